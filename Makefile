@@ -1,0 +1,27 @@
+# The two commands of the README, and a few more for developers.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all build demo test asan fuzz bench clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Runs attxfer on a scratch copy of examples/ and shows what it did.
+demo: build
+	@sh scripts/demo.sh $(BUILD)/attxfer
+
+# Builds and runs every test.
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DATTXFER_SANITIZE=ON"
+
+clean:
+	rm -rf build build-asan build-fuzz build-bench

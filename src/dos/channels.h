@@ -1,0 +1,80 @@
+// Numbered file channels, as the run log's "OPEN #n" lines show them: a file
+// is opened on a channel for input, output (created or emptied) or append,
+// read a line or an item at a time, written a line at a time with CR LF, and
+// closed. At most one file is open on a channel.
+//
+// Reading rules (bytes, never a locale):
+// - a line ends at a carriage return; a line feed right after it is
+//   consumed; a bare line feed is part of the line's text;
+// - an item follows the configuration file's item rules (see ReadItem).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dos/dos_paths.h"
+#include "dos/file_system.h"
+
+namespace dos {
+
+class Channels {
+ public:
+  static constexpr int kCount = 10;  // channels 0-9
+
+  explicit Channels(DosPaths& paths);
+  ~Channels();
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+
+  // Each open throws 55 when the channel is in use, and the path's errors
+  // (53, 76, 75, 70, 67, 61, 57).
+  void OpenInput(int channel, std::string_view dos_path);
+  void OpenOutput(int channel, std::string_view dos_path);
+  void OpenAppend(int channel, std::string_view dos_path);
+
+  // Closes the channel (flushing output); a closed channel is left alone.
+  void Close(int channel);
+  // Closes every channel, ignoring failures (used when the process ends).
+  void CloseAll() noexcept;
+  bool IsOpen(int channel) const;
+
+  // True when nothing is left to read on an input channel.
+  bool Eof(int channel);
+
+  // The next line, without its end. Throws 62 when nothing is left.
+  std::string ReadLine(int channel);
+
+  // The next item by the item rules:
+  // 1. blanks, tabs and line feeds before an item are skipped;
+  // 2. a quoted item runs to the next double quote (commas, blanks and line
+  //    ends inside belong to it); after it blanks are skipped, then a comma
+  //    or CR (with a LF right after it) is consumed; anything else begins the
+  //    next item;
+  // 3. otherwise the item runs to the next comma or CR, which is consumed
+  //    (a CR also consumes a LF right after it); a LF elsewhere is dropped, a
+  //    LF CR pair is dropped as a pair; NULs are dropped; trailing blanks are
+  //    removed;
+  // 4. an empty (or all-blank) line is an empty item;
+  // 5. the end of the file ends a begun item; when only blanks remain where
+  //    an item is due, throws 62.
+  std::string ReadItem(int channel);
+
+  // Writes `text` and CR LF. Throws 61/57.
+  void WriteLine(int channel, std::string_view text);
+  // Writes bytes as they are.
+  void Write(int channel, std::string_view bytes);
+  // Pushes buffered output of the channel to the host.
+  void Flush(int channel);
+
+ private:
+  struct Channel;
+  Channel& Get(int channel, const char* operation);
+  void Open(int channel, std::string_view dos_path, int mode);
+
+  DosPaths& paths_;
+  std::unique_ptr<Channel> channels_[kCount];
+};
+
+}  // namespace dos

@@ -1,0 +1,79 @@
+// DOS paths on the host: "C:\SPOOL\0ABC.D" becomes a host path by the drive
+// map, a walk through the folders matching every name case-insensitively, and
+// 8.3 wildcard matching in the last name. This is where the errors 53 and 76
+// are told apart: a missing folder (or an unmapped drive, or a part of the
+// path that is a file) is 76; a missing file in an existing folder is 53.
+//
+// Rules kept from DOS on purpose: repeated backslashes count as one (a
+// configured folder with a trailing backslash still works, while the command
+// and log lines keep the doubled backslash as built); "." and ".." are
+// resolved and never climb above the drive's root; a name ending in a dot
+// names the file without an extension ("FOO." is "FOO"); a name with no drive
+// and no backslash lies in the current folder; a name that matches nothing is
+// created as written.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/file_system.h"
+
+namespace dos {
+
+class Environment;
+
+// Drive letter (upper case) to host folder.
+using DriveMap = std::map<char, std::string>;
+
+// The drive map of a run: ATTXFER_DRIVE_X where set, else the folder "x" or
+// "X" in `current_dir` where one exists. Read once at start-up.
+DriveMap DriveMapFromEnvironment(Environment& env, FileSystem& fs,
+                                 const std::string& current_dir);
+
+// Whether a host name is an 8.3 name that DOS would show (wildcards and
+// listings see only these).
+bool IsShortName(std::string_view host_name);
+
+// DOS wildcard match of a name against a pattern, both 8.3, case-insensitive:
+// "*" and "?" work on the base and the extension separately; "?" matches one
+// character or none at the end of a part (so "0*.?" takes names beginning
+// with 0 whose extension has at most one character).
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+class DosPaths {
+ public:
+  // `current_dir` is the host folder that stands for the current directory.
+  DosPaths(FileSystem& fs, DriveMap drives, std::string current_dir = ".");
+
+  // Host path of an existing file. Throws 76 (folder missing, drive unmapped,
+  // a part is a file), 53 (no such file in an existing folder), 75 (it names a
+  // folder).
+  std::string ExistingFile(std::string_view dos_path);
+
+  // Host path under which a file is written: an existing file whose name
+  // matches case-insensitively, else the name as written. Throws 76, 75.
+  std::string FileToWrite(std::string_view dos_path);
+
+  // Host path of an existing folder. Throws 76.
+  std::string Directory(std::string_view dos_path);
+
+  // Whether the DOS path names an existing folder; never throws.
+  bool IsDirectory(std::string_view dos_path);
+
+  // Host paths of the files matching a DOS path whose last name may hold
+  // wildcards, sorted by name. Only 8.3 host names take part; a pattern
+  // without wildcards matches its file case-insensitively. Throws 76 when
+  // the folder does not exist.
+  std::vector<std::string> Match(std::string_view dos_pattern);
+
+  FileSystem& fs() { return fs_; }
+
+ private:
+  FileSystem& fs_;
+  DriveMap drives_;
+  std::string current_dir_;
+};
+
+}  // namespace dos

@@ -1,0 +1,97 @@
+// The host file system as the program sees it: host paths (slash-separated,
+// absolute or relative to the process's working folder), byte streams, and
+// nothing DOS-specific. DOS paths, drive letters and case-insensitive lookup
+// are built on top of this interface (dos_paths.h), so tests can run the real
+// path, channel and interpreter code over an in-memory implementation.
+//
+// Every failure throws dos::DosError with the number of the error table; no
+// method reports failure by a return value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+enum class EntryKind { kNone, kFile, kDirectory };
+
+struct DirEntry {
+  std::string name;  // as the host holds it, no folder part
+  bool is_directory = false;
+};
+
+struct FileInfo {
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;  // seconds since the epoch
+};
+
+// An open file being read. Owned by the caller; the file is closed when the
+// stream is destroyed.
+class ReadStream {
+ public:
+  virtual ~ReadStream() = default;
+  // Reads up to `n` bytes into `buf` and returns how many were read; 0 only
+  // at the end of the file. Throws DosError (57) on a read failure.
+  virtual std::size_t Read(char* buf, std::size_t n) = 0;
+};
+
+// An open file being written. Destroying it without Close() closes the file
+// quietly (as on an error path); Close() reports a failure.
+class WriteStream {
+ public:
+  virtual ~WriteStream() = default;
+  // Throws DosError: 61 disk full, 57 other failures.
+  virtual void Write(std::string_view bytes) = 0;
+  // Pushes buffered bytes to the host. Throws like Write.
+  virtual void Flush() = 0;
+  // Flushes and closes. Throws like Write. Calling it twice is harmless.
+  virtual void Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // What `path` is; never throws.
+  virtual EntryKind Stat(const std::string& path) = 0;
+
+  // Size and modification time of an existing file. Throws 53/76 when it is
+  // not there.
+  virtual FileInfo Info(const std::string& path) = 0;
+
+  // Opens an existing file for reading. Throws 53 (missing, folder exists),
+  // 76 (folder missing, or a part of the path is a file), 75 (a directory),
+  // 70 (permission denied), 67 (too many open files), 57 (other).
+  virtual std::unique_ptr<ReadStream> OpenRead(const std::string& path) = 0;
+
+  // Creates (or empties, or with `append` extends) a file for writing.
+  // Throws 76, 75, 70, 67, 61, 57 as above.
+  virtual std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
+                                                 bool append) = 0;
+
+  // The entries of a folder, "." and ".." left out, in no particular order.
+  // Throws 76 when the folder does not exist.
+  virtual std::vector<DirEntry> List(const std::string& dir) = 0;
+
+  // Renames `from` to `to`, replacing an existing `to` atomically.
+  // Throws 53/76 when `from` is missing, 70, 57.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+
+  // Removes a file. Throws 53/76 when it is missing, 70, 57.
+  virtual void Remove(const std::string& path) = 0;
+
+  // Creates a folder (its parent must exist). Used by tests and tools.
+  virtual void MakeDirectory(const std::string& path) = 0;
+};
+
+// Joins a host folder and a name with one slash.
+std::string JoinHostPath(std::string_view dir, std::string_view name);
+
+// Reads a whole file into memory; for small files (configuration, tests).
+std::string ReadWholeFile(FileSystem& fs, const std::string& path);
+
+}  // namespace dos

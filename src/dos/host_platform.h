@@ -1,0 +1,44 @@
+// The host implementations of the platform interfaces. Only their .cpp files
+// call the operating system.
+#pragma once
+
+#include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/environment.h"
+#include "dos/file_system.h"
+
+namespace dos {
+
+class HostFileSystem : public FileSystem {
+ public:
+  EntryKind Stat(const std::string& path) override;
+  FileInfo Info(const std::string& path) override;
+  std::unique_ptr<ReadStream> OpenRead(const std::string& path) override;
+  std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
+                                         bool append) override;
+  std::vector<DirEntry> List(const std::string& dir) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& path) override;
+  void MakeDirectory(const std::string& path) override;
+};
+
+// stdout for screen lines, stderr for command messages; clears only when
+// stdout is a terminal.
+class HostConsole : public Console {
+ public:
+  void WriteLine(std::string_view text) override;
+  void Clear() override;
+  void ErrorLine(std::string_view text) override;
+};
+
+class HostClock : public Clock {
+ public:
+  LocalTime Now() override;
+};
+
+class HostEnvironment : public Environment {
+ public:
+  std::optional<std::string> Get(const std::string& name) override;
+};
+
+}  // namespace dos

@@ -1,0 +1,39 @@
+// The MIME decoder, run as "uudeview -i INPUT -p DIR". For every attachment
+// of INPUT that the message scan can name, it writes the decoded bytes into
+// DIR under exactly the short name the scan derives for it (short_name.h),
+// and nothing else. It works on a whole message and on the scan's fragment
+// (no top-level headers), streams (memory does not grow with an attachment's
+// size), and never crashes or hangs on broken mail: it decodes what it can.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/commands/interpreter.h"
+#include "dos/console.h"
+#include "dos/file_system.h"
+
+namespace dos::mime {
+
+// Where decoded attachments go: the folder DIR, addressed by short name.
+class DecodeTarget {
+ public:
+  virtual ~DecodeTarget() = default;
+  // A new (or emptied) file of that short name in DIR.
+  virtual std::unique_ptr<WriteStream> Create(const std::string& short_name) = 0;
+  // Removes a file of that short name in DIR if there is one.
+  virtual void Remove(const std::string& short_name) = 0;
+};
+
+// Decodes every attachment the scan would name from `input` into `target`.
+// Messages go to console.ErrorLine. Throws DosError only for failures of the
+// input or the target.
+void DecodeAttachments(ReadStream& input, DecodeTarget& target,
+                       Console& console);
+
+// The "uudeview" command: uudeview -i INPUT -p DIR.
+void DecoderCommand(CommandContext& context,
+                    const std::vector<std::string>& args);
+
+}  // namespace dos::mime

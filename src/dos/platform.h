@@ -1,0 +1,28 @@
+// The platform a run is given: the four host interfaces and the folder that
+// stands for the current directory. main() builds it from the host
+// implementations; tests build it from fakes.
+#pragma once
+
+#include <string>
+
+#include "dos/clock.h"
+#include "dos/commands/interpreter.h"
+#include "dos/console.h"
+#include "dos/environment.h"
+#include "dos/file_system.h"
+
+namespace dos {
+
+struct Platform {
+  FileSystem& fs;
+  Console& console;
+  Clock& clock;
+  Environment& env;
+  std::string current_dir = ".";
+};
+
+// Registers every command a run uses: copy, del, dir, unix2dos.com,
+// dos2unix.com, uudeview (the decoder) and uuenview (the encoder).
+void RegisterStandardCommands(Interpreter& interpreter);
+
+}  // namespace dos

@@ -1,0 +1,13 @@
+// Builds the host platform and hands it to run control.
+#include "dos/host_platform.h"
+#include "dos/platform.h"
+#include "run/run_sequence.h"
+
+int main(int argc, char** argv) {
+  dos::HostFileSystem fs;
+  dos::HostConsole console;
+  dos::HostClock clock;
+  dos::HostEnvironment env;
+  dos::Platform platform{fs, console, clock, env, "."};
+  return run::Main(platform, argc, argv);
+}

@@ -1,0 +1,49 @@
+#include "scan/attachment_table.h"
+
+#include <stdexcept>
+
+#include "run/run_context.h"
+
+namespace scan {
+
+AttachmentEntry& AttachmentTable::Append() {
+  entries_.emplace_back();
+  return entries_.back();
+}
+
+const AttachmentEntry& AttachmentTable::Entry(int number) const {
+  static const AttachmentEntry kNeverWritten;
+  if (number >= 1 && number <= Count()) return entries_[number - 1];
+  return kNeverWritten;
+}
+
+AttachmentEntry& AttachmentTable::MutableEntry(int number) {
+  if (number < 1 || number > Count())
+    throw std::logic_error("attachment entry out of range");
+  return entries_[number - 1];
+}
+
+std::vector<std::string> AttachmentTable::ScanDump() const {
+  std::vector<std::string> lines;
+  if (Count() == 0) {
+    lines.push_back(" No messages with file attachments to process.");
+    return lines;
+  }
+  lines.push_back(" Ready to process messages with file attachments.");
+  lines.push_back(
+      " 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' 'filenam.ext'");
+  for (const AttachmentEntry& e : entries_) {
+    lines.push_back(" '" + e.MsgName.Full() + "' '" + e.File.Full() + "' '" +
+                    e.Ext.Full() + "' '" + e.Type.Full() + "' '" +
+                    run::Num(e.AttNo) + "' '" + run::Num(e.TextLines) +
+                    "' '" + e.OrigName.Full() + "'");
+  }
+  return lines;
+}
+
+std::string AttachmentTable::SummaryRow(int number) const {
+  const AttachmentEntry& e = Entry(number);
+  return e.Type.Full() + " " + e.Status.Full() + " " + e.OrigName.Full();
+}
+
+}  // namespace scan

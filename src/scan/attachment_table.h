@@ -1,0 +1,82 @@
+// The run's table of named attachments: one AttachmentEntry per attachment
+// the scan could name, in message order, appended by the scan and read in
+// order by the rebuild. Its text fields are fixed-width like the records of
+// the classic design, because the log's dumps and the rebuilt footer show
+// them at full width: assignment cuts or fills with blanks, a field never
+// assigned holds NULs, trimming removes trailing blanks only.
+//
+// The table grows as needed (the sequence codes, not the table, limit a
+// run). The entry after the last one in use always reads as never written
+// (NULs and zeros): the rebuild's next-entry reads rely on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scan {
+
+template <std::size_t N>
+class FixedField {
+ public:
+  FixedField() : bytes_(N, '\0') {}
+  explicit FixedField(std::string_view text) : FixedField() { Assign(text); }
+
+  // Stores the first N bytes of `text`, blank-filled to N.
+  void Assign(std::string_view text) {
+    bytes_.assign(text.substr(0, N));
+    bytes_.resize(N, ' ');
+  }
+  FixedField& operator=(std::string_view text) {
+    Assign(text);
+    return *this;
+  }
+  // All N bytes, fill included.
+  const std::string& Full() const { return bytes_; }
+  // Without trailing blanks (code 32 only; NULs stay).
+  std::string Trimmed() const {
+    std::size_t end = bytes_.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : bytes_.substr(0, end + 1);
+  }
+  bool operator==(const FixedField&) const = default;
+
+ private:
+  std::string bytes_;
+};
+
+struct AttachmentEntry {
+  FixedField<8> MsgName;
+  FixedField<50> OrigName;
+  FixedField<8> File;
+  FixedField<3> Ext;
+  FixedField<6> Type;
+  FixedField<5> Status;
+  std::int16_t AttNo = 0;
+  std::int16_t TextLines = 0;
+};
+
+class AttachmentTable {
+ public:
+  // Entries in use; entries are numbered from 1.
+  int Count() const { return static_cast<int>(entries_.size()); }
+
+  // Appends a never-written entry and returns it for assignment.
+  AttachmentEntry& Append();
+
+  // Entry `number`, 1 to Count() + 1; Count() + 1 (and anything beyond)
+  // reads as never written.
+  const AttachmentEntry& Entry(int number) const;
+  AttachmentEntry& MutableEntry(int number);  // 1 to Count()
+
+  // The scan dump lines, for the log.
+  std::vector<std::string> ScanDump() const;
+  // The summary row of entry `number`.
+  std::string SummaryRow(int number) const;
+
+ private:
+  std::vector<AttachmentEntry> entries_;
+};
+
+}  // namespace scan

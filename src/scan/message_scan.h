@@ -1,0 +1,48 @@
+// The message scan and attachment naming: every message named in the
+// message list is read line by line, its attachment headers are found and
+// named, each named attachment becomes an entry of the AttachmentTable, and
+// the decoder turns the message's attachments into files in WorkPath.
+// Messages without an attachment marker leave WorkPath; the others stay,
+// converted back to line-feed ends, for the rebuild.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "dos/short_name.h"
+#include "run/run_context.h"
+#include "scan/attachment_table.h"
+
+namespace scan {
+
+// The scan's run-wide values (named as the run log and docs name them).
+struct ScanState {
+  std::int16_t AttachmentsInMessage = 0;
+  std::int16_t LineNumber = 0;
+  std::int16_t FirstAttachmentLine = 0;
+  std::string NamingStatus;    // "none", "good" or "bad"
+  std::string AttachmentSeen;  // "yes" or "no"
+  std::string CurrentLine;
+  std::string LowerLine;
+  // Short names already given in the current message, so two attachments of
+  // one message never share one.
+  std::vector<dos::ShortName> names_in_message;
+};
+
+// Lower-cases the letters A to Z only; every other byte stays.
+std::string LowerAscii(std::string_view text);
+
+// Reads the message list "zfiles.txt" and scans every message it names.
+// Failures throw dos::DosError for the error trap.
+void ScanMessages(run::RunContext& context, const config::Settings& settings,
+                  ScanState& state, AttachmentTable& table);
+
+// Called by the scan when `state.LowerLine` holds a marker; the message file
+// is open on channel 2. Sets NamingStatus "good" (one entry appended) or
+// "bad".
+void NameAttachment(run::RunContext& context, ScanState& state,
+                    AttachmentTable& table);
+
+}  // namespace scan

@@ -1,0 +1,41 @@
+// Small fakes of the platform interfaces for unit tests.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dos/clock.h"
+#include "dos/console.h"
+#include "dos/environment.h"
+
+namespace testing_support {
+
+class FixedClock : public dos::Clock {
+ public:
+  explicit FixedClock(dos::LocalTime time = {9, 28, 14, 5}) : time_(time) {}
+  dos::LocalTime Now() override { return time_; }
+
+ private:
+  dos::LocalTime time_;
+};
+
+// Records screen lines (a clear is recorded as the line "<clear>") and
+// command messages.
+class CapturingConsole : public dos::Console {
+ public:
+  void WriteLine(std::string_view text) override;
+  void Clear() override;
+  void ErrorLine(std::string_view text) override;
+
+  std::vector<std::string> screen;
+  std::vector<std::string> errors;
+};
+
+class MapEnvironment : public dos::Environment {
+ public:
+  std::optional<std::string> Get(const std::string& name) override;
+  std::map<std::string, std::string> values;
+};
+
+}  // namespace testing_support
