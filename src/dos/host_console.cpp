@@ -1,1 +1,35 @@
-// Not written yet.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "dos/host_platform.h"
+
+namespace dos {
+namespace {
+
+void PutLine(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fputc('\n', stream);
+}
+
+}  // namespace
+
+void HostConsole::WriteLine(std::string_view text) { PutLine(stdout, text); }
+
+void HostConsole::Clear() {
+  // Nothing reaches a file or a pipe for a clear, so captured output holds
+  // only the program's own lines.
+  if (::isatty(STDOUT_FILENO) == 1) {
+    std::fputs("\x1b[H\x1b[2J", stdout);
+    std::fflush(stdout);
+  }
+}
+
+void HostConsole::ErrorLine(std::string_view text) {
+  // Keeps the order of screen lines and messages when both reach one
+  // terminal.
+  std::fflush(stdout);
+  PutLine(stderr, text);
+}
+
+}  // namespace dos

@@ -1,1 +1,254 @@
-// Not written yet.
+// POSIX implementation of FileSystem. Every call is binary (no text mode
+// exists on POSIX), every descriptor is opened close-on-exec, and every
+// failure becomes the DOS error number of the error table.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dos/dos_error.h"
+#include "dos/host_platform.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t kWriteBufferSize = 64 * 1024;
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// A path holding a NUL cannot be named to the host (the name would be cut
+// short and denote another file), so it is refused as not found.
+void CheckName(const std::string& path, const char* operation) {
+  if (path.find('\0') != std::string::npos) {
+    throw DosError(kPathNotFound, std::string(operation) + " " + path);
+  }
+}
+
+std::string ParentOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsDirectoryPath(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Throws the DOS error for the failure in errno of `operation` on `path`.
+[[noreturn]] void ThrowFor(std::error_code ec, const char* operation,
+                           const std::string& path) {
+  bool parent_exists = false;
+  if (ec == std::errc::no_such_file_or_directory) {
+    parent_exists = IsDirectoryPath(ParentOf(path));
+  }
+  throw DosError(ErrorNumberFor(ec, parent_exists),
+                 std::string(operation) + " " + path + ": " + ec.message());
+}
+
+class HostReadStream : public ReadStream {
+ public:
+  HostReadStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~HostReadStream() override { ::close(fd_); }
+  HostReadStream(const HostReadStream&) = delete;
+  HostReadStream& operator=(const HostReadStream&) = delete;
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buf, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) continue;
+      ThrowFor(LastError(), "read", path_);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class HostWriteStream : public WriteStream {
+ public:
+  HostWriteStream(int fd, std::string path)
+      : fd_(fd), path_(std::move(path)) {}
+  ~HostWriteStream() override {
+    if (fd_ < 0) return;
+    // An abandoned stream keeps what it was given as far as the host lets
+    // it; failures here have nobody to report to.
+    try {
+      Flush();
+    } catch (const DosError&) {
+    }
+    ::close(fd_);
+  }
+  HostWriteStream(const HostWriteStream&) = delete;
+  HostWriteStream& operator=(const HostWriteStream&) = delete;
+
+  void Write(std::string_view bytes) override {
+    if (fd_ < 0) throw std::logic_error("write to a closed stream " + path_);
+    if (buffer_.size() + bytes.size() > kWriteBufferSize) Flush();
+    if (bytes.size() >= kWriteBufferSize) {
+      WriteAll(bytes);
+    } else {
+      buffer_.append(bytes);
+    }
+  }
+
+  void Flush() override {
+    if (buffer_.empty()) return;
+    std::string pending;
+    pending.swap(buffer_);
+    WriteAll(pending);
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    try {
+      Flush();
+    } catch (...) {
+      fd_ = -1;
+      ::close(fd);
+      throw;
+    }
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+      ThrowFor(LastError(), "close", path_);
+    }
+  }
+
+ private:
+  void WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        ThrowFor(LastError(), "write", path_);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+  }
+
+  int fd_;
+  std::string path_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+EntryKind HostFileSystem::Stat(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return EntryKind::kNone;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return EntryKind::kNone;
+  return S_ISDIR(st.st_mode) ? EntryKind::kDirectory : EntryKind::kFile;
+}
+
+FileInfo HostFileSystem::Info(const std::string& path) {
+  CheckName(path, "stat");
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) ThrowFor(LastError(), "stat", path);
+  if (S_ISDIR(st.st_mode)) {
+    throw DosError(kPathFileAccessError, "stat " + path + ": a directory");
+  }
+  FileInfo info;
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.mtime = static_cast<std::int64_t>(st.st_mtime);
+  return info;
+}
+
+std::unique_ptr<ReadStream> HostFileSystem::OpenRead(const std::string& path) {
+  CheckName(path, "open");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowFor(LastError(), "open", path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    std::error_code ec = LastError();
+    ::close(fd);
+    ThrowFor(ec, "open", path);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw DosError(kPathFileAccessError, "open " + path + ": a directory");
+  }
+  return std::make_unique<HostReadStream>(fd, path);
+}
+
+std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
+                                                       bool append) {
+  CheckName(path, "create");
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) ThrowFor(LastError(), "create", path);
+  return std::make_unique<HostWriteStream>(fd, path);
+}
+
+std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
+  CheckName(dir, "list");
+  DIR* handle = ::opendir(dir.c_str());
+  if (handle == nullptr) {
+    std::error_code ec = LastError();
+    // A folder that is not there is always a missing path here.
+    if (ec == std::errc::no_such_file_or_directory) {
+      throw DosError(kPathNotFound, "list " + dir + ": " + ec.message());
+    }
+    ThrowFor(ec, "list", dir);
+  }
+  std::vector<DirEntry> entries;
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = ::readdir(handle);
+    if (entry == nullptr) {
+      std::error_code ec = LastError();
+      ::closedir(handle);
+      if (ec.value() != 0) ThrowFor(ec, "list", dir);
+      break;
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    DirEntry item;
+    item.name = name;
+    if (entry->d_type == DT_DIR) {
+      item.is_directory = true;
+    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      item.is_directory = IsDirectoryPath(JoinHostPath(dir, item.name));
+    }
+    entries.push_back(std::move(item));
+  }
+  return entries;
+}
+
+void HostFileSystem::Rename(const std::string& from, const std::string& to) {
+  CheckName(from, "rename");
+  CheckName(to, "rename");
+  if (::rename(from.c_str(), to.c_str()) == 0) return;
+  std::error_code ec = LastError();
+  if (ec == std::errc::no_such_file_or_directory && Stat(from) != EntryKind::kNone) {
+    // The source is there, so the target's folder is missing.
+    throw DosError(kPathNotFound, "rename " + from + " to " + to);
+  }
+  ThrowFor(ec, "rename", from);
+}
+
+void HostFileSystem::Remove(const std::string& path) {
+  CheckName(path, "remove");
+  if (::unlink(path.c_str()) == 0) return;
+  std::error_code ec = LastError();
+  // Linux says EISDIR, POSIX allows EPERM for a folder.
+  if (ec == std::errc::operation_not_permitted &&
+      Stat(path) == EntryKind::kDirectory) {
+    throw DosError(kPathFileAccessError, "remove " + path + ": a directory");
+  }
+  ThrowFor(ec, "remove", path);
+}
+
+void HostFileSystem::MakeDirectory(const std::string& path) {
+  CheckName(path, "mkdir");
+  if (::mkdir(path.c_str(), 0777) != 0) ThrowFor(LastError(), "mkdir", path);
+}
+
+}  // namespace dos
