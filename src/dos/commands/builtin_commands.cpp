@@ -1,1 +1,153 @@
-// Not written yet.
+// copy, del and the two line-end converters; dir lives in dir_command.cpp.
+//
+// Each command lists a folder at most once and asks for nothing per entry
+// but the match, because the run matches patterns against folders holding
+// thousands of files for every attachment it handles.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/commands/dir_command.h"
+#include "dos/commands/interpreter.h"
+#include "dos/commands/line_ends.h"
+#include "dos/commands/replacement_file.h"
+#include "dos/dos_error.h"
+
+namespace dos {
+
+namespace {
+
+// Big enough to stream at disk speed, small enough that memory does not
+// grow with the file.
+constexpr std::size_t kChunkSize = 256 * 1024;
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+bool MissingParameter(CommandContext& context,
+                      const std::vector<std::string>& args,
+                      std::size_t needed) {
+  if (args.size() >= needed) return false;
+  context.console.ErrorLine("Required parameter missing");
+  return true;
+}
+
+// Copies `source` to `target` through a temporary file in `target_dir`.
+void CopyFile(FileSystem& fs, const std::string& source,
+              const std::string& target_dir, const std::string& target) {
+  std::unique_ptr<ReadStream> in = fs.OpenRead(source);
+  ReplacementFile out(fs, target_dir);
+  std::string buffer(kChunkSize, '\0');
+  for (;;) {
+    const std::size_t got = in->Read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    out.Write(std::string_view(buffer.data(), got));
+  }
+  in.reset();
+  out.Commit(target);
+}
+
+void CopyCommand(CommandContext& context,
+                 const std::vector<std::string>& args) {
+  if (MissingParameter(context, args, 2)) return;
+  DosPaths& paths = context.paths;
+  FileSystem& fs = paths.fs();
+  const std::vector<std::string> sources = paths.Match(args[0]);
+  if (sources.empty()) {
+    context.console.ErrorLine("File not found");
+    return;
+  }
+
+  if (!paths.IsDirectory(args[1])) {
+    // To a file name: each source in turn, the last one wins.
+    const std::string target = paths.FileToWrite(args[1]);
+    const std::string target_dir = HostParent(target);
+    for (const std::string& source : sources) {
+      if (source == target) {
+        context.console.ErrorLine("File cannot be copied onto itself");
+        continue;
+      }
+      CopyFile(fs, source, target_dir, target);
+    }
+    return;
+  }
+
+  // Into a folder: a copy keeps the source's name as the host holds it and
+  // replaces every file there whose name differs from it only in case. The
+  // folder is listed once for all sources.
+  const std::string target_dir = paths.Directory(args[1]);
+  std::unordered_map<std::string, std::vector<std::string>> existing;
+  for (const DirEntry& entry : fs.List(target_dir)) {
+    if (!entry.is_directory) existing[UpperAscii(entry.name)].push_back(entry.name);
+  }
+  for (const std::string& source : sources) {
+    const std::string name(HostBaseName(source));
+    const std::string target = JoinHostPath(target_dir, name);
+    if (source == target) {
+      context.console.ErrorLine("File cannot be copied onto itself");
+      continue;
+    }
+    CopyFile(fs, source, target_dir, target);
+    std::vector<std::string>& same = existing[UpperAscii(name)];
+    for (const std::string& other : same) {
+      if (other != name) fs.Remove(JoinHostPath(target_dir, other));
+    }
+    same.assign(1, name);
+  }
+}
+
+void DelCommand(CommandContext& context,
+                const std::vector<std::string>& args) {
+  if (MissingParameter(context, args, 1)) return;
+  const std::vector<std::string> matches = context.paths.Match(args[0]);
+  if (matches.empty()) {
+    context.console.ErrorLine("File not found");
+    return;
+  }
+  for (const std::string& path : matches) context.paths.fs().Remove(path);
+}
+
+// Rewrites a file in place through a temporary file and a rename.
+template <typename Converter>
+void ConvertCommand(CommandContext& context,
+                    const std::vector<std::string>& args) {
+  if (MissingParameter(context, args, 1)) return;
+  FileSystem& fs = context.paths.fs();
+  const std::string path = context.paths.ExistingFile(args[0]);
+  std::unique_ptr<ReadStream> in = fs.OpenRead(path);
+  ReplacementFile out(fs, HostParent(path));
+  Converter converter;
+  std::string buffer(kChunkSize, '\0');
+  std::string converted;
+  for (;;) {
+    const std::size_t got = in->Read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    converted.clear();
+    converter.Convert(std::string_view(buffer.data(), got), converted);
+    out.Write(converted);
+  }
+  converted.clear();
+  if constexpr (requires { converter.Finish(converted); }) {
+    converter.Finish(converted);
+    out.Write(converted);
+  }
+  in.reset();
+  out.Commit(path);
+}
+
+}  // namespace
+
+void RegisterBuiltinCommands(Interpreter& interpreter) {
+  interpreter.Register("copy", 2, CopyCommand);
+  interpreter.Register("del", 1, DelCommand);
+  interpreter.Register("dir", 1, DirCommand);
+  interpreter.Register("unix2dos.com", 1, ConvertCommand<Unix2DosConverter>);
+  interpreter.Register("dos2unix.com", 1, ConvertCommand<Dos2UnixConverter>);
+}
+
+}  // namespace dos

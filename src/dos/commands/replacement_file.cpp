@@ -1,0 +1,64 @@
+#include "dos/commands/replacement_file.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "dos/dos_error.h"
+
+namespace dos {
+
+namespace {
+
+// Numbers the temporary files of this process; a name already taken (a
+// leftover of a killed run) is skipped.
+std::atomic<unsigned> temp_counter{0};
+
+std::string NewTempPath(FileSystem& fs, std::string_view host_dir) {
+  for (;;) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".attxfer-%06u.tmp",
+                  temp_counter.fetch_add(1) % 1000000u);
+    std::string path = JoinHostPath(host_dir, name);
+    if (fs.Stat(path) == EntryKind::kNone) return path;
+  }
+}
+
+}  // namespace
+
+std::string HostParent(std::string_view host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(host_path.substr(0, slash));
+}
+
+std::string_view HostBaseName(std::string_view host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  return slash == std::string_view::npos ? host_path
+                                         : host_path.substr(slash + 1);
+}
+
+ReplacementFile::ReplacementFile(FileSystem& fs, std::string_view host_dir)
+    : fs_(fs), temp_path_(NewTempPath(fs, host_dir)) {
+  stream_ = fs_.OpenWrite(temp_path_, /*append=*/false);
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (committed_) return;
+  stream_.reset();  // closes quietly
+  try {
+    fs_.Remove(temp_path_);
+  } catch (const DosError&) {
+    // Nothing more can be done; the name is invisible to DOS anyway.
+  }
+}
+
+void ReplacementFile::Write(std::string_view bytes) { stream_->Write(bytes); }
+
+void ReplacementFile::Commit(const std::string& host_path) {
+  stream_->Close();
+  fs_.Rename(temp_path_, host_path);
+  committed_ = true;
+}
+
+}  // namespace dos

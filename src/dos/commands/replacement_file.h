@@ -1,0 +1,47 @@
+// A file written under a temporary name in its target's folder and renamed
+// into place when complete, so no reader ever sees it half-written and a
+// failure leaves the target as it was. The temporary name is not an 8.3 name
+// (".attxfer-NNNNNN.tmp"), so wildcards and listings never see it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dos/file_system.h"
+
+namespace dos {
+
+class ReplacementFile {
+ public:
+  // Creates the temporary file in the host folder `host_dir`. Throws the
+  // errors of FileSystem::OpenWrite (76, 75, 70, 67, 61, 57).
+  ReplacementFile(FileSystem& fs, std::string_view host_dir);
+  // Removes the temporary file unless Commit() succeeded; never throws.
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Throws 61 (disk full), 57.
+  void Write(std::string_view bytes);
+
+  // Closes the file and renames it to `host_path`, replacing a file there.
+  // Throws 61, 57 (close), 70, 57 (rename); the temporary file is removed by
+  // the destructor then, and `host_path` is untouched.
+  void Commit(const std::string& host_path);
+
+  const std::string& temp_path() const { return temp_path_; }
+
+ private:
+  FileSystem& fs_;
+  std::string temp_path_;
+  std::unique_ptr<WriteStream> stream_;
+  bool committed_ = false;
+};
+
+// The folder part of a host path ("." when it has none).
+std::string HostParent(std::string_view host_path);
+// The last name of a host path.
+std::string_view HostBaseName(std::string_view host_path);
+
+}  // namespace dos
