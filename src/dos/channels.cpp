@@ -1,1 +1,248 @@
-// Not written yet.
+#include "dos/channels.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "dos/dos_error.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+enum Mode { kInput, kOutput, kAppend };
+
+}  // namespace
+
+// One open file. An input channel reads its file in large chunks and hands
+// out lines and items from that buffer; an output channel gathers what is
+// written and passes it on in large chunks.
+struct Channels::Channel {
+  std::string dos_path;
+  std::unique_ptr<ReadStream> in;
+  std::unique_ptr<WriteStream> out;
+
+  std::unique_ptr<char[]> buf;  // input: bytes [pos, end) are unread
+  std::size_t pos = 0;
+  std::size_t end = 0;
+  std::string pending;  // output not yet passed to the stream
+
+  // Makes unread bytes available; false at the end of the file.
+  bool Fill() {
+    if (pos < end) return true;
+    pos = 0;
+    end = in->Read(buf.get(), kReadChunk);
+    return end > 0;
+  }
+  // The next byte, or -1 at the end of the file.
+  int Peek() {
+    if (!Fill()) return -1;
+    return static_cast<unsigned char>(buf[pos]);
+  }
+  void Skip() { ++pos; }
+  // Consumes `c` when it is the next byte.
+  void SkipIf(char c) {
+    if (Peek() == static_cast<unsigned char>(c)) ++pos;
+  }
+
+  void FlushPending() {
+    if (pending.empty()) return;
+    std::string bytes;
+    bytes.swap(pending);
+    out->Write(bytes);
+  }
+};
+
+Channels::Channels(DosPaths& paths) : paths_(paths) {}
+
+Channels::~Channels() { CloseAll(); }
+
+void Channels::OpenInput(int channel, std::string_view dos_path) {
+  Open(channel, dos_path, kInput);
+}
+void Channels::OpenOutput(int channel, std::string_view dos_path) {
+  Open(channel, dos_path, kOutput);
+}
+void Channels::OpenAppend(int channel, std::string_view dos_path) {
+  Open(channel, dos_path, kAppend);
+}
+
+void Channels::Open(int channel, std::string_view dos_path, int mode) {
+  if (channel < 0 || channel >= kCount) {
+    throw std::logic_error("no channel #" + std::to_string(channel));
+  }
+  if (channels_[channel]) {
+    throw DosError(kFileAlreadyOpen,
+                   "#" + std::to_string(channel) + " already open for " +
+                       channels_[channel]->dos_path);
+  }
+  auto opened = std::make_unique<Channel>();
+  opened->dos_path = std::string(dos_path);
+  FileSystem& fs = paths_.fs();
+  if (mode == kInput) {
+    opened->in = fs.OpenRead(paths_.ExistingFile(dos_path));
+    opened->buf = std::make_unique<char[]>(kReadChunk);
+  } else {
+    opened->out = fs.OpenWrite(paths_.FileToWrite(dos_path), mode == kAppend);
+  }
+  channels_[channel] = std::move(opened);
+}
+
+void Channels::Close(int channel) {
+  if (channel < 0 || channel >= kCount || !channels_[channel]) return;
+  // The channel is free again even when the last bytes cannot be written.
+  std::unique_ptr<Channel> closing = std::move(channels_[channel]);
+  if (closing->out) {
+    closing->FlushPending();
+    closing->out->Close();
+  }
+}
+
+void Channels::CloseAll() noexcept {
+  for (int i = 0; i < kCount; ++i) {
+    try {
+      Close(i);
+    } catch (...) {
+    }
+  }
+}
+
+bool Channels::IsOpen(int channel) const {
+  return channel >= 0 && channel < kCount && channels_[channel] != nullptr;
+}
+
+Channels::Channel& Channels::Get(int channel, const char* operation) {
+  if (!IsOpen(channel)) {
+    throw std::logic_error(std::string(operation) + " on closed channel #" +
+                           std::to_string(channel));
+  }
+  Channel& c = *channels_[channel];
+  bool wants_input = std::strcmp(operation, "read") == 0;
+  if (wants_input != (c.in != nullptr)) {
+    throw std::logic_error(std::string(operation) + " on channel #" +
+                           std::to_string(channel) + " in the wrong mode");
+  }
+  return c;
+}
+
+bool Channels::Eof(int channel) { return !Get(channel, "read").Fill(); }
+
+std::string Channels::ReadLine(int channel) {
+  Channel& c = Get(channel, "read");
+  if (!c.Fill()) {
+    throw DosError(kInputPastEnd, "read past the end of " + c.dos_path);
+  }
+  std::string line;
+  while (c.Fill()) {
+    const char* start = c.buf.get() + c.pos;
+    std::size_t available = c.end - c.pos;
+    const void* cr = std::memchr(start, '\r', available);
+    if (cr == nullptr) {
+      line.append(start, available);
+      c.pos = c.end;
+      continue;
+    }
+    std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    line.append(start, length);
+    c.pos += length + 1;
+    c.SkipIf('\n');
+    break;
+  }
+  return line;
+}
+
+std::string Channels::ReadItem(int channel) {
+  Channel& c = Get(channel, "read");
+  // Rule 1: blanks, tabs and line feeds before the item; a LF CR pair is
+  // dropped whole, so it never reads as an empty line.
+  int ch;
+  for (;;) {
+    ch = c.Peek();
+    if (ch == -1) {
+      throw DosError(kInputPastEnd, "read past the end of " + c.dos_path);
+    }
+    if (ch == ' ' || ch == '\t') {
+      c.Skip();
+    } else if (ch == '\n') {
+      c.Skip();
+      c.SkipIf('\r');
+    } else {
+      break;
+    }
+  }
+
+  std::string item;
+  if (ch == '"') {
+    // Rule 2: everything up to the closing quote belongs to the item.
+    c.Skip();
+    while (c.Fill()) {
+      const char* start = c.buf.get() + c.pos;
+      std::size_t available = c.end - c.pos;
+      const void* quote = std::memchr(start, '"', available);
+      if (quote == nullptr) {
+        item.append(start, available);
+        c.pos = c.end;
+        continue;
+      }
+      std::size_t length =
+          static_cast<std::size_t>(static_cast<const char*>(quote) - start);
+      item.append(start, length);
+      c.pos += length + 1;
+      while (c.Peek() == ' ') c.Skip();
+      ch = c.Peek();
+      if (ch == ',') {
+        c.Skip();
+      } else if (ch == '\r') {
+        c.Skip();
+        c.SkipIf('\n');
+      }
+      return item;
+    }
+    return item;  // the end of the file ends a begun item
+  }
+
+  // Rules 3 and 4: up to a comma or CR.
+  for (;;) {
+    ch = c.Peek();
+    if (ch == -1 || ch == ',') {
+      if (ch == ',') c.Skip();
+      break;
+    }
+    if (ch == '\r') {
+      c.Skip();
+      c.SkipIf('\n');
+      break;
+    }
+    c.Skip();
+    if (ch == '\n') {
+      c.SkipIf('\r');
+    } else if (ch != '\0') {
+      item += static_cast<char>(ch);
+    }
+  }
+  std::size_t last = item.find_last_not_of(' ');
+  item.erase(last == std::string::npos ? 0 : last + 1);
+  return item;
+}
+
+void Channels::WriteLine(int channel, std::string_view text) {
+  Channel& c = Get(channel, "write");
+  c.pending.append(text);
+  c.pending.append("\r\n", 2);
+  if (c.pending.size() >= kWriteChunk) c.FlushPending();
+}
+
+void Channels::Write(int channel, std::string_view bytes) {
+  Channel& c = Get(channel, "write");
+  c.pending.append(bytes);
+  if (c.pending.size() >= kWriteChunk) c.FlushPending();
+}
+
+void Channels::Flush(int channel) {
+  Channel& c = Get(channel, "write");
+  c.FlushPending();
+  c.out->Flush();
+}
+
+}  // namespace dos

@@ -1,1 +1,335 @@
-// Not written yet.
+#include "dos/dos_paths.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "dos/dos_error.h"
+#include "dos/environment.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtWidth = 3;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+std::string Uppered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = Upper(c);
+  return out;
+}
+
+// Characters DOS refuses in a file name (the dot is handled by the caller).
+bool IsNameCharacter(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u < 32 || u == 127) return false;
+  switch (c) {
+    case ' ': case '"': case '*': case '+': case ',': case '/': case ':':
+    case ';': case '<': case '=': case '>': case '?': case '[': case '\\':
+    case ']': case '|': case '.':
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+// One part of a pattern as DOS's file control block holds it: `width`
+// characters, "*" filling the rest with "?", blanks after the end, anything
+// beyond the width dropped.
+std::string ExpandPatternPart(std::string_view part, std::size_t width) {
+  std::string out(width, ' ');
+  for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+    if (part[i] == '*') {
+      std::fill(out.begin() + static_cast<long>(i), out.end(), '?');
+      break;
+    }
+    out[i] = Upper(part[i]);
+  }
+  return out;
+}
+
+bool MatchPart(const std::string& expanded, std::string_view part) {
+  if (part.size() > expanded.size()) return false;
+  for (std::size_t i = 0; i < expanded.size(); ++i) {
+    char c = i < part.size() ? Upper(part[i]) : ' ';
+    if (expanded[i] != '?' && expanded[i] != c) return false;
+  }
+  return true;
+}
+
+void SplitName(std::string_view name, std::string_view& base,
+               std::string_view& ext) {
+  std::size_t dot = name.find('.');
+  base = name.substr(0, dot);
+  ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+struct ParsedPath {
+  std::string root;                 // host folder of the drive or current dir
+  std::vector<std::string> names;   // folder names, then the last name
+};
+
+std::string Child(const std::string& dir, std::string_view name) {
+  // The current folder "." is left out, so bare names stay bare.
+  if (dir == ".") return std::string(name);
+  return JoinHostPath(dir, name);
+}
+
+enum class Want { kFile, kDirectory };
+
+// The host name in `dir` that the DOS name `name` denotes, of the wanted
+// kind; nullopt when there is none. Sets `other_kind` when only an entry of
+// the other kind matches.
+std::optional<std::string> FindEntry(FileSystem& fs, const std::string& dir,
+                                     const std::string& name, Want want,
+                                     bool& other_kind) {
+  other_kind = false;
+  EntryKind wanted =
+      want == Want::kFile ? EntryKind::kFile : EntryKind::kDirectory;
+  // Most names the run uses exist as written, or in one case throughout;
+  // trying those first avoids listing folders of thousands of files.
+  const std::string candidates[] = {name, Lowered(name), Uppered(name)};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && candidates[i] == candidates[0]) continue;
+    if (i == 2 && candidates[2] == candidates[1]) continue;
+    if (fs.Stat(Child(dir, candidates[i])) == wanted) return candidates[i];
+  }
+  std::optional<std::string> found;
+  for (const DirEntry& entry : fs.List(dir)) {
+    if (!EqualsIgnoreCase(entry.name, name)) continue;
+    if (entry.is_directory != (want == Want::kDirectory)) {
+      other_kind = true;
+      continue;
+    }
+    // Several case variants: the lowest one, so the choice does not depend
+    // on the host's listing order.
+    if (!found || entry.name < *found) found = entry.name;
+  }
+  if (found) other_kind = false;
+  return found;
+}
+
+}  // namespace
+
+DriveMap DriveMapFromEnvironment(Environment& env, FileSystem& fs,
+                                 const std::string& current_dir) {
+  DriveMap drives;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::optional<std::string> value =
+        env.Get(std::string("ATTXFER_DRIVE_") + letter);
+    if (value && !value->empty()) {
+      drives[letter] = *value;
+      continue;
+    }
+    for (char folder : {Lower(letter), letter}) {
+      std::string path = Child(current_dir, std::string(1, folder));
+      if (fs.Stat(path) == EntryKind::kDirectory) {
+        drives[letter] = path;
+        break;
+      }
+    }
+  }
+  return drives;
+}
+
+bool IsShortName(std::string_view host_name) {
+  std::string_view base, ext;
+  SplitName(host_name, base, ext);
+  if (base.empty() || base.size() > kBaseWidth || ext.size() > kExtWidth) {
+    return false;
+  }
+  // "NAME." is no DOS name: DOS drops the dot.
+  if (base.size() < host_name.size() && ext.empty()) return false;
+  for (char c : base) {
+    if (!IsNameCharacter(c)) return false;
+  }
+  for (char c : ext) {
+    if (!IsNameCharacter(c)) return false;
+  }
+  return true;
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::string_view pattern_base, pattern_ext, name_base, name_ext;
+  SplitName(pattern, pattern_base, pattern_ext);
+  SplitName(name, name_base, name_ext);
+  if (name_ext.find('.') != std::string_view::npos) return false;
+  return MatchPart(ExpandPatternPart(pattern_base, kBaseWidth), name_base) &&
+         MatchPart(ExpandPatternPart(pattern_ext, kExtWidth), name_ext);
+}
+
+namespace {
+
+// Splits a DOS path into the host folder it starts from and its names, with
+// "." and ".." resolved (never above the start) and trailing dots dropped.
+// Forward slashes separate names too, as DOS itself accepts them, so no name
+// handed to the host can hold a slash. Throws 76 for an unmapped drive or a
+// name of dots only.
+ParsedPath Parse(const DriveMap& drives, const std::string& current_dir,
+                 std::string_view dos_path) {
+  ParsedPath parsed;
+  std::string_view rest = dos_path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    char letter = Upper(rest[0]);
+    auto it = drives.find(letter);
+    if (it == drives.end()) {
+      throw DosError(kPathNotFound,
+                     "no drive " + std::string(1, letter) + ": in " +
+                         std::string(dos_path));
+    }
+    parsed.root = it->second;
+    rest.remove_prefix(2);
+  } else {
+    parsed.root = current_dir;
+  }
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view name = rest.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!parsed.names.empty()) parsed.names.pop_back();
+      continue;
+    }
+    while (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    if (name.empty()) {
+      throw DosError(kPathNotFound, "bad name in " + std::string(dos_path));
+    }
+    parsed.names.emplace_back(name);
+  }
+  return parsed;
+}
+
+// The host folder of the first `count` names. Throws 76.
+std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
+                        std::size_t count, std::string_view dos_path) {
+  if (fs.Stat(parsed.root) != EntryKind::kDirectory) {
+    throw DosError(kPathNotFound, "no folder " + parsed.root + " for " +
+                                      std::string(dos_path));
+  }
+  std::string dir = parsed.root;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool is_file = false;
+    std::optional<std::string> name =
+        FindEntry(fs, dir, parsed.names[i], Want::kDirectory, is_file);
+    if (!name) {
+      throw DosError(kPathNotFound, "path not found: " + std::string(dos_path));
+    }
+    dir = Child(dir, *name);
+  }
+  return dir;
+}
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char x = Upper(a[i]);
+    char y = Upper(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+}  // namespace
+
+DosPaths::DosPaths(FileSystem& fs, DriveMap drives, std::string current_dir)
+    : fs_(fs), drives_(std::move(drives)), current_dir_(std::move(current_dir)) {}
+
+std::string DosPaths::ExistingFile(std::string_view dos_path) {
+  ParsedPath parsed = Parse(drives_, current_dir_, dos_path);
+  if (parsed.names.empty()) {
+    WalkFolders(fs_, parsed, 0, dos_path);
+    throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
+  }
+  std::string dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path);
+  bool is_folder = false;
+  std::optional<std::string> name =
+      FindEntry(fs_, dir, parsed.names.back(), Want::kFile, is_folder);
+  if (name) return Child(dir, *name);
+  if (is_folder) {
+    throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
+  }
+  throw DosError(kFileNotFound, "file not found: " + std::string(dos_path));
+}
+
+std::string DosPaths::FileToWrite(std::string_view dos_path) {
+  ParsedPath parsed = Parse(drives_, current_dir_, dos_path);
+  if (parsed.names.empty()) {
+    WalkFolders(fs_, parsed, 0, dos_path);
+    throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
+  }
+  std::string dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path);
+  bool is_folder = false;
+  std::optional<std::string> name =
+      FindEntry(fs_, dir, parsed.names.back(), Want::kFile, is_folder);
+  if (name) return Child(dir, *name);
+  if (is_folder) {
+    throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
+  }
+  return Child(dir, parsed.names.back());
+}
+
+std::string DosPaths::Directory(std::string_view dos_path) {
+  ParsedPath parsed = Parse(drives_, current_dir_, dos_path);
+  return WalkFolders(fs_, parsed, parsed.names.size(), dos_path);
+}
+
+bool DosPaths::IsDirectory(std::string_view dos_path) {
+  try {
+    Directory(dos_path);
+    return true;
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
+  ParsedPath parsed = Parse(drives_, current_dir_, dos_pattern);
+  if (parsed.names.empty()) {
+    WalkFolders(fs_, parsed, 0, dos_pattern);
+    return {};
+  }
+  std::string dir =
+      WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_pattern);
+  const std::string& pattern = parsed.names.back();
+  std::vector<std::string> names;
+  if (!HasWildcard(pattern)) {
+    bool is_folder = false;
+    std::optional<std::string> name =
+        FindEntry(fs_, dir, pattern, Want::kFile, is_folder);
+    if (name) names.push_back(Child(dir, *name));
+    return names;
+  }
+  for (const DirEntry& entry : fs_.List(dir)) {
+    if (entry.is_directory || !IsShortName(entry.name)) continue;
+    if (WildcardMatch(pattern, entry.name)) names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end(), LessIgnoringCase);
+  for (std::string& name : names) name = Child(dir, name);
+  return names;
+}
+
+}  // namespace dos
