@@ -1,6 +1,7 @@
 // Builds the host platform and hands it to run control.
 #include "dos/host_platform.h"
 #include "dos/platform.h"
+#include "dos/process_lock.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
   dos::HostConsole console;
   dos::HostClock clock;
   dos::HostEnvironment env;
-  dos::Platform platform{fs, console, clock, env, "."};
+  dos::HostProcessLock lock;
+  dos::Platform platform{fs, console, clock, env, ".", &lock};
   return run::Main(platform, argc, argv);
 }

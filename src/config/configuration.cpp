@@ -1,1 +1,134 @@
-// Not written yet.
+#include "config/configuration.h"
+
+#include <string>
+
+namespace config {
+namespace {
+
+constexpr int kConfigChannel = 1;
+constexpr char kConfigFile[] = "attxfer.cfg";
+constexpr char kNotInUse[] = "not in use at this time";
+
+// The screen lines of a bad directory item; the run then ends.
+[[noreturn]] void InvalidNameExit(run::RunContext& context,
+                                  const std::string& item) {
+  context.Screen(" ");
+  context.Screen(" " + item + " is an invalid file name (including path).");
+  context.Screen(" ");
+  throw run::ErrorExitSignal{};
+}
+
+void CloseConfig(run::RunContext& context) {
+  context.Log("CLOSE #1");
+  context.channels.Close(kConfigChannel);
+  context.CurrentFile = kNotInUse;
+}
+
+// An address needs six characters, an "@" and a "."; anything else becomes
+// "error", which no later test can take for an address.
+std::string CheckedAddress(const std::string& candidate) {
+  if (candidate.size() < 6) return "error";
+  if (candidate.find('@') == std::string::npos) return "error";
+  if (candidate.find('.') == std::string::npos) return "error";
+  return candidate;
+}
+
+}  // namespace
+
+void ReadConfiguration(run::RunContext& context, Settings& settings) {
+  context.CurrentFile = kConfigFile;
+  const std::string open_line =
+      "OPEN #1: " + context.CurrentFile + " for input as #1";
+
+  // The first opening only proves that the file is there.
+  context.Log(open_line);
+  context.channels.OpenInput(kConfigChannel, kConfigFile);
+  context.Log("CLOSE #1");
+  context.channels.Close(kConfigChannel);
+  context.Screen(context.CurrentFile +
+                 " exists, so we will proceed with testing for valid "
+                 "directories.");
+  context.Log(" " + context.CurrentFile +
+              " exists, so we will proceed with testing for valid "
+              "directories.");
+
+  int items = 0;
+  std::string item;
+  context.Log(" ");
+  context.Log(open_line);
+  context.channels.OpenInput(kConfigChannel, kConfigFile);
+  for (;;) {
+    if (context.channels.Eof(kConfigChannel)) {
+      CloseConfig(context);
+      break;
+    }
+    item = context.channels.ReadItem(kConfigChannel);
+    ++items;
+    if (items > 3) {  // the address candidate: not a directory
+      CloseConfig(context);
+      break;
+    }
+    // Too short: the classic program logs nothing and leaves the file open
+    // until the run ends; the log's last line stays the OPEN line.
+    if (item.size() < 3) InvalidNameExit(context, item);
+    if (item[1] != ':') {
+      context.Log("CLOSE #1");
+      context.channels.Close(kConfigChannel);
+      context.Log(" Invalid file name.");
+      InvalidNameExit(context, item);
+    }
+    if (items == 1) settings.OriginalPath = item;
+    if (items == 2) settings.WorkPath = item;
+    if (items == 3) settings.BackupPath = item;
+  }
+
+  // Four items are needed although the message speaks of three: the three
+  // directories and the address.
+  if (items < 4) {
+    context.Screen(" ");
+    context.Screen(
+        " You need to enter 3 file names (including path) in the "
+        "configuration file.");
+    context.Screen(" ");
+    throw run::ErrorExitSignal{};
+  }
+
+  context.Log(" Checking for valid e-mail address");
+  context.Screen(" Checking for valid e-mail address");
+  settings.NotifyAddress = CheckedAddress(item);
+}
+
+void CheckDirectories(run::RunContext& context, Settings& settings) {
+  struct Probe {
+    const std::string* path;
+    const char* label;
+    const char* tail;
+  };
+  const Probe probes[] = {
+      {&settings.OriginalPath, " testing OriginalPath: '", "'"},
+      {&settings.WorkPath, " testing WorkPath: '", "' for output as #1"},
+      {&settings.BackupPath, " testing BackupPath: '", "'"},
+  };
+  for (const Probe& probe : probes) {
+    settings.TestPath = *probe.path;
+    context.Log(" ");
+    context.Log(probe.label + settings.TestPath + probe.tail);
+    ProbeDirectory(context, settings);
+  }
+  context.Log(" ");
+  context.Log(" All directories in configuration file exist.");
+  context.Log(" ");
+  context.Screen(" All directories in configuration file exist.");
+}
+
+void ProbeDirectory(run::RunContext& context, Settings& settings) {
+  const std::string junk = settings.TestPath + "\\junk.txt";
+  context.Log("OPEN #1: " + junk + " for output as #1");
+  context.channels.OpenOutput(kConfigChannel, junk);
+  context.Log("CLOSE #1");
+  context.channels.Close(kConfigChannel);
+  context.Command("del " + junk);
+  context.Log(" '" + settings.TestPath + "' is a valid path.");
+}
+
+}  // namespace config

@@ -10,6 +10,7 @@
 #include "dos/console.h"
 #include "dos/environment.h"
 #include "dos/file_system.h"
+#include "dos/process_lock.h"
 
 namespace dos {
 
@@ -19,6 +20,8 @@ struct Platform {
   Clock& clock;
   Environment& env;
   std::string current_dir = ".";
+  // Null: no locking (unit tests).
+  ProcessLock* lock = nullptr;
 };
 
 // Registers every command a run uses: copy, del, dir, unix2dos.com,

@@ -1,1 +1,135 @@
-// Not written yet.
+#include "run/error_trap.h"
+
+#include <new>
+#include <string>
+
+#include "rebuild/rebuild.h"
+
+namespace run {
+namespace {
+
+// When the trap or an exit cannot write the log any more (the disk that
+// failed is the log's), the screen lines still tell the user; a failing log
+// line must not start another round of the trap.
+void LogQuietly(RunContext& context, const std::string& line) {
+  try {
+    context.Log(line);
+  } catch (const dos::DosError&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void MissingDirectory(RunState& state) {
+  RunContext& context = state.context;
+  const std::string& path = state.settings.TestPath;
+  context.Screen(" ");
+  context.Screen(" ERROR: '" + path + "' is an invalid path.");
+  context.Screen(" You must specify a vaild path in the configuration file.");
+  context.Log(" ERROR: '" + path + "' is an invalid path.");
+  context.Log(" You must specify a vaild path in the configuration file.");
+}
+
+void MissingConfiguration(RunState& state) {
+  RunContext& context = state.context;
+  context.Screen(" ");
+  context.Screen("ERROR: The '" + context.CurrentFile + "' file is missing.");
+  context.Screen(
+      "There must be a configuration file for this program to work.");
+  context.Log(" ERROR: The '" + context.CurrentFile + "' file is missing.");
+  context.Log(
+      " There must be a configuration file for this program to work.");
+}
+
+void Unrecoverable(RunState& state, int number) {
+  RunContext& context = state.context;
+  const std::string lines[] = {
+      " Unrecoverable error" + Num(number),
+      // No device errors exist on the host: code 0, no device name.
+      " ERDEV value is" + Num(0),
+      " Device name is",
+  };
+  for (const std::string& line : lines) {
+    context.Screen(line);
+    LogQuietly(context, line);
+  }
+  context.Screen(" ");
+  context.Screen(
+      " Please ZIP the LOG file, the *.X and *.D file that caused this "
+      "problem");
+  context.Screen(" and email to: " + context.SupportContactAddress);
+  context.Screen(
+      " along with anything else (explain) that you think might be useful.");
+}
+
+// The branches that write lines; may throw when a line cannot be written.
+TrapResult Dispatch(RunState& state, int number, bool in_entry) {
+  RunContext& context = state.context;
+  if (number == dos::kPathNotFound) {
+    MissingDirectory(state);
+    return TrapResult::kErrorExit;
+  }
+  if (number == dos::kFileNotFound) {
+    if (context.CurrentFile == "attxfer.cfg") {
+      MissingConfiguration(state);
+      return TrapResult::kErrorExit;
+    }
+    if (in_entry && context.CurrentFile == context.MessageName) {
+      rebuild::MissingControlFile(context, state.settings, state.table,
+                                  state.rebuild);
+      return TrapResult::kDelivery;
+    }
+    if (in_entry && context.CurrentFile == state.rebuild.AttachmentBaseName) {
+      rebuild::MissingEncodedAttachment(context, state.settings, state.table,
+                                        state.rebuild);
+      return TrapResult::kDelivery;
+    }
+  }
+  // Any other number, and a 53 that names none of the files the trap can
+  // explain: reported, never a silent end.
+  Unrecoverable(state, number);
+  return TrapResult::kErrorExit;
+}
+
+}  // namespace
+
+TrapResult ErrorTrap(RunState& state, int number, bool in_entry) {
+  ++state.context.ErrorCount;
+  try {
+    return Dispatch(state, number, in_entry);
+  } catch (const dos::DosError& nested) {
+    ++state.context.ErrorCount;
+    Unrecoverable(state, nested.number());
+  } catch (const std::bad_alloc&) {
+    ++state.context.ErrorCount;
+    Unrecoverable(state, dos::kOutOfMemory);
+  }
+  return TrapResult::kErrorExit;
+}
+
+int ErrorExit(RunState& state) {
+  RunContext& context = state.context;
+  LogQuietly(context,
+             " There was some kind of error during processing of message "
+             "attachments.");
+  context.Screen(" ");
+  context.Screen(
+      "There was some kind of error during processing of message "
+      "attachments.");
+  context.Screen(" ");
+  context.Screen(
+      "Please ZIP the LOG file, the *.X and *.D file that caused this "
+      "problem");
+  context.Screen("and email to: " + context.SupportContactAddress);
+  context.Screen(
+      "along with anything else (explain) that you thing might be useful.");
+  LogQuietly(context, "CLOSE #9");
+  try {
+    context.channels.Close(kLogChannel);
+  } catch (const dos::DosError&) {
+  }
+  context.channels.CloseAll();
+  // A run that failed must not report success to its caller.
+  return 1;
+}
+
+}  // namespace run

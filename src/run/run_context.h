@@ -17,6 +17,10 @@
 
 namespace run {
 
+// Thrown by a stage to end the run through ErrorExit after it has written
+// its own lines (the configuration stage's invalid-item exits).
+struct ErrorExitSignal {};
+
 // The run log is always on this channel.
 inline constexpr int kLogChannel = 9;
 

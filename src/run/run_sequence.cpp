@@ -1,1 +1,231 @@
-// Not written yet.
+#include "run/run_sequence.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "config/configuration.h"
+#include "dos/channels.h"
+#include "dos/dos_error.h"
+#include "dos/dos_paths.h"
+#include "dos/test_hooks.h"
+#include "rebuild/rebuild.h"
+#include "run/error_trap.h"
+#include "run/run_state.h"
+#include "scan/message_scan.h"
+#include "scan/spool_intake.h"
+
+#ifndef ATTXFER_SUPPORT_ADDRESS_DEFAULT
+#define ATTXFER_SUPPORT_ADDRESS_DEFAULT "attxfer-support@example.org"
+#endif
+
+namespace run {
+namespace {
+
+constexpr char kVersion[] = "1.0.0";
+
+std::string TwoDigits(int value) {
+  std::string text = std::to_string(value);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+std::string RunLogName(const dos::LocalTime& time) {
+  return TwoDigits(time.month) + TwoDigits(time.day) + TwoDigits(time.hour) +
+         TwoDigits(time.minute);
+}
+
+// The failure number of an exception that reached run control.
+int FailureNumber(const dos::DosError& error) { return error.number(); }
+
+// Runs one stage of the main line; a failure goes to the trap, which outside
+// the per-entry loop always ends the run.
+template <typename Stage>
+bool RunStage(RunState& state, Stage stage) {
+  try {
+    stage();
+    return true;
+  } catch (const dos::DosError& error) {
+    ErrorTrap(state, FailureNumber(error), /*in_entry=*/false);
+  } catch (const std::bad_alloc&) {
+    ErrorTrap(state, dos::kOutOfMemory, /*in_entry=*/false);
+  }
+  return false;
+}
+
+// One entry: ProcessAttachment, then Delivery, with the trap's recovery in
+// between when the entry fails. False when the run must end.
+bool ProcessEntry(RunState& state) {
+  RunContext& context = state.context;
+  TrapResult result = TrapResult::kDelivery;
+  try {
+    rebuild::ProcessAttachment(context, state.settings, state.table,
+                               state.rebuild);
+  } catch (const dos::DosError& error) {
+    result = ErrorTrap(state, FailureNumber(error), /*in_entry=*/true);
+  } catch (const std::bad_alloc&) {
+    result = ErrorTrap(state, dos::kOutOfMemory, /*in_entry=*/true);
+  }
+  if (result == TrapResult::kErrorExit) return false;
+  // Delivery runs only commands and log lines; a failure there cannot be
+  // an entry's missing file, so it ends the run.
+  return RunStage(state, [&] {
+    rebuild::Delivery(context, state.settings, state.table, state.rebuild);
+  });
+}
+
+void FinishLines(RunState& state) {
+  RunContext& context = state.context;
+  context.Log(" ");
+  context.Screen(" ");
+  if (state.table.Count() > 0) {
+    context.Log(" Finished processing messages with file attachments.");
+    context.Screen("Finished processing messages with file attachments.");
+  } else {
+    context.Log(" No messages with attachments to process.");
+    context.Screen("No messages with attachments to process.");
+  }
+}
+
+int NormalExit(RunState& state) {
+  RunContext& context = state.context;
+  if (context.ErrorCount > 0) {
+    context.Log(Num(context.ErrorCount) + " recoverable errors encountered");
+    context.Screen(Num(context.ErrorCount) +
+                   " recoverable errors encountered.");
+  }
+  if (state.table.Count() >= 1) {
+    const std::string line =
+        Num(state.table.Count()) + " files with attachments processed.";
+    context.Log(line);
+    context.Screen(line);
+  }
+  const std::string count_line =
+      Num(context.MessageCount) +
+      " messages (with or without attachments) processed.";
+  context.Log(count_line);
+  context.Screen(count_line);
+  for (int entry = 1; entry <= state.table.Count(); ++entry)
+    context.Log(state.table.SummaryRow(entry));
+  context.Log(" Finished running ATTXFER.  Normal exit.");
+  context.Screen("Finished running ATTXFER.  Normal exit.");
+  context.Log("CLOSE #9");
+  context.channels.Close(kLogChannel);
+  return 0;
+}
+
+// Everything after the run log is open. Returns the exit status.
+int RunStages(RunState& state) {
+  RunContext& context = state.context;
+  try {
+    context.Log("OPEN #9: " + context.CurrentFile + ".log for output as #9");
+    context.Log(IdentificationLine());
+    context.Log(" ");
+    context.ShowBanner();
+  } catch (const dos::DosError& error) {
+    ErrorTrap(state, FailureNumber(error), false);
+    return ErrorExit(state);
+  }
+
+  try {
+    bool ok = RunStage(state, [&] {
+      config::ReadConfiguration(context, state.settings);
+      config::CheckDirectories(context, state.settings);
+      scan::CollectSpoolFiles(context, state.settings);
+      scan::ScanMessages(context, state.settings, state.scan, state.table);
+      // The hand-off.
+      for (const std::string& line : state.table.ScanDump()) context.Log(line);
+      context.ShowBanner();
+    });
+    if (!ok) return ErrorExit(state);
+  } catch (const ErrorExitSignal&) {
+    return ErrorExit(state);
+  }
+
+  // NextAttachment: the table does not change after the scan.
+  for (int entry = 1; entry <= state.table.Count(); ++entry) {
+    context.CurrentEntry = static_cast<std::int16_t>(entry);
+    if (!ProcessEntry(state)) return ErrorExit(state);
+  }
+  context.CurrentEntry = static_cast<std::int16_t>(state.table.Count() + 1);
+
+  int status = 0;
+  bool ok = RunStage(state, [&] {
+    FinishLines(state);
+    status = NormalExit(state);
+  });
+  return ok ? status : ErrorExit(state);
+}
+
+void PrintHelp(dos::Console& console) {
+  console.WriteLine("Usage: attxfer");
+  console.WriteLine("");
+  console.WriteLine(
+      "Rebuilds every MIME attachment of the mail in the UUCP spool as a");
+  console.WriteLine(
+      "message of its own with the attachment UU-encoded. Reads attxfer.cfg");
+  console.WriteLine(
+      "from the current folder and writes the run log MMDDHHMM.log there.");
+  console.WriteLine("");
+  console.WriteLine("  --help     show this text and exit");
+  console.WriteLine("  --version  show the version and exit");
+}
+
+}  // namespace
+
+int Main(dos::Platform& platform, int argc, char** argv) {
+  if (argc > 1) {
+    const std::string arg = argv[1];
+    if (argc == 2 && arg == "--help") {
+      PrintHelp(platform.console);
+      return 0;
+    }
+    if (argc == 2 && arg == "--version") {
+      platform.console.WriteLine(std::string("attxfer ") + kVersion);
+      return 0;
+    }
+    // A run takes no arguments: whatever was meant, it was not a run.
+    platform.console.ErrorLine("attxfer: unexpected argument '" + arg +
+                               "'; a run takes no arguments.");
+    platform.console.ErrorLine("Usage: attxfer   (or attxfer --help)");
+    return 2;
+  }
+
+  if (platform.lock != nullptr &&
+      !platform.lock->TryAcquire(platform.current_dir)) {
+    platform.console.ErrorLine(
+        "attxfer: another run is working in this folder; nothing was done.");
+    return 1;
+  }
+
+  dos::DriveMap drives = dos::DriveMapFromEnvironment(
+      platform.env, platform.fs, platform.current_dir);
+  dos::DosPaths paths(platform.fs, drives, platform.current_dir);
+  dos::Channels channels(paths);
+  dos::Interpreter interpreter(paths, platform.console);
+  dos::RegisterStandardCommands(interpreter);
+  dos::ArmKillSwitch(interpreter, platform.env);
+
+  RunContext context(paths, channels, interpreter, platform.console);
+  context.SupportContactAddress =
+      platform.env.Get("ATTXFER_SUPPORT_ADDRESS")
+          .value_or(ATTXFER_SUPPORT_ADDRESS_DEFAULT);
+  RunState state(context);
+
+  // The clock is read once: the log's name.
+  const std::string log_name = RunLogName(platform.clock.Now());
+  context.CurrentFile = log_name;
+  try {
+    channels.OpenOutput(kLogChannel, log_name + ".log");
+  } catch (const dos::DosError& error) {
+    platform.console.ErrorLine("attxfer: cannot create the run log " +
+                               log_name + ".log (error " +
+                               std::to_string(error.number()) +
+                               "); nothing was done.");
+    return 1;
+  }
+  int status = RunStages(state);
+  channels.CloseAll();
+  return status;
+}
+
+}  // namespace run

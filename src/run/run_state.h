@@ -1,0 +1,24 @@
+// The one object that holds a run: the shared context and each subsystem's
+// own record. Run control builds it and hands the stages the parts they
+// work on.
+#pragma once
+
+#include "config/settings.h"
+#include "rebuild/rebuild.h"
+#include "run/run_context.h"
+#include "scan/attachment_table.h"
+#include "scan/message_scan.h"
+
+namespace run {
+
+struct RunState {
+  explicit RunState(RunContext& context) : context(context) {}
+
+  RunContext& context;
+  config::Settings settings;
+  scan::ScanState scan;
+  scan::AttachmentTable table;
+  rebuild::RebuildState rebuild;
+};
+
+}  // namespace run

@@ -1,0 +1,346 @@
+// Whole runs of the binary: start-up, configuration, intake and the exits,
+// on a spool with nothing to rebuild.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+using e2e::SplitLines;
+using e2e::TempFolder;
+
+std::vector<std::string> Banner() {
+  return {" ",
+          " ATTXFER version 1.0.0 - MIME to UU attachment converter for UUCP mail",
+          " Rebuilds every MIME attachment of your mail as UU text,",
+          " so that a UU-only mail reader gets every file.",
+          " ",
+          "              UUCP file attachment processor.",
+          " Convert MIME attachments to UU for your UUCP account.",
+          " "};
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The log with the date and time in its name masked.
+std::vector<std::string> MaskedLog(const TempFolder& folder) {
+  std::vector<std::string> lines = folder.LogLines();
+  if (!lines.empty())
+    lines[0] = std::regex_replace(lines[0], std::regex("^OPEN #9: [0-9]{8}\\.log"),
+                                  "OPEN #9: MMDDHHMM.log");
+  return lines;
+}
+
+std::vector<std::string> LogHead() {
+  return {"OPEN #9: MMDDHHMM.log for output as #9",
+          " ATTXFER version 1.0.0 - MIME to UU attachment converter for UUCP mail",
+          " "};
+}
+
+std::vector<std::string> ConfigLog() {
+  return {"OPEN #1: attxfer.cfg for input as #1",
+          "CLOSE #1",
+          " attxfer.cfg exists, so we will proceed with testing for valid directories.",
+          " ",
+          "OPEN #1: attxfer.cfg for input as #1",
+          "CLOSE #1",
+          " Checking for valid e-mail address"};
+}
+
+std::vector<std::string> ProbeLog(const std::string& spool, const std::string& work,
+                                  const std::string& backup) {
+  return {" ",
+          " testing OriginalPath: '" + spool + "'",
+          "OPEN #1: " + spool + "\\junk.txt for output as #1",
+          "CLOSE #1",
+          " '" + spool + "' is a valid path.",
+          " ",
+          " testing WorkPath: '" + work + "' for output as #1",
+          "OPEN #1: " + work + "\\junk.txt for output as #1",
+          "CLOSE #1",
+          " '" + work + "' is a valid path.",
+          " ",
+          " testing BackupPath: '" + backup + "'",
+          "OPEN #1: " + backup + "\\junk.txt for output as #1",
+          "CLOSE #1",
+          " '" + backup + "' is a valid path.",
+          " ",
+          " All directories in configuration file exist.",
+          " "};
+}
+
+std::vector<std::string> IntakeAndEmptyScanLog(const std::string& work) {
+  return {" Look to see if there was any incoming e-mail messages from the ISP.",
+          "OPEN #1: " + work + "\\dfiles.txt for input as #1",
+          "OPEN #2: " + work + "\\zfiles.txt for output as #2",
+          "CLOSE #2",
+          "CLOSE #1",
+          " Finished looking to see if there were any incoming e-mail messages from the ISP.",
+          " ",
+          " Read message files in work directory looking for attachments.",
+          "OPEN #1: " + work + "\\zfiles.txt for input as #1",
+          "OPEN #3: " + work + "\\code.txt for output as #3",
+          "CLOSE #1",
+          "CLOSE #3",
+          " Delete temporary files. zfiles.txt and code.txt",
+          " "};
+}
+
+std::vector<std::string> ErrorExitScreen() {
+  return {" ",
+          "There was some kind of error during processing of message attachments.",
+          " ",
+          "Please ZIP the LOG file, the *.X and *.D file that caused this problem",
+          "and email to: help@example.net",
+          "along with anything else (explain) that you thing might be useful."};
+}
+
+const std::map<std::string, std::string> kEnv = {
+    {"ATTXFER_SUPPORT_ADDRESS", "help@example.net"}};
+
+TEST(RunTest, EmptySpoolGivesTheWholeLogAndScreen) {
+  TempFolder folder;
+  folder.StandardLayout();
+  e2e::RunResult r = folder.Run({}, kEnv);
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  EXPECT_EQ(MaskedLog(folder),
+            Join({LogHead(), ConfigLog(), ProbeLog("C:\\SPOOL", "C:\\WORK", "C:\\BACKUP"),
+                  IntakeAndEmptyScanLog("C:\\WORK"),
+                  {" No messages with file attachments to process.", " ",
+                   " No messages with attachments to process.",
+                   " 0  messages (with or without attachments) processed.",
+                   " Finished running ATTXFER.  Normal exit.", "CLOSE #9"}}));
+  EXPECT_EQ(SplitLines(r.out, false),
+            Join({Banner(),
+                  {"attxfer.cfg exists, so we will proceed with testing for valid directories.",
+                   " Checking for valid e-mail address",
+                   " All directories in configuration file exist."},
+                  Banner(),
+                  {"Look in work directory for files to process."},
+                  Banner(),
+                  {"There was mail, so starting to read message files in work directory looking "
+                   "for attachments.",
+                   "Finished reading message files in work directory looking for attachments."},
+                  Banner(),
+                  {" ", "No messages with attachments to process.",
+                   " 0  messages (with or without attachments) processed.",
+                   "Finished running ATTXFER.  Normal exit."}}));
+  // Nothing is left behind in the work folder, and the probes' junk.txt is gone.
+  EXPECT_EQ(folder.Files("c"), std::vector<std::string>{});
+}
+
+TEST(RunTest, ArgumentsNeverStartARun) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool on_stdout;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, true},
+      {{"--version"}, 0, true},
+      {{"-h"}, 2, false},
+      {{"run"}, 2, false},
+      {{"--help", "extra"}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempFolder folder;
+    folder.StandardLayout();
+    folder.Write("c/SPOOL/0ABC.d", "Subject: x\n\nhello\n");
+    e2e::RunResult r = folder.Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(!r.out.empty(), c.on_stdout);
+    EXPECT_EQ(!r.err.empty(), !c.on_stdout);
+    EXPECT_EQ(folder.Log(), "");
+    EXPECT_EQ(folder.Files(), (std::vector<std::string>{"attxfer.cfg", "c/SPOOL/0ABC.d"}));
+  }
+}
+
+TEST(RunTest, RunLogThatCannotBeCreatedEndsWithStatusOne) {
+  TempFolder folder;
+  folder.StandardLayout();
+  // The log's name comes from the clock; a folder under every name of this
+  // minute and the next few stands where the log would go (root ignores
+  // permissions, so a read-only folder would not do).
+  std::time_t now = std::time(nullptr);
+  for (int minute = 0; minute < 3; ++minute) {
+    std::time_t t = now + 60 * minute;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char name[32];
+    std::strftime(name, sizeof name, "%m%d%H%M.log", &local);
+    folder.MakeFolder(name);
+  }
+  e2e::RunResult r = folder.Run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("run log"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(RunTest, SecondRunAtOnceTouchesNothing) {
+  TempFolder folder;
+  folder.StandardLayout();
+  // Hold the lock a running attxfer would hold.
+  int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  folder.Write("07010000.log", "the first run's log\r\n");
+  e2e::RunResult r = folder.Run();
+  close(fd);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("another run"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"07010000.log", "attxfer.cfg"}));
+  EXPECT_EQ(folder.Read("07010000.log"), "the first run's log\r\n");
+}
+
+TEST(RunTest, MissingConfigurationFile) {
+  TempFolder folder;
+  e2e::RunResult r = folder.Run({}, kEnv);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(MaskedLog(folder),
+            Join({LogHead(),
+                  {"OPEN #1: attxfer.cfg for input as #1",
+                   " ERROR: The 'attxfer.cfg' file is missing.",
+                   " There must be a configuration file for this program to work.",
+                   " There was some kind of error during processing of message attachments.",
+                   "CLOSE #9"}}));
+  EXPECT_EQ(SplitLines(r.out, false),
+            Join({Banner(),
+                  {" ", "ERROR: The 'attxfer.cfg' file is missing.",
+                   "There must be a configuration file for this program to work."},
+                  ErrorExitScreen()}));
+}
+
+TEST(RunTest, BadConfigurationEndsBeforeAnySpoolFileIsTouched) {
+  struct Case {
+    const char* name;
+    std::string cfg;
+    std::vector<std::string> log_tail;  // after the log head
+    std::vector<std::string> screen_tail;  // after the first banner
+  };
+  const std::vector<std::string> first_open = {
+      "OPEN #1: attxfer.cfg for input as #1", "CLOSE #1",
+      " attxfer.cfg exists, so we will proceed with testing for valid directories.", " ",
+      "OPEN #1: attxfer.cfg for input as #1"};
+  const std::string exists =
+      "attxfer.cfg exists, so we will proceed with testing for valid directories.";
+  const std::string error_exit_log =
+      " There was some kind of error during processing of message attachments.";
+  const std::string too_few =
+      " You need to enter 3 file names (including path) in the configuration file.";
+  const Case cases[] = {
+      {"three lines only", "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n",
+       Join({first_open, {"CLOSE #1", error_exit_log, "CLOSE #9"}}),
+       {exists, " ", too_few, " "}},
+      {"two-character item: nothing logged", "C:\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
+       Join({first_open, {error_exit_log, "CLOSE #9"}}),
+       {exists, " ", " C: is an invalid file name (including path).", " "}},
+      {"no drive", "SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
+       Join({first_open, {"CLOSE #1", " Invalid file name.", error_exit_log, "CLOSE #9"}}),
+       {exists, " ", " SPOOL is an invalid file name (including path).", " "}},
+      {"bad third item", "C:\\SPOOL\r\nC:\\WORK\r\nBACKUP\r\nu@x.org\r\n",
+       Join({first_open, {"CLOSE #1", " Invalid file name.", error_exit_log, "CLOSE #9"}}),
+       {exists, " ", " BACKUP is an invalid file name (including path).", " "}},
+      {"bare line feeds run together", "C:\\SPOOL\nC:\\WORK\nC:\\BACKUP\nu@x.org\n",
+       Join({first_open, {"CLOSE #1", error_exit_log, "CLOSE #9"}}),
+       {exists, " ", too_few, " "}},
+      {"only blanks where an item is due", "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n   ",
+       Join({first_open,
+             {" Unrecoverable error 62 ", " ERDEV value is 0 ", " Device name is",
+              error_exit_log, "CLOSE #9"}}),
+       {exists, " Unrecoverable error 62 ", " ERDEV value is 0 ", " Device name is", " ",
+        " Please ZIP the LOG file, the *.X and *.D file that caused this problem",
+        " and email to: help@example.net",
+        " along with anything else (explain) that you think might be useful."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.MakeFolder("c/SPOOL");
+    folder.MakeFolder("c/WORK");
+    folder.MakeFolder("c/BACKUP");
+    folder.Write("c/SPOOL/0ABC.d", "Content-Type: application/pdf; name=\"a.pdf\"\n\nx\n");
+    folder.Write("c/SPOOL/0ABC.x", "U uucp host\n");
+    folder.Write("attxfer.cfg", c.cfg);
+    e2e::RunResult r = folder.Run({}, kEnv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(MaskedLog(folder), Join({LogHead(), c.log_tail}));
+    EXPECT_EQ(SplitLines(r.out, false), Join({Banner(), c.screen_tail, ErrorExitScreen()}));
+    EXPECT_EQ(folder.Files("c"),
+              (std::vector<std::string>{"SPOOL/0ABC.d", "SPOOL/0ABC.x"}));
+  }
+}
+
+TEST(RunTest, AddressRulesAndIgnoredFifthLine) {
+  // The address only matters to a missing encoded attachment; here it must
+  // merely never stop the run, whatever it holds, and a fifth line is ignored.
+  const char* addresses[] = {"", "a@b.c", "ab@c.de", "no-at-sign.org", "no@dot",
+                             "\"quoted, address\" <x@y.z>"};
+  for (const char* address : addresses) {
+    SCOPED_TRACE(address);
+    TempFolder folder;
+    folder.StandardLayout(std::string(address) + "\r\n:::garbage:::");
+    e2e::RunResult r = folder.Run();
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+}
+
+TEST(RunTest, MissingDirectoryStopsAtItsProbe) {
+  TempFolder folder;
+  folder.MakeFolder("c/SPOOL");
+  folder.MakeFolder("c/BACKUP");
+  folder.Write("attxfer.cfg", "C:\\SPOOL\r\nC:\\NOWORK\r\nC:\\BACKUP\r\nu@x.org\r\n");
+  e2e::RunResult r = folder.Run({}, kEnv);
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> log = MaskedLog(folder);
+  std::vector<std::string> expected_tail = {
+      " testing WorkPath: 'C:\\NOWORK' for output as #1",
+      "OPEN #1: C:\\NOWORK\\junk.txt for output as #1",
+      " ERROR: 'C:\\NOWORK' is an invalid path.",
+      " You must specify a vaild path in the configuration file.",
+      " There was some kind of error during processing of message attachments.",
+      "CLOSE #9"};
+  EXPECT_EQ(std::vector<std::string>(log.end() - 6, log.end()), expected_tail);
+  std::vector<std::string> screen = SplitLines(r.out, false);
+  EXPECT_EQ(std::vector<std::string>(screen.end() - 9, screen.end()),
+            Join({{" ", " ERROR: 'C:\\NOWORK' is an invalid path.",
+                   " You must specify a vaild path in the configuration file."},
+                  ErrorExitScreen()}));
+  EXPECT_FALSE(folder.Exists("c/SPOOL/junk.txt"));
+}
+
+TEST(RunTest, TrailingBackslashDoublesInLinesAndStillWorks) {
+  TempFolder folder;
+  folder.MakeFolder("c/SPOOL");
+  folder.MakeFolder("c/WORK");
+  folder.MakeFolder("c/BACKUP");
+  folder.Write("attxfer.cfg", "C:\\SPOOL\\\r\nC:\\WORK\\\r\nC:\\BACKUP\\\r\nu@x.org\r\n");
+  e2e::RunResult r = folder.Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(MaskedLog(folder),
+            Join({LogHead(), ConfigLog(),
+                  ProbeLog("C:\\SPOOL\\", "C:\\WORK\\", "C:\\BACKUP\\"),
+                  IntakeAndEmptyScanLog("C:\\WORK\\"),
+                  {" No messages with file attachments to process.", " ",
+                   " No messages with attachments to process.",
+                   " 0  messages (with or without attachments) processed.",
+                   " Finished running ATTXFER.  Normal exit.", "CLOSE #9"}}));
+}
+
+}  // namespace
