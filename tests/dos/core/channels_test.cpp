@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,111 @@ TEST_F(ChannelsTest, ItemDueWithOnlyBlanksLeftIsReadPastEnd) {
     ExpectDosError(kInputPastEnd, [&] { channels_.ReadItem(1); });
     channels_.Close(1);
   }
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ChannelsTest, ReadsLinesUpToCarriageReturn) {
+  const LineCase cases[] = {
+      {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}},
+      {"lone CR ends a line", "one\rtwo\r", {"one", "two"}},
+      {"bare LF is text", "one\ntwo\n", {"one\ntwo\n"}},
+      {"LF after CR LF is text", "one\r\n\ntwo", {"one", "\ntwo"}},
+      {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+      {"last line without end", "one\r\ntwo", {"one", "two"}},
+      {"NULs and blanks are kept", "a\0b  \r\n"s, {"a\0b  "s}},
+      {"empty file", "", {}},
+  };
+  for (const LineCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(test.lines, Lines(test.bytes));
+  }
+}
+
+TEST_F(ChannelsTest, ReadsLinesAndItemsAcrossBufferBoundaries) {
+  // Lines and items that straddle the channel's read chunks, including a CR
+  // LF split between two chunks.
+  std::string megabyte(1 << 20, 'x');
+  std::string first(65535, 'a');
+  std::string bytes = first + "\r\n" + megabyte + "\r\n" + "tail";
+  EXPECT_EQ((std::vector<std::string>{first, megabyte, "tail"}), Lines(bytes));
+  EXPECT_EQ((std::vector<std::string>{first, megabyte, "tail"}), Items(bytes));
+  std::string quoted = "\"" + megabyte + "\",next\r\n";
+  EXPECT_EQ((std::vector<std::string>{megabyte, "next"}), Items(quoted));
+}
+
+TEST_F(ChannelsTest, EofIsTrueWhenNothingIsLeft) {
+  fs_.AddFile("c/work/in.txt", "a\r\n");
+  channels_.OpenInput(1, "C:\\WORK\\IN.TXT");
+  EXPECT_FALSE(channels_.Eof(1));
+  EXPECT_EQ("a", channels_.ReadLine(1));
+  EXPECT_TRUE(channels_.Eof(1));
+  ExpectDosError(kInputPastEnd, [&] { channels_.ReadLine(1); });
+}
+
+TEST_F(ChannelsTest, OutputCreatesOrEmptiesAndEndsLinesWithCrLf) {
+  fs_.AddFile("c/work/out.txt", "old contents");
+  channels_.OpenOutput(2, "C:\\WORK\\OUT.TXT");
+  channels_.WriteLine(2, "first");
+  channels_.Write(2, "raw\n");
+  channels_.WriteLine(2, "");
+  channels_.Close(2);
+  EXPECT_EQ("first\r\nraw\n\r\n", fs_.FileBytes("c/work/out.txt"));
+
+  channels_.OpenOutput(4, "C:\\WORK\\NEW.TXT");
+  channels_.Close(4);
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"c/work/NEW.TXT", ""}, {"c/work/out.txt", "first\r\nraw\n\r\n"}}),
+            fs_.Files("c/work"));
+}
+
+TEST_F(ChannelsTest, AppendExtendsOrCreates) {
+  channels_.OpenAppend(2, "C:\\WORK\\TEMP.TXT");
+  channels_.WriteLine(2, "one");
+  channels_.Close(2);
+  channels_.OpenAppend(2, "C:\\WORK\\TEMP.TXT");
+  channels_.WriteLine(2, "two");
+  channels_.Close(2);
+  EXPECT_EQ("one\r\ntwo\r\n", fs_.FileBytes("c/work/TEMP.TXT"));
+}
+
+TEST_F(ChannelsTest, FlushMakesBufferedOutputVisible) {
+  channels_.OpenOutput(9, "test.log");
+  channels_.WriteLine(9, "line");
+  channels_.Flush(9);
+  EXPECT_EQ("line\r\n", fs_.FileBytes("test.log"));
+  std::string big(200000, 'b');
+  channels_.WriteLine(9, big);
+  channels_.CloseAll();
+  EXPECT_EQ("line\r\n" + big + "\r\n", fs_.FileBytes("test.log"));
+  EXPECT_FALSE(channels_.IsOpen(9));
+}
+
+TEST_F(ChannelsTest, ChannelInUseIs55) {
+  fs_.AddFile("c/work/in.txt", "x");
+  channels_.OpenInput(1, "C:\\WORK\\IN.TXT");
+  ExpectDosError(kFileAlreadyOpen,
+                 [&] { channels_.OpenOutput(1, "C:\\WORK\\OTHER.TXT"); });
+  EXPECT_FALSE(fs_.HasFile("c/work/OTHER.TXT"));
+  EXPECT_EQ("x", channels_.ReadLine(1));
+  channels_.Close(1);
+  channels_.Close(1);  // a closed channel is left alone
+  channels_.OpenOutput(1, "C:\\WORK\\OTHER.TXT");
+  EXPECT_TRUE(channels_.IsOpen(1));
+}
+
+TEST_F(ChannelsTest, OpenReportsPathErrors) {
+  fs_.AddDirectory("c/work/sub");
+  ExpectDosError(kFileNotFound, [&] { channels_.OpenInput(1, "C:\\WORK\\NONE.TXT"); });
+  ExpectDosError(kPathNotFound, [&] { channels_.OpenInput(1, "C:\\NONE\\A.TXT"); });
+  ExpectDosError(kPathNotFound, [&] { channels_.OpenOutput(1, "C:\\NONE\\A.TXT"); });
+  ExpectDosError(kPathFileAccessError, [&] { channels_.OpenOutput(1, "C:\\WORK\\SUB"); });
+  ExpectDosError(kPathNotFound, [&] { channels_.OpenAppend(1, "D:\\A.TXT"); });
+  EXPECT_FALSE(channels_.IsOpen(1));
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+#include "dos/dos_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/dos_error.h"
+#include "support/expect_dos_error.h"
+#include "support/fakes.h"
+#include "support/memory_file_system.h"
+
+namespace dos {
+namespace {
+
+using testing_support::ExpectDosError;
+using testing_support::MapEnvironment;
+using testing_support::MemoryFileSystem;
+
+TEST(DriveMapTest, TakesTheVariableElseAFolderNamedByTheLetter) {
+  MemoryFileSystem fs;
+  fs.AddDirectory("run/c");
+  fs.AddDirectory("run/D");
+  fs.AddDirectory("run/e");
+  MapEnvironment env;
+  env.values["ATTXFER_DRIVE_E"] = "/srv/mail";
+  env.values["ATTXFER_DRIVE_F"] = "/srv/none";  // mapped, even if missing
+  env.values["ATTXFER_DRIVE_G"] = "";           // empty counts as unset
+  DriveMap expected{{'C', "run/c"}, {'D', "run/D"}, {'E', "/srv/mail"},
+                    {'F', "/srv/none"}};
+  EXPECT_EQ(expected, DriveMapFromEnvironment(env, fs, "run"));
+}
+
+TEST(DriveMapTest, BareLetterFolderInTheCurrentFolder) {
+  MemoryFileSystem fs;
+  fs.AddDirectory("c");
+  MapEnvironment env;
+  EXPECT_EQ((DriveMap{{'C', "c"}}), DriveMapFromEnvironment(env, fs, "."));
+}
+
+class DosPathsTest : public ::testing::Test {
+ protected:
+  DosPathsTest()
+      : paths_(fs_, DriveMap{{'C', "c"}, {'M', "missing"}}) {
+    fs_.AddFile("c/Spool/0abc.d", "data");
+    fs_.AddFile("c/Spool/0AbC.x", "control");
+    fs_.AddFile("c/Spool/Sub/deep.txt", "");
+    fs_.AddFile("c/work/foo", "no extension");
+    fs_.AddFile("c/work/plain", "a file");
+    fs_.AddDirectory("c/work/folder");
+    fs_.AddFile("c/top.txt", "");
+    fs_.AddFile("attxfer.cfg", "");
+    fs_.AddFile("sub/name.txt", "");
+  }
+
+  MemoryFileSystem fs_;
+  DosPaths paths_;
+};
+
+enum class Op { kExisting, kToWrite, kDirectory };
+
+struct PathCase {
+  const char* name;
+  Op op;
+  const char* dos_path;
+  std::string host_path;  // expected result, when `error` is 0
+  int error;
+};
+
+TEST_F(DosPathsTest, ResolvesDosPaths) {
+  const PathCase cases[] = {
+      {"case ignored at every level", Op::kExisting, "C:\\SPOOL\\0ABC.D", "c/Spool/0abc.d", 0},
+      {"mixed case on the host", Op::kExisting, "c:\\spool\\0abc.X", "c/Spool/0AbC.x", 0},
+      {"nested folders", Op::kExisting, "C:\\SPOOL\\SUB\\DEEP.TXT", "c/Spool/Sub/deep.txt", 0},
+      {"doubled backslashes", Op::kExisting, "C:\\SPOOL\\\\0ABC.D", "c/Spool/0abc.d", 0},
+      {"forward slash separates too", Op::kExisting, "C:\\SPOOL/0ABC.D", "c/Spool/0abc.d", 0},
+      {"dot and dot-dot", Op::kExisting, "C:\\SPOOL\\.\\SUB\\..\\0ABC.D", "c/Spool/0abc.d", 0},
+      {"dot-dot stops at the root", Op::kExisting, "C:\\..\\..\\SPOOL\\..\\..\\TOP.TXT", "c/top.txt", 0},
+      {"slash dot-dot stops at the root", Op::kToWrite, "C:\\WORK\\../../../../x", "c/x", 0},
+      {"trailing dot names no extension", Op::kExisting, "C:\\WORK\\FOO.", "c/work/foo", 0},
+      {"bare name in the current folder", Op::kExisting, "ATTXFER.CFG", "attxfer.cfg", 0},
+      {"relative folder", Op::kExisting, "SUB\\NAME.TXT", "sub/name.txt", 0},
+      {"existing file to write", Op::kToWrite, "C:\\SPOOL\\0ABC.D", "c/Spool/0abc.d", 0},
+      {"new name as written", Op::kToWrite, "C:\\WORK\\NewFile.Txt", "c/work/NewFile.Txt", 0},
+      {"new name without its dot", Op::kToWrite, "C:\\WORK\\NEW.", "c/work/NEW", 0},
+      {"new bare name", Op::kToWrite, "09281405.log", "09281405.log", 0},
+      {"folder", Op::kDirectory, "C:\\SPOOL\\SUB\\", "c/Spool/Sub", 0},
+      {"drive root", Op::kDirectory, "C:\\", "c", 0},
+      {"unmapped drive", Op::kExisting, "Q:\\A.TXT", "", kPathNotFound},
+      {"drive without a folder", Op::kToWrite, "M:\\A.TXT", "", kPathNotFound},
+      {"missing folder", Op::kExisting, "C:\\NONE\\A.TXT", "", kPathNotFound},
+      {"missing folder to write", Op::kToWrite, "C:\\NONE\\A.TXT", "", kPathNotFound},
+      {"file used as a folder", Op::kExisting, "C:\\WORK\\PLAIN\\A.TXT", "", kPathNotFound},
+      {"file used as a folder to write", Op::kToWrite, "C:\\WORK\\PLAIN\\A.TXT", "", kPathNotFound},
+      {"missing file", Op::kExisting, "C:\\WORK\\NONE.TXT", "", kFileNotFound},
+      {"folder where a file is wanted", Op::kExisting, "C:\\WORK\\FOLDER", "", kPathFileAccessError},
+      {"folder where a file is written", Op::kToWrite, "C:\\WORK\\FOLDER", "", kPathFileAccessError},
+      {"a file is no folder", Op::kDirectory, "C:\\WORK\\PLAIN", "", kPathNotFound},
+      {"missing folder is no folder", Op::kDirectory, "C:\\NONE", "", kPathNotFound},
+      {"name of dots only", Op::kToWrite, "C:\\WORK\\...", "", kPathNotFound},
+  };
+  for (const PathCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    auto resolve = [&] {
+      switch (test.op) {
+        case Op::kExisting: return paths_.ExistingFile(test.dos_path);
+        case Op::kToWrite: return paths_.FileToWrite(test.dos_path);
+        case Op::kDirectory: return paths_.Directory(test.dos_path);
+      }
+      return std::string();
+    };
+    if (test.error == 0) {
+      EXPECT_EQ(test.host_path, resolve());
+    } else {
+      ExpectDosError(test.error, resolve);
+    }
+  }
+}
+
+TEST_F(DosPathsTest, CurrentFolderIsTheRootOfPathsWithoutDrive) {
+  fs_.AddFile("run/attxfer.cfg", "");
+  DosPaths paths(fs_, DriveMap{}, "run");
+  EXPECT_EQ("run/attxfer.cfg", paths.ExistingFile("attxfer.cfg"));
+  EXPECT_EQ("run/attxfer.cfg", paths.ExistingFile("..\\attxfer.cfg"));
+  EXPECT_EQ("run/09281405.log", paths.FileToWrite("09281405.log"));
+}
+
+TEST_F(DosPathsTest, IsDirectoryNeverThrows) {
+  EXPECT_TRUE(paths_.IsDirectory("C:\\SPOOL"));
+  EXPECT_TRUE(paths_.IsDirectory("c:\\work\\folder\\"));
+  EXPECT_FALSE(paths_.IsDirectory("C:\\WORK\\PLAIN"));
+  EXPECT_FALSE(paths_.IsDirectory("C:\\NONE"));
+  EXPECT_FALSE(paths_.IsDirectory("Q:\\"));
+  EXPECT_FALSE(paths_.IsDirectory("M:\\"));
+}
+
+TEST_F(DosPathsTest, MatchListsShortFileNamesSortedIgnoringCase) {
+  fs_.AddFile("c/in/0b.d", "");
+  fs_.AddFile("c/in/0A.D", "");
+  fs_.AddFile("c/in/0a.x", "");
+  fs_.AddFile("c/in/0c.dd", "");
+  fs_.AddFile("c/in/0longname.d", "");
+  fs_.AddFile("c/in/0 x.d", "");
+  fs_.AddDirectory("c/in/0dir.d");
+  EXPECT_EQ((std::vector<std::string>{"c/in/0A.D", "c/in/0b.d"}),
+            paths_.Match("C:\\IN\\*.D"));
+  EXPECT_EQ((std::vector<std::string>{"c/in/0A.D", "c/in/0a.x", "c/in/0b.d"}),
+            paths_.Match("C:\\IN\\0*.?"));
+  EXPECT_EQ((std::vector<std::string>{"c/in/0c.dd"}), paths_.Match("c:\\in\\0C.DD"));
+  // Without wildcards the file is reached by its name, short or not.
+  EXPECT_EQ((std::vector<std::string>{"c/in/0longname.d"}),
+            paths_.Match("C:\\IN\\0LONGNAME.D"));
+  EXPECT_EQ(std::vector<std::string>{}, paths_.Match("C:\\IN\\NONE.TXT"));
+  EXPECT_EQ(std::vector<std::string>{}, paths_.Match("C:\\IN\\*.ZZZ"));
+  EXPECT_EQ(std::vector<std::string>{}, paths_.Match("C:\\IN\\0DIR.D"));
+  ExpectDosError(kPathNotFound, [&] { paths_.Match("C:\\NONE\\*.*"); });
+}
+
+}  // namespace
+}  // namespace dos

@@ -1,0 +1,155 @@
+// One suite run against the host file system (in a temporary folder) and
+// against the in-memory one, so tests over MemoryFileSystem see the host's
+// error numbers.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/dos_error.h"
+#include "dos/file_system.h"
+#include "dos/host_platform.h"
+#include "support/expect_dos_error.h"
+#include "support/memory_file_system.h"
+
+namespace dos {
+namespace {
+
+using testing_support::ExpectDosError;
+
+struct HostSetup {
+  HostSetup() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "attxfer-fs-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    root = pattern;
+  }
+  ~HostSetup() { std::filesystem::remove_all(root); }
+  HostFileSystem fs;
+  std::string root;
+};
+
+struct MemorySetup {
+  MemorySetup() { fs.MakeDirectory(root); }
+  testing_support::MemoryFileSystem fs;
+  std::string root = "t";
+};
+
+template <typename Platform>
+class FileSystemContractTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) {
+    return JoinHostPath(setup_.root, name);
+  }
+  void Put(const std::string& name, std::string_view bytes, bool append = false) {
+    std::unique_ptr<WriteStream> out = fs().OpenWrite(Path(name), append);
+    out->Write(bytes);
+    out->Close();
+    out->Close();  // harmless twice
+  }
+  std::string Get(const std::string& name) {
+    return ReadWholeFile(fs(), Path(name));
+  }
+  FileSystem& fs() { return setup_.fs; }
+
+  Platform setup_;
+};
+
+using Setups = ::testing::Types<HostSetup, MemorySetup>;
+TYPED_TEST_SUITE(FileSystemContractTest, Setups);
+
+TYPED_TEST(FileSystemContractTest, WritesReadsAndAppends) {
+  std::string binary("a\0b\r\n\x1a\xff"
+                     "end",
+                     10);
+  this->Put("one.bin", binary);
+  EXPECT_EQ(binary, this->Get("one.bin"));
+  EXPECT_EQ(10u, this->fs().Info(this->Path("one.bin")).size);
+  this->Put("one.bin", "more", /*append=*/true);
+  EXPECT_EQ(binary + "more", this->Get("one.bin"));
+  this->Put("one.bin", "new");
+  EXPECT_EQ("new", this->Get("one.bin"));
+  this->Put("fresh.txt", "x", /*append=*/true);
+  EXPECT_EQ("x", this->Get("fresh.txt"));
+}
+
+TYPED_TEST(FileSystemContractTest, ReadsInPiecesAndReturnsZeroAtTheEnd) {
+  this->Put("f", "abcdef");
+  std::unique_ptr<ReadStream> in = this->fs().OpenRead(this->Path("f"));
+  char buf[4];
+  EXPECT_EQ(4u, in->Read(buf, 4));
+  EXPECT_EQ("abcd", std::string(buf, 4));
+  EXPECT_EQ(2u, in->Read(buf, 4));
+  EXPECT_EQ(0u, in->Read(buf, 4));
+}
+
+TYPED_TEST(FileSystemContractTest, StatAndList) {
+  this->Put("file.txt", "");
+  this->fs().MakeDirectory(this->Path("Sub"));
+  EXPECT_EQ(EntryKind::kFile, this->fs().Stat(this->Path("file.txt")));
+  EXPECT_EQ(EntryKind::kDirectory, this->fs().Stat(this->Path("Sub")));
+  EXPECT_EQ(EntryKind::kNone, this->fs().Stat(this->Path("none")));
+  EXPECT_EQ(EntryKind::kNone, this->fs().Stat(this->Path("file.txt/x")));
+
+  std::vector<DirEntry> entries = this->fs().List(this->setup_.root);
+  std::vector<std::pair<std::string, bool>> listed;
+  for (const DirEntry& entry : entries) listed.emplace_back(entry.name, entry.is_directory);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"Sub", true}, {"file.txt", false}}),
+            listed);
+  EXPECT_TRUE(this->fs().List(this->Path("Sub")).empty());
+}
+
+TYPED_TEST(FileSystemContractTest, RenameReplacesAndRemoveDeletes) {
+  this->Put("a", "new");
+  this->Put("b", "old");
+  this->fs().Rename(this->Path("a"), this->Path("b"));
+  EXPECT_EQ(EntryKind::kNone, this->fs().Stat(this->Path("a")));
+  EXPECT_EQ("new", this->Get("b"));
+  this->fs().Remove(this->Path("b"));
+  EXPECT_EQ(EntryKind::kNone, this->fs().Stat(this->Path("b")));
+}
+
+TYPED_TEST(FileSystemContractTest, FailuresGiveTheDosNumbers) {
+  FileSystem& fs = this->fs();
+  this->Put("file", "x");
+  fs.MakeDirectory(this->Path("dir"));
+  const std::string missing = this->Path("missing");
+  const std::string in_missing = this->Path("nodir/x");
+  const std::string under_file = this->Path("file/x");
+  const std::string dir = this->Path("dir");
+
+  ExpectDosError(kFileNotFound, [&] { fs.OpenRead(missing); });
+  ExpectDosError(kPathNotFound, [&] { fs.OpenRead(in_missing); });
+  ExpectDosError(kPathNotFound, [&] { fs.OpenRead(under_file); });
+  ExpectDosError(kPathFileAccessError, [&] { fs.OpenRead(dir); });
+
+  ExpectDosError(kPathNotFound, [&] { fs.OpenWrite(in_missing, false); });
+  ExpectDosError(kPathNotFound, [&] { fs.OpenWrite(under_file, true); });
+  ExpectDosError(kPathFileAccessError, [&] { fs.OpenWrite(dir, false); });
+
+  ExpectDosError(kFileNotFound, [&] { fs.Info(missing); });
+  ExpectDosError(kPathNotFound, [&] { fs.Info(in_missing); });
+
+  ExpectDosError(kPathNotFound, [&] { fs.List(missing); });
+  ExpectDosError(kPathNotFound, [&] { fs.List(this->Path("file")); });
+
+  ExpectDosError(kFileNotFound, [&] { fs.Remove(missing); });
+  ExpectDosError(kPathNotFound, [&] { fs.Remove(in_missing); });
+  ExpectDosError(kPathFileAccessError, [&] { fs.Remove(dir); });
+
+  ExpectDosError(kFileNotFound, [&] { fs.Rename(missing, this->Path("y")); });
+  ExpectDosError(kPathNotFound, [&] { fs.Rename(in_missing, this->Path("y")); });
+  ExpectDosError(kPathNotFound, [&] { fs.Rename(this->Path("file"), in_missing); });
+
+  ExpectDosError(kPathNotFound, [&] { fs.MakeDirectory(in_missing); });
+  ExpectDosError(kPathNotFound, [&] { fs.OpenRead(this->Path(std::string("fi\0le", 5))); });
+  EXPECT_EQ("x", this->Get("file"));
+}
+
+}  // namespace
+}  // namespace dos
