@@ -63,9 +63,16 @@ void CopyCommand(CommandContext& context,
     return;
   }
 
-  if (!paths.IsDirectory(args[1])) {
+  // FileToWrite tells the two kinds of target apart without a second walk:
+  // it names a file (existing or new), or throws 75 for a folder.
+  std::string target;
+  try {
+    target = paths.FileToWrite(args[1]);
+  } catch (const DosError& error) {
+    if (error.number() != kPathFileAccessError) throw;
+  }
+  if (!target.empty()) {
     // To a file name: each source in turn, the last one wins.
-    const std::string target = paths.FileToWrite(args[1]);
     const std::string target_dir = HostParent(target);
     for (const std::string& source : sources) {
       if (source == target) {
@@ -87,7 +94,7 @@ void CopyCommand(CommandContext& context,
   }
   for (const std::string& source : sources) {
     const std::string name(HostBaseName(source));
-    const std::string target = JoinHostPath(target_dir, name);
+    const std::string target = HostChild(target_dir, name);
     if (source == target) {
       context.console.ErrorLine("File cannot be copied onto itself");
       continue;
@@ -95,7 +102,7 @@ void CopyCommand(CommandContext& context,
     CopyFile(fs, source, target_dir, target);
     std::vector<std::string>& same = existing[UpperAscii(name)];
     for (const std::string& other : same) {
-      if (other != name) fs.Remove(JoinHostPath(target_dir, other));
+      if (other != name) fs.Remove(HostChild(target_dir, other));
     }
     same.assign(1, name);
   }

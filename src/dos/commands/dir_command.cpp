@@ -72,7 +72,14 @@ void DirCommand(CommandContext& context,
   DosPaths& paths = context.paths;
   std::string pattern = args.empty() ? "*.*" : args[0];
   std::string folder;  // as written, for the header
-  if (paths.IsDirectory(pattern)) {
+  // Only a last name without wildcards can name a folder; asking for one
+  // would list the folder a second time.
+  const std::size_t last = pattern.find_last_of("\\/:");
+  const bool wild = pattern.find_first_of("*?", last == std::string::npos
+                                                     ? 0
+                                                     : last + 1) !=
+                    std::string::npos;
+  if (!wild && paths.IsDirectory(pattern)) {
     folder = pattern;
     pattern += "\\*.*";
   } else {

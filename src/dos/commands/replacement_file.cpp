@@ -18,7 +18,7 @@ std::string NewTempPath(FileSystem& fs, std::string_view host_dir) {
     char name[32];
     std::snprintf(name, sizeof name, ".attxfer-%06u.tmp",
                   temp_counter.fetch_add(1) % 1000000u);
-    std::string path = JoinHostPath(host_dir, name);
+    std::string path = HostChild(host_dir, name);
     if (fs.Stat(path) == EntryKind::kNone) return path;
   }
 }
@@ -30,6 +30,11 @@ std::string HostParent(std::string_view host_path) {
   if (slash == std::string_view::npos) return ".";
   if (slash == 0) return "/";
   return std::string(host_path.substr(0, slash));
+}
+
+std::string HostChild(std::string_view dir, std::string_view name) {
+  if (dir == ".") return std::string(name);
+  return JoinHostPath(dir, name);
 }
 
 std::string_view HostBaseName(std::string_view host_path) {
