@@ -1,1 +1,254 @@
-// Not written yet.
+// ProcessAttachment: one table entry becomes "temp.txt" in WorkPath (the
+// message's text part without its MIME header lines, the footer, then the
+// attachment as UU lines or as its own text lines) and a new control file.
+// The first entry of a message decodes the message and reads its text part;
+// the message's later entries reuse what it left.
+
+#include <string>
+
+#include "rebuild/header_filter.h"
+#include "rebuild/multi_file.h"
+#include "rebuild/name_marker.h"
+#include "rebuild/rebuild.h"
+#include "rebuild/rebuild_steps.h"
+
+namespace rebuild {
+
+namespace {
+
+constexpr int kMessageChannel = 1;
+constexpr int kNewDataChannel = 2;
+constexpr int kSourceChannel = 3;
+
+// CurrentFile between the files whose absence the error trap explains.
+constexpr const char* kNoFileInUse = "not in use at this time";
+
+// Entries of the message that begins at entry `first`.
+int EntriesOfMessage(const scan::AttachmentTable& table, int first) {
+  const scan::AttachmentEntry& entry = table.Entry(first);
+  int count = 0;
+  for (int number = first;
+       number <= table.Count() && table.Entry(number).MsgName == entry.MsgName;
+       ++number) {
+    ++count;
+  }
+  return count;
+}
+
+// A "temp.txt" left by an interrupted run must never be delivered.
+void RemoveStaleTempFile(run::RunContext& context,
+                         const config::Settings& settings) {
+  const std::string temp = InFolder(settings.WorkPath, "temp.txt");
+  if (context.paths.Match(temp).empty()) return;
+  LogAndRun(context, "del " + temp, " - left behind by an interrupted run.");
+}
+
+// Reads the first TextLines lines of the message into TextBuffer.
+void ReadTextPart(run::RunContext& context, const config::Settings& settings,
+                  const scan::AttachmentEntry& entry, RebuildState& state) {
+  state.TextBuffer.clear();
+  context.Log(" Finished clearing out any old message.");
+  context.Log(" Starting to read new message.");
+  const std::string message =
+      InFolder(settings.WorkPath, context.MessageName + ".d");
+  context.Command("unix2dos.com " + message);
+  context.Log("OPEN #1: " + message + " for input as #1");
+  context.channels.OpenInput(kMessageChannel, message);
+  for (int i = 0; i < entry.TextLines; ++i) {
+    state.TextBuffer.push_back(context.channels.ReadLine(kMessageChannel));
+  }
+  context.Log("CLOSE #1");
+  context.channels.Close(kMessageChannel);
+  context.Command("dos2unix.com " + message);
+  context.Log(" Finished reading new message.");
+}
+
+// The text part as the header-line filter leaves it, and the footer.
+void WriteTextPartAndFooter(run::RunContext& context,
+                            const config::Settings& settings,
+                            const scan::AttachmentEntry& entry,
+                            RebuildState& state) {
+  const std::string temp = InFolder(settings.WorkPath, "temp.txt");
+  context.Log(" Start creating the *.d file at: " + temp +
+              " - the text part of message.");
+  context.Log("OPEN #2: " + temp + " for output as #2");
+  context.channels.OpenOutput(kNewDataChannel, temp);
+  if (entry.TextLines > 0) {
+    // Lines beyond those read come out empty.
+    const auto lines = static_cast<std::size_t>(entry.TextLines);
+    if (state.TextBuffer.size() < lines) state.TextBuffer.resize(lines);
+    for (std::size_t i = 0; i < lines; ++i) {
+      if (FilterHeaderLine(state.TextBuffer[i])) {
+        context.channels.WriteLine(kNewDataChannel, state.TextBuffer[i]);
+      }
+    }
+  }
+  context.channels.WriteLine(kNewDataChannel, " ");
+  context.channels.WriteLine(kNewDataChannel,
+                             " This file attachment processed by:");
+  context.channels.WriteLine(kNewDataChannel, run::IdentificationLine());
+  context.channels.WriteLine(kNewDataChannel, " ");
+  context.channels.WriteLine(
+      kNewDataChannel,
+      " Original attachment File Name: " + entry.OrigName.Full());
+  context.channels.WriteLine(kNewDataChannel, " ");
+  context.Log("CLOSE #2");
+  context.channels.Close(kNewDataChannel);
+  context.Log(" Finish creating the message part of *.d file at: " + temp);
+  context.Log(entry.Type.Full());
+}
+
+// Branch A: the encoder's lines. A missing ".001" (53 with CurrentFile set to
+// AttachmentBaseName) is the trap's missing encoded attachment, with
+// "temp.txt" still open for appending.
+void AppendEncodedAttachment(run::RunContext& context,
+                             const config::Settings& settings,
+                             RebuildState& state) {
+  const std::string temp = InFolder(settings.WorkPath, "temp.txt");
+  context.Log(" Start adding the UU encoded file to the *.d file: " + temp);
+  context.Log("OPEN #2: " + temp + " for append as #2");
+  context.channels.OpenAppend(kNewDataChannel, temp);
+  context.CurrentFile = state.AttachmentBaseName;
+  const std::string encoded =
+      InFolder(settings.WorkPath, state.AttachmentBaseName + ".001");
+  context.Log("OPEN #3: " + encoded + " for input as #3");
+  context.channels.OpenInput(kSourceChannel, encoded);
+  while (!context.channels.Eof(kSourceChannel)) {
+    context.channels.WriteLine(kNewDataChannel,
+                               context.channels.ReadLine(kSourceChannel));
+  }
+  context.Log("CLOSE #2");
+  context.channels.Close(kNewDataChannel);
+  context.Log("CLOSE #3");
+  context.channels.Close(kSourceChannel);
+  context.Log(" Finish adding the UU file to the *.d file: " + temp);
+  context.Command("dos2unix.com " + temp);
+}
+
+// Branch B: a text attachment's own lines, from the first line that names
+// it, to the message's end or until a line names the next attachment of the
+// same message.
+void AppendTextAttachment(run::RunContext& context,
+                          const config::Settings& settings,
+                          const scan::AttachmentTable& table,
+                          RebuildState& state) {
+  const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
+  const scan::AttachmentEntry& next = table.Entry(context.CurrentEntry + 1);
+  const std::string temp = InFolder(settings.WorkPath, "temp.txt");
+  const std::string old_message =
+      InFolder(settings.WorkPath, state.OldMessageName + ".d");
+  context.Log(
+      " Start adding the 'text/plain' file attachment to the *.d file: " +
+      temp);
+  context.Log("OPEN #2: " + temp + " for append as #2");
+  context.channels.OpenAppend(kNewDataChannel, temp);
+  context.Command("unix2dos.com " + old_message);
+  context.Log("OPEN #3: " + old_message + " for input as #3");
+  context.channels.OpenInput(kSourceChannel, old_message);
+
+  const std::string name = entry.OrigName.Trimmed();
+  const std::string next_name = next.OrigName.Trimmed();
+  state.NameMarker = NameMarkerFor(name);
+  state.NextNameMarker = NameMarkerFor(next_name);
+  context.Log(state.NameMarker + " " + state.NextNameMarker);
+
+  const bool same_message = entry.MsgName == next.MsgName;
+  context.Log(entry.MsgName.Full() + " " + next.MsgName.Full() +
+              (same_message ? " current and future names are the same."
+                            : " current and future names are different."));
+  bool copying = false;
+  while (!context.channels.Eof(kSourceChannel)) {
+    const std::string line = context.channels.ReadLine(kSourceChannel);
+    const std::string lower = LowerAscii(line);
+    if (NamesAttachment(lower, name)) copying = true;
+    if (same_message && NamesAttachment(lower, next_name)) copying = false;
+    if (copying) context.channels.WriteLine(kNewDataChannel, line);
+  }
+  context.Log("CLOSE #3");
+  context.channels.Close(kSourceChannel);
+  context.Log("CLOSE #2");
+  context.channels.Close(kNewDataChannel);
+  context.Command("dos2unix.com " + old_message);
+  context.Command("dos2unix.com " + temp);
+  context.Log(" Finish adding 'text/plain' file attachment.");
+}
+
+}  // namespace
+
+bool IsFirstEntryOfMessage(const scan::AttachmentTable& table, int number) {
+  return number <= 1 ||
+         table.Entry(number - 1).MsgName != table.Entry(number).MsgName;
+}
+
+bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number) {
+  return table.Entry(number + 1).MsgName != table.Entry(number).MsgName;
+}
+
+void ProcessAttachment(run::RunContext& context,
+                       const config::Settings& settings,
+                       scan::AttachmentTable& table, RebuildState& state) {
+  const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
+  const bool first = IsFirstEntryOfMessage(table, context.CurrentEntry);
+  const std::string& work = settings.WorkPath;
+
+  // A name left from an earlier entry must not make the trap take some
+  // other missing file for this entry's control file or encoded attachment.
+  context.CurrentFile = kNoFileInUse;
+  context.MessageName = entry.MsgName.Trimmed();
+  state.AttachmentBaseName = entry.File.Trimmed();
+  state.AttachmentFileName =
+      state.AttachmentBaseName + "." + entry.Ext.Trimmed();
+
+  context.Log(" ");
+  context.Log(" Processing Message: " + context.MessageName +
+              " Attachment name: " + state.AttachmentFileName);
+  RemoveStaleTempFile(context, settings);
+
+  if (first) {
+    state.NotRebuiltMessage.clear();
+    const int entries = EntriesOfMessage(table, context.CurrentEntry);
+    if (!ReserveSequenceCodes(context, settings, entries, state)) {
+      state.NotRebuiltMessage = entry.MsgName.Full();
+      context.Log(" Not enough sequence codes are left for the" +
+                  run::Num(entries) + "attachments of message " +
+                  context.MessageName +
+                  ": it stays in the incoming directory for a later run.");
+      return;
+    }
+  } else if (state.NotRebuiltMessage == entry.MsgName.Full()) {
+    context.Log(" Message " + context.MessageName +
+                " is not rebuilt: skipping this attachment.");
+    return;
+  }
+
+  if (first) {
+    context.Log(" ");
+    LogAndRun(context, "uudeview -i " + InFolder(work, context.MessageName) +
+                           ".d -p " + work);
+  } else {
+    context.Log(
+        " skip uudeview step because this was done for this file already.");
+  }
+  LogAndRun(context, "uuenview -u " + InFolder(work, state.AttachmentFileName) +
+                         " -od " + work);
+
+  if (first) {
+    context.Log(" Getting ready to create the new file with new attachment.");
+    ReadTextPart(context, settings, entry, state);
+  } else {
+    context.Log(" Skip cleaning out message.");
+  }
+
+  context.Log(" ");
+  context.Log(" Going to MultiFile routine.");
+  MultiFile(context, settings, table, state);
+
+  WriteTextPartAndFooter(context, settings, entry, state);
+  if (entry.Type.Full() == "binary") {
+    AppendEncodedAttachment(context, settings, state);
+  } else {
+    AppendTextAttachment(context, settings, table, state);
+  }
+}
+
+}  // namespace rebuild

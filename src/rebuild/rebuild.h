@@ -6,6 +6,7 @@
 // message's last entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@
 #include "scan/attachment_table.h"
 
 namespace rebuild {
+
+// A place in the run's series of sequence codes (see multi_file.h).
+struct SequencePosition {
+  std::int16_t high = 0;
+  std::int16_t low = 0;
+};
 
 // The rebuild's run-wide values (named as the run log and docs name them).
 struct RebuildState {
@@ -28,34 +35,65 @@ struct RebuildState {
   std::string AttachmentFileName;
   std::string NameMarker;
   std::string NextNameMarker;
-  // Further bookkeeping of the rebuild is free to add fields here.
+
+  // The codes of the current message's entries, found free in OriginalPath
+  // at its first entry before anything of it is built; MultiFile takes them
+  // in order.
+  std::vector<SequencePosition> ReservedCodes;
+  std::size_t NextReservedCode = 0;
+  // MsgName (as stored, 8 characters) of the message whose entries are not
+  // rebuilt (its control file is missing, or not enough codes are left);
+  // empty when the current message is rebuilt. Such a message stays in
+  // OriginalPath exactly as it arrived.
+  std::string NotRebuiltMessage;
 };
 
+// Whether entry `number` (1 to table.Count()) is the first entry of its
+// message: its MsgName differs from the entry before it.
+bool IsFirstEntryOfMessage(const scan::AttachmentTable& table, int number);
+
+// Whether entry `number` is the last entry of its message: its MsgName
+// differs from the entry after it (the never-written entry after the last
+// one in use differs from every entry).
+bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number);
+
 // Builds the new message of entry context.CurrentEntry into WorkPath
-// ("temp.txt" and the new control file). Failures throw dos::DosError for
-// the error trap.
+// ("temp.txt" and the new control file), the log lines in their order. The
+// first entry of a message (IsFirstEntryOfMessage) first reserves the codes
+// of all the message's entries; when too few are left, or after its control
+// file was found missing, the message's entries are not rebuilt and return
+// at once for Delivery. Failures throw dos::DosError for the error trap: 53
+// with CurrentFile == MessageName is a missing control file, 53 with
+// CurrentFile == AttachmentBaseName a missing encoded attachment (channel 2
+// then open for appending); anything else ends the run.
 void ProcessAttachment(run::RunContext& context,
                        const config::Settings& settings,
                        scan::AttachmentTable& table, RebuildState& state);
 
 // Delivers entry context.CurrentEntry: the new pair into OriginalPath, the
-// old pair into BackupPath, the work files removed. Runs after
-// ProcessAttachment and after the error trap's two recoveries.
+// old pair into BackupPath (and, after the message's last entry, out of
+// WorkPath and OriginalPath), the work files removed. An entry whose message
+// is not rebuilt only has its work files removed. Runs after
+// ProcessAttachment and after the error trap's two recoveries. Runs
+// commands and writes the log; throws only the log's errors.
 void Delivery(run::RunContext& context, const config::Settings& settings,
               const scan::AttachmentTable& table, RebuildState& state);
 
 // The error trap's branch for a missing control file (error 53 while
-// CurrentFile equals MessageName): its screen and log lines, and what the
-// rebuild must remember so that Delivery and the message's later entries
-// handle the message as not rebuilt. The trap then calls Delivery.
+// CurrentFile equals MessageName): its screen and log lines; the message is
+// then not rebuilt (its later entries skip, Delivery copies and deletes
+// nothing of it outside WorkPath). The trap then calls Delivery. Throws
+// only the log's errors.
 void MissingControlFile(run::RunContext& context,
                         const config::Settings& settings,
                         scan::AttachmentTable& table, RebuildState& state);
 
 // The error trap's branch for a missing encoded attachment (error 53 while
-// CurrentFile equals AttachmentBaseName): the screen and log lines, the note
-// in "temp.txt", Status "error", the rewritten control file. The trap then
-// calls Delivery.
+// CurrentFile equals AttachmentBaseName, "temp.txt" open for appending on
+// channel 2): the screen and log lines, the note in "temp.txt", Status
+// "error", the control file rewritten with NotifyAddress after line 5, and
+// both files converted to line-feed ends. The trap then calls Delivery.
+// Throws the channels' errors (52 when channel 2 is not open).
 void MissingEncodedAttachment(run::RunContext& context,
                               const config::Settings& settings,
                               scan::AttachmentTable& table,
