@@ -90,7 +90,9 @@ void CopyCommand(CommandContext& context,
   const std::string target_dir = paths.Directory(args[1]);
   std::unordered_map<std::string, std::vector<std::string>> existing;
   for (const DirEntry& entry : fs.List(target_dir)) {
-    if (!entry.is_directory) existing[UpperAscii(entry.name)].push_back(entry.name);
+    if (!entry.is_directory) {
+      existing[UpperAscii(entry.name)].push_back(entry.name);
+    }
   }
   for (const std::string& source : sources) {
     const std::string name(HostBaseName(source));
@@ -99,10 +101,22 @@ void CopyCommand(CommandContext& context,
       context.console.ErrorLine("File cannot be copied onto itself");
       continue;
     }
-    CopyFile(fs, source, target_dir, target);
     std::vector<std::string>& same = existing[UpperAscii(name)];
-    for (const std::string& other : same) {
-      if (other != name) fs.Remove(HostChild(target_dir, other));
+    std::erase(same, name);
+    if (same.empty()) {
+      CopyFile(fs, source, target_dir, target);
+    } else {
+      // The copy first replaces a variant under its own name, then takes the
+      // source's name. On a host that ignores case the variant and the
+      // target are one file, which must not be removed after the copy; two
+      // variants can only exist where case counts, so the rest are other
+      // files.
+      const std::string variant = HostChild(target_dir, same.front());
+      CopyFile(fs, source, target_dir, variant);
+      fs.Rename(variant, target);
+      for (std::size_t i = 1; i < same.size(); ++i) {
+        fs.Remove(HostChild(target_dir, same[i]));
+      }
     }
     same.assign(1, name);
   }

@@ -87,6 +87,12 @@ TEST_F(CopyDelTest, Copy) {
         {"c/work/0abc", "no extension"}},
        {"c/work/0ABC.D", "c/work/0abc.X"},
        {}},
+      {"into a folder replaces several case variants",
+       {{"c/work/0ABC.D", "old"}, {"c/work/0Abc.d", "old"}, {"c/work/0abc.d", "old"}},
+       "copy C:\\SPOOL\\0abc.d C:\\WORK",
+       {{"c/work/0abc.d", "data abc"}},
+       {"c/work/0ABC.D", "c/work/0Abc.d"},
+       {}},
       {"to a new file name",
        {},
        "copy C:\\SPOOL\\0abc.d C:\\WORK\\new.d",
@@ -175,7 +181,7 @@ TEST_F(CopyDelTest, FailedWriteLeavesTargetAsItWasAndNoTempFile) {
     SCOPED_TRACE(fail_rename ? "rename fails" : "disk full");
     for (const auto& [path, bytes] : memory.Files()) memory.Remove(path);
     console.errors.clear();
-    Start({{"c/work/0abc.d", "old"}});
+    Start({{"c/work/0ABC.D", "old"}});
     const Files before = memory.Files();
     fs.write_budget = fail_rename ? std::size_t{1000} : std::size_t{3};
     fs.fail_rename = fail_rename;
