@@ -25,3 +25,15 @@ asan:
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench
+
+# Each fuzz target for FUZZ_SECONDS seconds (clang's libFuzzer).
+FUZZ_SECONDS ?= 60
+fuzz:
+	sh fuzz/run_fuzz.sh $(FUZZ_SECONDS)
+
+# The benchmark (not a test): whole runs against the I/O floor, and the
+# micro-benchmarks.
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DATTXFER_BENCH=ON >/dev/null
+	cmake --build build-bench -j $(JOBS)
+	python3 bench/run_bench.py --build build-bench
