@@ -102,10 +102,10 @@ void Interpreter::Run(std::string_view command_line) {
     auto it = commands_.find(LowerAscii(words[0]));
     if (it == commands_.end()) {
       console_.ErrorLine("Bad command or file name");
-    } else if (words.size() - 1 > it->second.max_args) {
-      console_.ErrorLine("Too many parameters");
     } else if (n >= 2 && words.back() == ">" && !redirected) {
       console_.ErrorLine("Syntax error");  // a ">" with no file after it
+    } else if (words.size() - 1 > it->second.max_args) {
+      console_.ErrorLine("Too many parameters");
     } else {
       std::vector<std::string> args(std::make_move_iterator(words.begin() + 1),
                                     std::make_move_iterator(words.end()));
