@@ -3,7 +3,9 @@
 // Each command lists a folder at most once and asks for nothing per entry
 // but the match, because the run matches patterns against folders holding
 // thousands of files for every attachment it handles.
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
