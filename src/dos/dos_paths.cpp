@@ -53,35 +53,63 @@ bool HasWildcard(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }
 
-// One part of a pattern as DOS's file control block holds it: `width`
-// characters, "*" filling the rest with "?", blanks after the end, anything
-// beyond the width dropped.
-std::string ExpandPatternPart(std::string_view part, std::size_t width) {
-  std::string out(width, ' ');
-  for (std::size_t i = 0; i < width && i < part.size(); ++i) {
-    if (part[i] == '*') {
-      std::fill(out.begin() + static_cast<long>(i), out.end(), '?');
-      break;
-    }
-    out[i] = Upper(part[i]);
-  }
-  return out;
-}
+// A pattern as DOS's file control block holds it: each part at its full
+// width, "*" filling the rest of its part with "?", blanks after the end,
+// anything beyond the width dropped. Compiled once, matched against many
+// names.
+class Pattern {
+ public:
+  explicit Pattern(std::string_view pattern);
+  bool Matches(std::string_view name) const;
 
-bool MatchPart(const std::string& expanded, std::string_view part) {
-  if (part.size() > expanded.size()) return false;
-  for (std::size_t i = 0; i < expanded.size(); ++i) {
-    char c = i < part.size() ? Upper(part[i]) : ' ';
-    if (expanded[i] != '?' && expanded[i] != c) return false;
-  }
-  return true;
-}
+ private:
+  static void Expand(std::string_view part, char* out, std::size_t width);
+  static bool MatchPart(const char* expanded, std::size_t width,
+                        std::string_view part);
+  char base_[kBaseWidth];
+  char ext_[kExtWidth];
+};
 
 void SplitName(std::string_view name, std::string_view& base,
                std::string_view& ext) {
   std::size_t dot = name.find('.');
   base = name.substr(0, dot);
   ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+Pattern::Pattern(std::string_view pattern) {
+  std::string_view base, ext;
+  SplitName(pattern, base, ext);
+  Expand(base, base_, kBaseWidth);
+  Expand(ext, ext_, kExtWidth);
+}
+
+void Pattern::Expand(std::string_view part, char* out, std::size_t width) {
+  std::fill(out, out + width, ' ');
+  for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+    if (part[i] == '*') {
+      std::fill(out + i, out + width, '?');
+      break;
+    }
+    out[i] = Upper(part[i]);
+  }
+}
+
+bool Pattern::MatchPart(const char* expanded, std::size_t width,
+                        std::string_view part) {
+  if (part.size() > width) return false;
+  for (std::size_t i = 0; i < width; ++i) {
+    char c = i < part.size() ? Upper(part[i]) : ' ';
+    if (expanded[i] != '?' && expanded[i] != c) return false;
+  }
+  return true;
+}
+
+bool Pattern::Matches(std::string_view name) const {
+  std::string_view base, ext;
+  SplitName(name, base, ext);
+  if (ext.find('.') != std::string_view::npos) return false;
+  return MatchPart(base_, kBaseWidth, base) && MatchPart(ext_, kExtWidth, ext);
 }
 
 struct ParsedPath {
@@ -170,12 +198,7 @@ bool IsShortName(std::string_view host_name) {
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  std::string_view pattern_base, pattern_ext, name_base, name_ext;
-  SplitName(pattern, pattern_base, pattern_ext);
-  SplitName(name, name_base, name_ext);
-  if (name_ext.find('.') != std::string_view::npos) return false;
-  return MatchPart(ExpandPatternPart(pattern_base, kBaseWidth), name_base) &&
-         MatchPart(ExpandPatternPart(pattern_ext, kExtWidth), name_ext);
+  return Pattern(pattern).Matches(name);
 }
 
 namespace {
@@ -240,17 +263,6 @@ std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
     dir = Child(dir, *name);
   }
   return dir;
-}
-
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    char x = Upper(a[i]);
-    char y = Upper(b[i]);
-    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
 }
 
 }  // namespace
@@ -323,12 +335,21 @@ std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
     if (name) names.push_back(Child(dir, *name));
     return names;
   }
-  for (const DirEntry& entry : fs_.List(dir)) {
-    if (entry.is_directory || !IsShortName(entry.name)) continue;
-    if (WildcardMatch(pattern, entry.name)) names.push_back(entry.name);
+  // Sorted by the upper-case name (then the name as held, so case variants
+  // keep a fixed order); the keys are made once, not per comparison.
+  Pattern compiled(pattern);
+  std::vector<std::pair<std::string, std::string>> found;
+  for (DirEntry& entry : fs_.List(dir)) {
+    if (entry.is_directory || !compiled.Matches(entry.name) ||
+        !IsShortName(entry.name)) {
+      continue;
+    }
+    std::string key = Uppered(entry.name);
+    found.emplace_back(std::move(key), std::move(entry.name));
   }
-  std::sort(names.begin(), names.end(), LessIgnoringCase);
-  for (std::string& name : names) name = Child(dir, name);
+  std::sort(found.begin(), found.end());
+  names.reserve(found.size());
+  for (const auto& [key, name] : found) names.push_back(Child(dir, name));
   return names;
 }
 
