@@ -193,7 +193,7 @@ TEST_F(RebuildTest, ThreeAttachmentsInOneMessage) {
   AddEntry(table_, {"0AB123", "b.pdf", "b", "pdf", "binary", 2, 13});
   AddEntry(table_, {"0AB123", "c.zip", "c", "zip", "binary", 3, 13});
 
-  Run(1);
+  RunOne(1);
   // The old pair stays until the message's last entry.
   Files work = {{"c/work/0AB123.d", data},
                 {"c/work/0AB123.x", kControl},
@@ -202,12 +202,12 @@ TEST_F(RebuildTest, ThreeAttachmentsInOneMessage) {
   EXPECT_EQ(FolderFiles("c/work"), work);
   EXPECT_EQ(fixture_.fs.HasFile("c/spool/0AB123.d"), true);
   const std::size_t log_after_first = fixture_.LogLines().size();
-  Run(2);
+  RunOne(2);
   work.erase("c/work/b.pdf");
   EXPECT_EQ(FolderFiles("c/work"), work);
   EXPECT_EQ(fixture_.fs.HasFile("c/spool/0AB123.x"), true);
   const LogLines second_entry(fixture_.LogLinesFrom(log_after_first));
-  Run(3);
+  RunOne(3);
 
   const auto control = [](const std::string& code) {
     return "U uucp mailhost\nF D.mailho" + code + "\nI D.mailho" + code +

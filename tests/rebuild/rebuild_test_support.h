@@ -148,10 +148,11 @@ inline std::vector<std::string> Footer(const std::string& orig_name) {
           " "};
 }
 
-// A fixture with the stand-in codecs and the three folders.
-class RebuildTest : public ::testing::Test {
- protected:
-  RebuildTest() { UseStandInCodecs(fixture_); }
+// The platform with the stand-in codecs and the three folders, a table
+// and the rebuild's state.
+class RebuildHarness {
+ public:
+  RebuildHarness() { UseStandInCodecs(fixture_); }
 
   // A message as the scan leaves it: the pair in the spool and its work
   // copies in WorkPath.
@@ -164,7 +165,7 @@ class RebuildTest : public ::testing::Test {
   }
 
   void RunAll() { RunAllEntries(fixture_, settings_, table_, state_); }
-  void Run(int entry) { RunEntry(fixture_, settings_, table_, state_, entry); }
+  void RunOne(int entry) { RunEntry(fixture_, settings_, table_, state_, entry); }
 
   std::map<std::string, std::string> FolderFiles(const std::string& dir) {
     return fixture_.fs.Files(dir);
@@ -175,5 +176,7 @@ class RebuildTest : public ::testing::Test {
   scan::AttachmentTable table_;
   rebuild::RebuildState state_;
 };
+
+class RebuildTest : public ::testing::Test, public RebuildHarness {};
 
 }  // namespace rebuild_test
