@@ -1,0 +1,83 @@
+// What the fuzz targets share: a failed invariant that libFuzzer reports as
+// a crash (with the reason on standard error), a file system wrapper whose
+// reads hand out a few bytes at a time (so buffer boundaries fall anywhere),
+// and the safety rules every short name from mail must keep.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dos/console.h"
+#include "dos/file_system.h"
+#include "dos/short_name.h"
+
+namespace fuzzing {
+
+// Prints `what` and aborts when `ok` is false.
+void Check(bool ok, std::string_view what);
+void Check(bool ok, std::string_view what, std::string_view detail);
+
+// Wraps a file system; every ReadStream it opens returns at most `piece`
+// bytes per Read (0: no limit).
+class TricklingFileSystem : public dos::FileSystem {
+ public:
+  TricklingFileSystem(dos::FileSystem& inner, std::size_t piece)
+      : inner_(inner), piece_(piece) {}
+
+  dos::EntryKind Stat(const std::string& path) override { return inner_.Stat(path); }
+  dos::FileInfo Info(const std::string& path) override { return inner_.Info(path); }
+  std::unique_ptr<dos::ReadStream> OpenRead(const std::string& path) override;
+  std::unique_ptr<dos::WriteStream> OpenWrite(const std::string& path,
+                                              bool append) override {
+    return inner_.OpenWrite(path, append);
+  }
+  std::vector<dos::DirEntry> List(const std::string& dir) override {
+    return inner_.List(dir);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    inner_.Rename(from, to);
+  }
+  void Remove(const std::string& path) override { inner_.Remove(path); }
+  void MakeDirectory(const std::string& path) override { inner_.MakeDirectory(path); }
+
+ private:
+  dos::FileSystem& inner_;
+  std::size_t piece_;
+};
+
+// Whether a byte may stand in a short name from mail: not a control
+// character, not a blank, not a dot and none of " * + , / : ; < = > ? [ \ ] |.
+bool IsSafeNameByte(char c);
+
+// Whether the run could use the name itself in the work folder, or it is a
+// DOS device; written here from the rules, independently of the code under
+// test, so the two check each other.
+bool LooksReserved(const dos::ShortName& name);
+
+// Aborts unless `name` is 1-8 safe bytes, a 0-3 safe byte extension, and
+// neither reserved by IsReservedShortName nor by LooksReserved.
+void CheckSafeShortName(const dos::ShortName& name, std::string_view context);
+
+// The ShortName of a file name "FILE.EXT" or "FILE." or "FILE" as the decoder
+// hands it to its target; aborts when it has a second dot or a slash.
+dos::ShortName ParseFileName(std::string_view file_name);
+
+// ASCII case folding for comparisons of names.
+std::string Upper(std::string_view text);
+
+}  // namespace fuzzing
+
+namespace fuzzing {
+
+// A console that forgets everything (fuzz inputs make many messages).
+class NullConsole : public dos::Console {
+ public:
+  void WriteLine(std::string_view) override {}
+  void Clear() override {}
+  void ErrorLine(std::string_view) override {}
+};
+
+}  // namespace fuzzing

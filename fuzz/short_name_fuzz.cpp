@@ -1,0 +1,98 @@
+// Attachment naming and the short-name function on any header lines: every
+// name a message's attachments get is 1-8 safe bytes, a 0-3 safe byte
+// extension, never one the run uses itself or a DOS device, never one given
+// before in the same message, and a name that needs no change is not
+// changed.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/short_name.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using fuzzing::Check;
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool Taken(const dos::ShortName& name, const std::vector<dos::ShortName>& taken) {
+  const std::string whole = fuzzing::Upper(name.FileName());
+  return std::any_of(taken.begin(), taken.end(), [&](const dos::ShortName& t) {
+    return fuzzing::Upper(t.FileName()) == whole;
+  });
+}
+
+void CheckSplit(const dos::ShortName& split) {
+  const std::string shown = split.file + "." + split.ext;
+  Check(!split.file.empty() && split.file.size() <= 8, "split base is 1-8 bytes", shown);
+  Check(split.ext.size() <= 3, "split extension is 0-3 bytes", shown);
+  Check(std::all_of(split.file.begin(), split.file.end(), fuzzing::IsSafeNameByte) &&
+            std::all_of(split.ext.begin(), split.ext.end(), fuzzing::IsSafeNameByte),
+        "split keeps only safe bytes", shown);
+}
+
+// Gives one message's next attachment its name, as the scan does.
+void NameOne(const dos::ShortName& split, std::vector<dos::ShortName>& taken) {
+  const dos::ShortName unique = dos::UniqueShortName(split, taken);
+  fuzzing::CheckSafeShortName(unique, "unique name");
+  Check(!Taken(unique, taken), "a name is given once per message",
+        unique.FileName());
+  if (!dos::IsReservedShortName(split) && !Taken(split, taken)) {
+    Check(unique == split, "a free name stays as it is", split.FileName());
+  }
+  if (fuzzing::Upper(split.ext) != "001") {
+    Check(unique.ext == split.ext, "the extension is kept", split.FileName());
+  }
+  Check(dos::UniqueShortName(unique, taken) == unique,
+        "a given name is stable", unique.FileName());
+  taken.push_back(unique);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const bool crowd = (data[0] & 1) != 0;  // many attachments of one name
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  std::vector<dos::ShortName> taken;
+  std::optional<dos::ShortName> first;
+  std::size_t start = 0;
+  int lines = 0;
+  while (start <= input.size() && lines++ < 200) {
+    std::size_t end = input.find('\n', start);
+    if (end == std::string_view::npos) end = input.size();
+    const std::string_view raw = input.substr(start, end - start);
+    start = end + 1;
+
+    // The raw bytes as a name, as a decoder reading another header might.
+    CheckSplit(dos::SplitShortName(raw));
+
+    const std::string lower = LowerAscii(raw);
+    const std::optional<std::string> value = dos::NameParameterValue(lower);
+    const bool has_marker = lower.find("name=") != std::string::npos;
+    Check(value.has_value() == has_marker, "a value exactly when name= is there");
+    if (!value) continue;
+    Check(lower.find(*value) != std::string::npos, "the value is part of the line",
+          *value);
+    const dos::ShortName split = dos::SplitShortName(*value);
+    CheckSplit(split);
+    NameOne(split, taken);
+    if (!first) first = split;
+  }
+  if (crowd && first) {
+    for (int i = 0; i < 300; ++i) NameOne(*first, taken);
+  }
+  return 0;
+}
