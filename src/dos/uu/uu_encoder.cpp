@@ -1,1 +1,163 @@
-// Not written yet.
+#include "dos/uu/uu_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "dos/commands/replacement_file.h"
+#include "dos/dos_error.h"
+
+namespace dos::uu {
+
+namespace {
+
+constexpr std::size_t kBytesPerLine = 45;
+// Length character, 60 data characters, CR LF.
+constexpr std::size_t kFullLineSize = 1 + kBytesPerLine / 3 * 4 + 2;
+// About 720 KiB read and 1 MiB written per block: large enough to run at
+// memory speed, small enough that memory stays flat.
+constexpr std::size_t kLinesPerBlock = 16384;
+
+// The uuencoding of a six-bit value: value + 32, with a backquote for zero.
+constexpr char EncodeSix(unsigned value) {
+  return value == 0 ? '`' : static_cast<char>(value + 32);
+}
+
+// The two characters of every twelve-bit value, so that three input bytes
+// take two lookups.
+using PairTable = std::array<std::array<char, 2>, 4096>;
+
+constexpr PairTable MakePairTable() {
+  PairTable table{};
+  for (unsigned i = 0; i < 4096; ++i) {
+    table[i] = {EncodeSix(i >> 6), EncodeSix(i & 63)};
+  }
+  return table;
+}
+
+constexpr PairTable kPairs = MakePairTable();
+
+// Writes the four characters of the three bytes at `in` to `out`.
+inline char* EncodeGroup(const unsigned char* in, char* out) {
+  const std::uint32_t v = (std::uint32_t{in[0]} << 16) |
+                          (std::uint32_t{in[1]} << 8) | std::uint32_t{in[2]};
+  std::memcpy(out, kPairs[v >> 12].data(), 2);
+  std::memcpy(out + 2, kPairs[v & 0xfff].data(), 2);
+  return out + 4;
+}
+
+// Encodes `n` (1 to 45) bytes as one line, CR LF included; returns the end.
+char* EncodeLine(const unsigned char* in, std::size_t n, char* out) {
+  *out++ = EncodeSix(static_cast<unsigned>(n));
+  const std::size_t whole = n / 3;
+  for (std::size_t g = 0; g < whole; ++g) out = EncodeGroup(in + 3 * g, out);
+  if (n % 3 != 0) {
+    // The last group is padded with zero bytes, as every uuencode does.
+    unsigned char tail[3] = {0, 0, 0};
+    std::memcpy(tail, in + 3 * whole, n % 3);
+    out = EncodeGroup(tail, out);
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+// Fills `buf` from `input` until it is full or the input ends; returns the
+// number of bytes read.
+std::size_t ReadFull(ReadStream& input, char* buf, std::size_t n) {
+  std::size_t filled = 0;
+  while (filled < n) {
+    const std::size_t got = input.Read(buf + filled, n - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  return filled;
+}
+
+}  // namespace
+
+void UuEncode(ReadStream& input, std::string_view name, WriteStream& output) {
+  std::string begin_line = "begin 644 ";
+  begin_line.append(name);
+  begin_line.append("\r\n");
+  output.Write(begin_line);
+
+  const auto in_buf =
+      std::make_unique<unsigned char[]>(kLinesPerBlock * kBytesPerLine);
+  const auto out_buf = std::make_unique<char[]>(kLinesPerBlock * kFullLineSize);
+  char* const in_chars = reinterpret_cast<char*>(in_buf.get());
+  for (;;) {
+    const std::size_t got =
+        ReadFull(input, in_chars, kLinesPerBlock * kBytesPerLine);
+    char* out = out_buf.get();
+    std::size_t pos = 0;
+    while (pos < got) {
+      const std::size_t n = std::min(kBytesPerLine, got - pos);
+      out = EncodeLine(in_buf.get() + pos, n, out);
+      pos += n;
+    }
+    if (out != out_buf.get()) {
+      output.Write(std::string_view(out_buf.get(),
+                                    static_cast<std::size_t>(out - out_buf.get())));
+    }
+    // A short block means the input has ended: only the last block can end
+    // in a short line.
+    if (got < kLinesPerBlock * kBytesPerLine) break;
+  }
+  output.Write("`\r\nend\r\n");
+}
+
+void EncoderCommand(CommandContext& context,
+                    const std::vector<std::string>& args) {
+  if (args.size() != 4 || args[0] != "-u" || args[2] != "-od") {
+    context.console.ErrorLine("uuenview: usage: uuenview -u FILE -od DIR");
+    return;
+  }
+  DosPaths& paths = context.paths;
+  FileSystem& fs = paths.fs();
+
+  std::string input_path;
+  try {
+    input_path = paths.ExistingFile(args[1]);
+  } catch (const DosError& error) {
+    context.console.ErrorLine("uuenview: cannot open " + args[1] + ": " +
+                              (error.number() == kPathFileAccessError
+                                   ? "not a file"
+                                   : "no such file"));
+    return;
+  }
+
+  // The name as the folder holds it, so "FOO." encodes as "FOO".
+  const std::string name(HostBaseName(input_path));
+  const std::string base = name.substr(0, name.find('.'));
+  std::string output_dos = args[3];
+  output_dos += '\\';
+  output_dos += base;
+  output_dos += ".001";
+  const std::string output_path = paths.FileToWrite(output_dos);
+
+  std::unique_ptr<ReadStream> input = fs.OpenRead(input_path);
+  ReplacementFile output(fs, HostParent(output_path));
+
+  // UuEncode writes large blocks; this adapter hands them to the
+  // replacement file, which commits only after the last one.
+  class Sink : public WriteStream {
+   public:
+    explicit Sink(ReplacementFile& file) : file_(file) {}
+    void Write(std::string_view bytes) override { file_.Write(bytes); }
+    void Flush() override {}
+    void Close() override {}
+
+   private:
+    ReplacementFile& file_;
+  } sink(output);
+
+  UuEncode(*input, name, sink);
+  input.reset();
+  output.Commit(output_path);
+}
+
+}  // namespace dos::uu

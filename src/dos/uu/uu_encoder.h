@@ -13,10 +13,25 @@
 
 namespace dos::uu {
 
-// Encodes all of `input` as a UU block named `name` into `output`.
+// Encodes all of `input` as a UU block named `name` into `output`:
+// "begin 644 NAME", one line per 45 bytes (a length character, then four
+// characters per three bytes, the last group padded with zero bytes), a line
+// holding a single backquote, and "end"; each line ends with CR LF. A zero
+// value is written as a backquote, never as a blank, so no line carries
+// trailing blanks that a mail path could strip. Memory does not grow with
+// the input. Throws what the streams throw (57 read failure; 61, 57 write
+// failures); does not close `output`.
 void UuEncode(ReadStream& input, std::string_view name, WriteStream& output);
 
-// The "uuenview" command: uuenview -u FILE -od DIR.
+// The "uuenview" command: uuenview -u FILE -od DIR. NAME is FILE's name as
+// its folder holds it; the output DIR\BASE.001 is written under a temporary
+// name in DIR and renamed into place, replacing a file whose name matches
+// case-insensitively, so a half-written .001 never stands under its real
+// name. A missing FILE, or words other than these, print a message through
+// context.console.ErrorLine and write nothing. Other failures throw DosError
+// for the interpreter to report (76 DIR missing, 75 DIR\BASE.001 is a
+// folder, 57 reading FILE, 61, 70, 57 writing); the temporary file is
+// removed then and an existing .001 is left as it was.
 void EncoderCommand(CommandContext& context,
                     const std::vector<std::string>& args);
 
