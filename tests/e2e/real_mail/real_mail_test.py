@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Whole runs of attxfer on mail that real mail software wrote.
+
+Makes the messages (generate_mail.py), puts them into a spool as UUCP pairs
+in a temporary folder, runs the binary there once, and checks every message
+(check_run.py) against what the scan can name (scan_oracle.py). Prints one
+line per message and exits non-zero on any failure.
+
+  real_mail_test.py --binary build/attxfer [--keep FOLDER]
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import check_run  # noqa: E402
+import generate_mail  # noqa: E402
+import scan_oracle  # noqa: E402
+
+CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
+NORMAL_EXIT = "Finished running ATTXFER.  Normal exit."
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def make_spool(run, cases):
+    for folder in ("SPOOL", "WORK", "BACKUP"):
+        os.makedirs(os.path.join(run, "c", folder))
+    write(os.path.join(run, "attxfer.cfg"), CONFIG)
+    state = scan_oracle.ScanState()
+    for number, case in enumerate(cases, 1):
+        case.spool_name = generate_mail.spool_name(number)
+        case.control = generate_mail.control_file(number)
+        spool = os.path.join(run, "c", "SPOOL", case.spool_name)
+        write(spool + ".d", case.message)
+        write(spool + ".x", case.control)
+        case.oracle_error = None
+        try:
+            scan_oracle.analyse(case, state)
+        except scan_oracle.ReadPastEnd:
+            case.oracle_error = "the scan would read past the message's end"
+
+
+def run_binary(binary, run):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+           "ATTXFER_SUPPORT_ADDRESS": "help@example.net"}
+    return subprocess.run([binary], cwd=run, env=env, capture_output=True,
+                          timeout=600)
+
+
+def log_lines(run):
+    for name in sorted(os.listdir(run)):
+        if name.lower().endswith(".log"):
+            with open(os.path.join(run, name), "rb") as f:
+                return f.read().decode("latin-1").split("\r\n")
+    return []
+
+
+def check(run, cases, done):
+    """Returns the failures as (title, details) after printing every case."""
+    spool = check_run.read_folder(os.path.join(run, "c", "SPOOL"))
+    backup = check_run.read_folder(os.path.join(run, "c", "BACKUP"))
+    work = check_run.read_folder(os.path.join(run, "c", "WORK"))
+    originals = {c.spool_name.lower() for c in cases}
+    rebuilt = []
+    for key, (name, data) in sorted(spool.items()):
+        stem, _, ext = key.partition(".")
+        if stem not in originals and ext == "d":
+            control = spool.get(stem + ".x", (None, None))[1]
+            rebuilt.append(check_run.Rebuilt(name[:-2], data, control))
+    tags = [c.tag for c in cases]
+    failures = []
+    for case in cases:
+        if case.oracle_error:
+            problems, summary = ["test oracle: " + case.oracle_error], ""
+        else:
+            problems, summary = check_run.check_case(case, spool, backup,
+                                                     rebuilt, tags)
+        title = "%s %-12s %s" % (case.tag, case.composer, case.what)
+        if problems:
+            print("FAIL %s: %s" % (title, "; ".join(problems)))
+            failures.append((case, problems))
+        else:
+            print("ok   %s: %s" % (title, summary))
+
+    run_problems = []
+    if done.returncode != 0:
+        run_problems.append("exit status %d" % done.returncode)
+    if NORMAL_EXIT not in done.stdout.decode("latin-1"):
+        run_problems.append("no '%s' on the screen" % NORMAL_EXIT)
+    for r in rebuilt:
+        if not r.used:
+            run_problems.append("rebuilt message %s matches no attachment "
+                                "(footer name %r)" % (r.name, r.orig_field))
+    known = {(r.name.lower() + ext) for r in rebuilt for ext in (".d", ".x")}
+    # Originals found where they should not be are told under their case.
+    known |= {c.spool_name.lower() + ext for c in cases for ext in (".d", ".x")}
+    for key, (name, _) in sorted(spool.items()):
+        if key not in known:
+            run_problems.append("unexpected file in the spool: " + name)
+    copies = {c.spool_name.lower() + ".d": c.message for c in cases} | \
+        {c.spool_name.lower() + ".x": c.control for c in cases}
+    for key, (name, data) in sorted(backup.items()):
+        if key.partition(".")[0] not in originals:
+            run_problems.append("unexpected file in the backup: " + name)
+    for key, (name, data) in sorted(work.items()):
+        untouched = any(c.spool_name.lower() == key.partition(".")[0] and
+                        not c.entries for c in cases)
+        if not (untouched and copies.get(key) == data):
+            run_problems.append("left in the work folder: " + name)
+    for name in sorted(os.listdir(run)):
+        if name not in ("attxfer.cfg", "c") and not name.endswith(".log"):
+            run_problems.append("unexpected file in the run folder: " + name)
+    print("%s the run: exit status %d, %d messages, %d rebuilt messages%s" % (
+        "FAIL" if run_problems else "ok  ", done.returncode, len(cases),
+        len(rebuilt), ": " + "; ".join(run_problems) if run_problems else ""))
+    if run_problems:
+        failures.append((None, run_problems))
+    return failures
+
+
+def report(run, cases, failures, done):
+    lines = log_lines(run)
+    for case, _ in failures:
+        if case is None:
+            print("--- screen (last lines):")
+            for line in done.stdout.decode("latin-1").splitlines()[-8:]:
+                print("    " + line)
+            print("--- standard error (last lines):")
+            for line in done.stderr.decode("latin-1").splitlines()[-15:]:
+                print("    " + line)
+            print("--- run log (last lines):")
+            for line in lines[-25:]:
+                print("    " + line)
+            continue
+        name = case.spool_name.lower()
+        mentions = [line for line in lines if name in line.lower()]
+        print("--- %s (%s): %d log lines name it; the first 30:" % (
+            case.tag, case.spool_name, len(mentions)))
+        for line in mentions[:30]:
+            print("    " + line)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--keep", help="work in this new folder, keep it")
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+    if args.keep:
+        root = os.path.abspath(args.keep)
+        os.makedirs(root)
+    else:
+        root = tempfile.mkdtemp(prefix="attxfer-real-mail-")
+    try:
+        started = time.monotonic()
+        cases = generate_mail.make_cases(os.path.join(root, "composers"))
+        run = os.path.join(root, "run")
+        make_spool(run, cases)
+        made = time.monotonic()
+        done = run_binary(binary, run)
+        ran = time.monotonic()
+        failures = check(run, cases, done)
+        if failures:
+            report(run, cases, failures, done)
+        print("%d messages, %.1f MiB of mail; composing %.1f s, run %.1f s, "
+              "checks %.1f s; %d failures" % (
+                  len(cases), sum(len(c.message) for c in cases) / 2 ** 20,
+                  made - started, ran - made, time.monotonic() - ran,
+                  len(failures)))
+        return 1 if failures else 0
+    finally:
+        if not args.keep:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
