@@ -73,6 +73,10 @@ def uudecode(block):
             return f.read(), ""
 
 
+def show(name):
+    return name.decode("utf-8", "backslashreplace")
+
+
 def first_difference(got, want):
     for i, (a, b) in enumerate(zip(got, want)):
         if a != b:
@@ -159,7 +163,7 @@ def check_entry(case, entry, rebuilt_list, tags):
                   if not r.used and r.orig_field == field]
     if not candidates:
         return "no rebuilt message names %r in its footer" % (
-            entry.orig.decode("latin-1"),), ""
+            show(entry.orig),), ""
     problems = []
     for rebuilt in candidates:
         check = check_text if entry.type == "-text-" else check_uu
@@ -176,9 +180,9 @@ def check_entry(case, entry, rebuilt_list, tags):
                     ("7bit", "8bit", ""):
                 kind += ", raw %s lines" % entry.encoding
             return None, "%s -> %s %s" % (
-                entry.orig.decode("latin-1"), rebuilt.name, kind)
+                show(entry.orig), rebuilt.name, kind)
         problems.append("%s: %s" % (rebuilt.name, problem))
-    return "%r: %s" % (entry.orig.decode("latin-1"), "; ".join(problems)), ""
+    return "%r: %s" % (show(entry.orig), "; ".join(problems)), ""
 
 
 def check_case(case, spool, backup, rebuilt_list, tags):

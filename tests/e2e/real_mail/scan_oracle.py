@@ -193,9 +193,9 @@ def header_lines(message_bytes):
 
 def describe_failure(failure, lines):
     """Says where the name stands instead, from the part's own header."""
-    kind = failure.kind if failure.kind == "text" else failure.kind + "/"
+    kind = "text/plain" if failure.kind == "text" else failure.kind + "/*"
     why = "%s header on line %d: no name= on it or the next line" % (
-        "text/plain" if kind == "text" else kind, failure.line + 1)
+        kind, failure.line + 1)
     for offset in range(0, 8):
         index = failure.line + offset
         if index >= len(lines) or (offset and lines[index] in (b"", b"\r")):
