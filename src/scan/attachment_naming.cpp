@@ -1,1 +1,92 @@
-// Not written yet.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dos/short_name.h"
+#include "scan/message_scan.h"
+
+namespace scan {
+namespace {
+
+constexpr int kMessageChannel = 2;
+
+// Reads the next message line into CurrentLine and LowerLine. False when the
+// message has no further line: a header on a message's last lines is then a
+// naming that fails, not a read past the end that would stop every run.
+bool ReadFurtherLine(run::RunContext& context, ScanState& state) {
+  if (context.channels.Eof(kMessageChannel)) return false;
+  state.CurrentLine = context.channels.ReadLine(kMessageChannel);
+  state.LowerLine = LowerAscii(state.CurrentLine);
+  return true;
+}
+
+// The attachment name from LowerLine or from one of the next two lines; the
+// marker line and the line after it are searched, a second further line is
+// read but never searched. nullopt when no usable name was found.
+std::optional<std::string> FindName(run::RunContext& context,
+                                    ScanState& state) {
+  for (int attempt = 1;; ++attempt) {
+    std::optional<std::string> value = dos::NameParameterValue(state.LowerLine);
+    if (value) {
+      if (value->empty()) return std::nullopt;
+      return value;
+    }
+    if (!ReadFurtherLine(context, state) || attempt == 2) return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void NameAttachment(run::RunContext& context, ScanState& state,
+                    AttachmentTable& table) {
+  context.Log(" ");
+  state.AttachmentsInMessage = CountUp(state.AttachmentsInMessage);
+  context.Log(" Attachment #: " + run::Num(state.AttachmentsInMessage) +
+              " found, need to determine file name and extension.");
+  state.NamingStatus = "good";
+
+  std::optional<std::string> found = FindName(context, state);
+  if (!found) {
+    state.NamingStatus = "bad";
+    return;
+  }
+  const std::string& name = *found;
+  context.Log(" original file attachment name: " + name);
+  state.LowerLine = name;
+  for (char& c : state.LowerLine) {
+    if (c == ' ') c = '_';
+  }
+
+  // The type follows the name as split; making the name unique afterwards
+  // must not turn a .bat into a binary.
+  const dos::ShortName split = dos::SplitShortName(name);
+  const dos::ShortName short_name =
+      dos::UniqueShortName(split, state.names_in_message);
+  state.names_in_message.push_back(short_name);
+
+  // Read before appending: the entry before this one, or the never-written
+  // entry 0 for the table's first.
+  const FixedField<8> previous_message = table.Entry(table.Count()).MsgName;
+
+  AttachmentEntry& entry = table.Append();
+  entry.MsgName = context.MessageName;
+  entry.OrigName = name;
+  entry.File = short_name.file;
+  entry.Ext = short_name.ext;
+  entry.Type = split.ext == "bat" ? "-text-" : "binary";
+  entry.AttNo = state.AttachmentsInMessage;
+  // The first entry of a message is told by its message name, not by AttNo:
+  // AttNo counts failed namings too, and a message whose first header could
+  // not be named must not take its text part's length from another message.
+  if (entry.MsgName != previous_message) {
+    state.FirstAttachmentLine = static_cast<std::int16_t>(state.LineNumber - 1);
+    entry.TextLines = static_cast<std::int16_t>(state.LineNumber - 2);
+  } else {
+    entry.TextLines = state.FirstAttachmentLine;
+  }
+
+  context.Log(" We are saving message: " + context.MessageName +
+              " Attachment: " + name + " filetype: " + entry.Type.Full());
+}
+
+}  // namespace scan

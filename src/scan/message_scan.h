@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/settings.h"
@@ -33,6 +34,12 @@ struct ScanState {
 
 // Lower-cases the letters A to Z only; every other byte stays.
 std::string LowerAscii(std::string_view text);
+
+// `value` + 1, stopping at 32767: a 16-bit count of lines or markers must not
+// wrap to a negative number on a big or hostile message.
+inline std::int16_t CountUp(std::int16_t value) {
+  return value == INT16_MAX ? value : static_cast<std::int16_t>(value + 1);
+}
 
 // Reads the message list "zfiles.txt" and scans every message it names.
 // Failures throw dos::DosError for the error trap.
