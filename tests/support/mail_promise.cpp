@@ -1,0 +1,266 @@
+#include "support/mail_promise.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace testing_support {
+namespace {
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+// Lines without their LF or CR LF.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+int UuValue(std::string_view line, std::size_t i) {
+  const char c = i < line.size() ? line[i] : '`';
+  return (c - 32) & 63;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() &&
+         text.substr(text.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+std::string PseudoRandomBytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& b : bytes) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::string Base64Lines(std::string_view bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      group <<= 8;
+      if (k < n) group |= static_cast<unsigned char>(bytes[i + k]);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    column += 4;
+    if (column == 76) {
+      out += '\n';
+      column = 0;
+    }
+  }
+  if (column != 0) out += '\n';
+  return out;
+}
+
+std::string MultipartMessage(std::string_view subject, std::string_view text,
+                             const std::vector<MimePart>& parts) {
+  const std::string boundary = "=-=attxfer-test-boundary=-=";
+  std::string m;
+  m += "From: sender@example.org\n";
+  m += "To: user@example.net\n";
+  m += "Subject: " + std::string(subject) + "\n";
+  m += "MIME-Version: 1.0\n";
+  m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n";
+  m += "\n";
+  m += "This is a multi-part message in MIME format.\n";
+  m += "--" + boundary + "\n";
+  m += "Content-Type: text/plain; charset=us-ascii\n";
+  m += "\n";
+  m += std::string(text);
+  for (const MimePart& part : parts) {
+    m += "--" + boundary + "\n";
+    m += "Content-Type: " + part.content_type + "; name=\"" + part.file_name +
+         "\"\n";
+    m += "Content-Transfer-Encoding: base64\n";
+    m += "Content-Disposition: attachment; filename=\"" + part.file_name +
+         "\"\n";
+    m += "\n";
+    m += Base64Lines(part.bytes);
+  }
+  m += "--" + boundary + "--\n";
+  return m;
+}
+
+std::string ControlFile(std::string_view name) {
+  const std::string n(name);
+  return "U uucp gateway\nF D." + n + "\nI D." + n + "\nC rmail user\n";
+}
+
+SpoolMessage MessageWith(std::string name, std::string_view subject,
+                         const std::vector<MimePart>& parts) {
+  SpoolMessage message;
+  message.data = MultipartMessage(
+      subject, "Hello,\n\nplease find " + std::string(subject) + ".\n\n", parts);
+  message.control = ControlFile(name);
+  message.name = std::move(name);
+  for (const MimePart& part : parts) message.attachments.push_back(part.bytes);
+  return message;
+}
+
+std::vector<std::string> UuDecodeBlocks(std::string_view text) {
+  std::vector<std::string> blocks;
+  bool inside = false;
+  std::string out;
+  for (std::string_view line : Lines(text)) {
+    if (!inside) {
+      if (line.substr(0, 6) == "begin ") {
+        inside = true;
+        out.clear();
+      }
+      continue;
+    }
+    if (line == "end") {
+      blocks.push_back(out);
+      inside = false;
+      continue;
+    }
+    if (line.empty()) continue;
+    int count = UuValue(line, 0);
+    for (std::size_t i = 1; count > 0; i += 4) {
+      const int c0 = UuValue(line, i), c1 = UuValue(line, i + 1),
+                c2 = UuValue(line, i + 2), c3 = UuValue(line, i + 3);
+      const char bytes[3] = {static_cast<char>((c0 << 2) | (c1 >> 4)),
+                             static_cast<char>((c1 << 4) | (c2 >> 2)),
+                             static_cast<char>((c2 << 6) | c3)};
+      out.append(bytes, static_cast<std::size_t>(std::min(count, 3)));
+      count -= 3;
+    }
+  }
+  return blocks;
+}
+
+std::map<std::string, std::string> FolderByName(const MemoryFileSystem& fs,
+                                                const std::string& dir) {
+  std::map<std::string, std::string> files;
+  const std::string prefix = dir + "/";
+  for (const auto& [path, bytes] : fs.Files(dir)) {
+    const std::string name = path.substr(prefix.size());
+    if (name.find('/') == std::string::npos) files[Upper(name)] = bytes;
+  }
+  return files;
+}
+
+std::vector<std::string> BrokenPromises(
+    const std::map<std::string, std::string>& spool,
+    const std::map<std::string, std::string>& backup,
+    const std::vector<SpoolMessage>& originals, const PromiseOptions& options) {
+  std::vector<std::string> broken;
+  std::set<std::string> original_names;
+  for (const SpoolMessage& o : originals) original_names.insert(Upper(o.name));
+
+  // What the rebuilt pairs carry; every other spool file must be whole.
+  std::vector<std::string> payloads;
+  for (const auto& [name, bytes] : spool) {
+    const bool data = EndsWith(name, ".D");
+    const bool control = EndsWith(name, ".X");
+    const std::string base = name.substr(0, name.size() - 2);
+    if (!data && !control) {
+      broken.push_back("stray file " + name + " in the spool");
+      continue;
+    }
+    if (original_names.count(base) != 0) continue;
+    if (control) {
+      if (spool.count(base + ".D") == 0) {
+        broken.push_back(name + ": a control file without its data file");
+      }
+      continue;
+    }
+    if (spool.count(base + ".X") == 0) {
+      broken.push_back(name + ": a rebuilt data file without its control file");
+      continue;
+    }
+    std::size_t begins = 0;
+    for (std::string_view line : Lines(bytes)) {
+      if (line.substr(0, 6) == "begin ") ++begins;
+    }
+    std::vector<std::string> blocks = UuDecodeBlocks(bytes);
+    if (blocks.size() != begins) {
+      broken.push_back(name + ": a half-written UU block");
+    }
+    payloads.insert(payloads.end(), blocks.begin(), blocks.end());
+  }
+
+  // The notes of rebuilt messages whose encoded attachment was missing.
+  std::size_t notes = 0;
+  if (options.note_accounts_for_attachment) {
+    for (const auto& [name, bytes] : spool) {
+      if (!EndsWith(name, ".D") ||
+          original_names.count(name.substr(0, name.size() - 2)) != 0) {
+        continue;
+      }
+      for (std::string_view line : Lines(bytes)) {
+        if (line == kMissingAttachmentNote) ++notes;
+      }
+    }
+  }
+
+  auto find = [](const std::map<std::string, std::string>& folder,
+                 const std::string& name) -> const std::string* {
+    auto it = folder.find(name);
+    return it == folder.end() ? nullptr : &it->second;
+  };
+  for (const SpoolMessage& o : originals) {
+    const std::string base = Upper(o.name);
+    if (options.gone.count(base + ".D") != 0) continue;
+    const std::string* data = find(spool, base + ".D");
+    const std::string* control = find(spool, base + ".X");
+    const bool control_gone = options.gone.count(base + ".X") != 0;
+    if (data != nullptr || control != nullptr || control_gone) {
+      if (data == nullptr || *data != o.data) {
+        broken.push_back(o.name + ": its data file is missing or changed in the spool");
+      }
+      if (!control_gone && (control == nullptr || *control != o.control)) {
+        broken.push_back(o.name + ": its control file is missing or changed in the spool");
+      }
+      continue;
+    }
+    // It left the spool: it must be rebuilt and backed up.
+    if (o.attachments.empty()) {
+      broken.push_back(o.name + ": left the spool without having an attachment");
+    }
+    const std::string* saved_data = find(backup, base + ".D");
+    const std::string* saved_control = find(backup, base + ".X");
+    if (saved_data == nullptr || *saved_data != o.data ||
+        saved_control == nullptr || *saved_control != o.control) {
+      broken.push_back(o.name + ": left the spool but is not in the backup byte for byte");
+    }
+    for (std::size_t i = 0; i < o.attachments.size(); ++i) {
+      auto it = std::find(payloads.begin(), payloads.end(), o.attachments[i]);
+      if (it != payloads.end()) {
+        payloads.erase(it);
+      } else if (notes > 0) {
+        --notes;
+      } else {
+        broken.push_back(o.name + ": left the spool but its attachment " +
+                         std::to_string(i + 1) + " is in no rebuilt message");
+      }
+    }
+  }
+  return broken;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,88 @@
+// The promise a run keeps whatever fails under it: no mail is lost. Every
+// message that was in the spool is afterwards either still there byte for
+// byte (data and control file), or rebuilt (new pairs in the spool whose UU
+// blocks give back each of its attachments) with its original pair in the
+// backup folder byte for byte. Also here: small real MIME messages to put in
+// a spool, and a UU decoder to read the rebuilt ones.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/memory_file_system.h"
+
+namespace testing_support {
+
+// One message as it arrived in the spool.
+struct SpoolMessage {
+  std::string name;     // six characters, e.g. "0AAA01"
+  std::string data;     // the .d file
+  std::string control;  // the .x file
+  std::vector<std::string> attachments;  // what each attachment decodes to
+};
+
+struct MimePart {
+  std::string file_name;     // the name= parameter
+  std::string content_type;  // e.g. "application/octet-stream"
+  std::string bytes;
+};
+
+// The same bytes for the same size and seed.
+std::string PseudoRandomBytes(std::size_t size, unsigned seed);
+
+// Base64 in lines of 76 characters, each ended by "\n".
+std::string Base64Lines(std::string_view bytes);
+
+// A multipart/mixed message with LF line ends: a few header lines, a text
+// part, and one base64 part per attachment ("Content-Type: TYPE;
+// name="FILE"" on one line).
+std::string MultipartMessage(std::string_view subject, std::string_view text,
+                             const std::vector<MimePart>& parts);
+
+// A UUCP control file for the message `name`, LF ended.
+std::string ControlFile(std::string_view name);
+
+// A message of `parts` as a SpoolMessage.
+SpoolMessage MessageWith(std::string name, std::string_view subject,
+                         const std::vector<MimePart>& parts);
+
+// The payload of every complete "begin" ... "end" UU block in `text`
+// (LF or CR LF ends), in order.
+std::vector<std::string> UuDecodeBlocks(std::string_view text);
+
+// The files of one folder (not below it), by upper-cased name, as DOS sees
+// them.
+std::map<std::string, std::string> FolderByName(const MemoryFileSystem& fs,
+                                                const std::string& dir);
+
+// The line a rebuilt message carries in place of an encoded attachment that
+// was missing.
+inline constexpr std::string_view kMissingAttachmentNote =
+    "There was no MIME encoded file attached to this message.";
+
+struct PromiseOptions {
+  // Spool files the test itself removed ("0AAA02.X", upper case): a message
+  // whose data file is gone is not looked for; one whose control file is
+  // gone must still have its data file in the spool.
+  std::set<std::string> gone;
+  // Whether a rebuilt message's note on a missing encoded attachment stands
+  // for the attachment (the run's recovery when the encoder's or decoder's
+  // output is missing; the original is then kept in the backup folder).
+  bool note_accounts_for_attachment = false;
+};
+
+// Where the promise is broken, one line each; empty when it holds. Also
+// counts as broken: a file in the spool that is no spool file, a rebuilt
+// data file without its control file (or the reverse), or a UU block with a
+// "begin" line and no "end" (a half-written message).
+std::vector<std::string> BrokenPromises(
+    const std::map<std::string, std::string>& spool,
+    const std::map<std::string, std::string>& backup,
+    const std::vector<SpoolMessage>& originals,
+    const PromiseOptions& options = {});
+
+}  // namespace testing_support
