@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""Benchmark of whole runs against the I/O floor, and the micro-benchmarks.
+
+Builds nothing: give it a build folder holding attxfer (and, if built with
+-DATTXFER_BENCH=ON, bench/micro_bench). For each profile it generates a spool
+with make_spool.py into a temporary folder, runs the binary on a fresh copy
+several times under /usr/bin/time -v, and measures in the same run the floor:
+copying every message that has an attachment (data and control file) once
+into a backup folder, and writing the bytes of the run's output (the new
+data files it delivered) once, with plain file I/O. It prints the median
+wall times, their ratio, MiB/s of attachment data and peak memory, then the
+memory-flatness check and the micro-benchmarks.
+
+A report, not a test: it always exits 0, and prints a "MISSES TARGET" line
+for every target that is missed.
+
+Usage: run_bench.py [--build DIR] [--runs N] [--profile NAME ...]
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_spool  # noqa: E402
+
+MIB = 1024 * 1024
+NORMAL_EXIT = "Finished running ATTXFER.  Normal exit."
+CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
+
+# Targets, as ratios to the floor measured in the same run.
+RATIO_TARGETS = {"one-run": 3.0, "few-large": 4.0, "crowded": 3.0}
+PEAK_RSS_TARGET_MIB = 32.0
+FLAT_SLACK_MIB = 4.0  # growth allowed from a 1 MiB to a 64 MiB attachment
+MICRO_TARGET_MIB_S = 500.0
+
+misses = []
+
+
+def miss(text):
+    misses.append(text)
+    print("MISSES TARGET: " + text)
+
+
+def copy_folder(src, dst):
+    os.makedirs(dst, exist_ok=True)
+    for name in sorted(os.listdir(src)):
+        shutil.copyfile(os.path.join(src, name), os.path.join(dst, name))
+
+
+def fresh_layout(root, spool):
+    """A run folder: drive C: with SPOOL (a copy of `spool`), WORK, BACKUP."""
+    if os.path.exists(root):
+        shutil.rmtree(root)
+    drive = os.path.join(root, "c")
+    copy_folder(spool, os.path.join(drive, "SPOOL"))
+    os.makedirs(os.path.join(drive, "WORK"))
+    os.makedirs(os.path.join(drive, "BACKUP"))
+    with open(os.path.join(root, "attxfer.cfg"), "wb") as f:
+        f.write(CONFIG)
+    return drive
+
+
+def run_binary(binary, root, drive):
+    """Runs attxfer in `root`; returns (seconds, peak RSS MiB, ok, detail)."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+           "ATTXFER_DRIVE_C": drive}
+    start = time.perf_counter()
+    proc = subprocess.run(["/usr/bin/time", "-v", binary], cwd=root, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True)
+    seconds = time.perf_counter() - start
+    err = proc.stderr.decode("latin-1")
+    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", err)
+    peak = int(match.group(1)) / 1024.0 if match else float("nan")
+    out = proc.stdout.decode("latin-1")
+    ok = NORMAL_EXIT in out
+    detail = "" if ok else ("exit status %d; screen: %s; stderr: %s"
+                            % (proc.returncode, out[-400:].strip(),
+                               err[:600].strip()))
+    return seconds, peak, ok, detail
+
+
+def new_data_files(spool_in, spool_out):
+    """(name, bytes) of every .d file the run added to the spool."""
+    before = set(os.listdir(spool_in))
+    result = []
+    for name in sorted(os.listdir(spool_out)):
+        if name not in before and name.lower().endswith(".d"):
+            with open(os.path.join(spool_out, name), "rb") as f:
+                result.append((name, f.read()))
+    return result
+
+
+def floor_once(spool, with_attachments, outputs, scratch):
+    """Seconds to copy each message with an attachment and write the output."""
+    if os.path.exists(scratch):
+        shutil.rmtree(scratch)
+    backup = os.path.join(scratch, "backup")
+    written = os.path.join(scratch, "out")
+    os.makedirs(backup)
+    os.makedirs(written)
+    start = time.perf_counter()
+    for name in with_attachments:
+        for ext in (".d", ".x"):
+            with open(os.path.join(spool, name + ext), "rb") as f:
+                data = f.read()
+            with open(os.path.join(backup, name + ext), "wb") as f:
+                f.write(data)
+    for name, data in outputs:
+        with open(os.path.join(written, name), "wb") as f:
+            f.write(data)
+    return time.perf_counter() - start
+
+
+def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
+    """Returns a dict of figures, or None when the binary did not work."""
+    spool = os.path.join(tmp, "%s-%d-spool" % (profile, size_mib))
+    kind = "one-run" if profile == "crowded" else profile
+    summary = make_spool.generate(kind, spool, size_mib=size_mib)
+    if crowd:
+        # Files that no spool pattern takes, as a busy spool folder holds:
+        # every command still matches its pattern against all of them.
+        for i in range(crowd):
+            with open(os.path.join(spool, "LOG%05d.TXT" % i), "wb") as f:
+                f.write(b"x\n")
+    root = os.path.join(tmp, "run")
+    walls, peaks, outputs = [], [], None
+    for _ in range(runs):
+        drive = fresh_layout(root, spool)
+        seconds, peak, ok, detail = run_binary(binary, root, drive)
+        if not ok:
+            print("  %s: the run did not end normally (%s)" % (profile, detail))
+            return None
+        walls.append(seconds)
+        peaks.append(peak)
+        if outputs is None:
+            outputs = new_data_files(spool, os.path.join(drive, "SPOOL"))
+    floors = [floor_once(spool, summary["with_attachments"], outputs,
+                         os.path.join(tmp, "floor")) for _ in range(runs)]
+    shutil.rmtree(root, ignore_errors=True)
+    shutil.rmtree(os.path.join(tmp, "floor"), ignore_errors=True)
+    shutil.rmtree(spool, ignore_errors=True)
+    wall = statistics.median(walls)
+    floor = statistics.median(floors)
+    return {
+        "profile": profile if profile != "scale" else "scale-%dM" % size_mib,
+        "messages": summary["messages"],
+        "attachments": summary["attachments"],
+        "new_messages": len(outputs),
+        "attachment_mib": summary["attachment_bytes"] / MIB,
+        "output_mib": sum(len(d) for _, d in outputs) / MIB,
+        "wall": wall,
+        "floor": floor,
+        "ratio": wall / floor if floor > 0 else float("nan"),
+        "mib_s": summary["attachment_bytes"] / MIB / wall,
+        "peak": max(peaks),
+    }
+
+
+def print_table(rows):
+    head = ("profile", "msgs", "att", "new", "att MiB", "out MiB", "wall s",
+            "floor s", "ratio", "att MiB/s", "peak RSS MiB")
+    print("%-10s %5s %5s %5s %8s %8s %8s %8s %6s %10s %12s" % head)
+    for r in rows:
+        print("%-10s %5d %5d %5d %8.1f %8.1f %8.3f %8.3f %6.2f %10.1f %12.1f"
+              % (r["profile"], r["messages"], r["attachments"],
+                 r["new_messages"], r["attachment_mib"], r["output_mib"],
+                 r["wall"], r["floor"], r["ratio"], r["mib_s"], r["peak"]))
+
+
+def run_micro(build):
+    exe = os.path.join(build, "bench", "micro_bench")
+    if not os.path.exists(exe):
+        print("micro-benchmarks: %s not built (configure with -DATTXFER_BENCH=ON)"
+              % exe)
+        return
+    proc = subprocess.run([exe, "--benchmark_format=json"],
+                          capture_output=True, stdin=subprocess.DEVNULL)
+    if proc.returncode != 0:
+        print("micro-benchmarks failed: " + proc.stderr.decode("latin-1")[-600:])
+        return
+    results = json.loads(proc.stdout)
+    print("%-40s %14s" % ("micro-benchmark", "rate"))
+    for b in results["benchmarks"]:
+        if "bytes_per_second" not in b:
+            # Counted in items (folder entries matched), not bytes.
+            print("%-40s %10.1f M/s items" % (b["name"],
+                                              b.get("items_per_second", 0.0) / 1e6))
+            continue
+        rate = b["bytes_per_second"] / MIB
+        print("%-40s %10.1f MiB/s" % (b["name"], rate))
+        if rate < MICRO_TARGET_MIB_S:
+            miss("%s runs at %.0f MiB/s (target at least %.0f)"
+                 % (b["name"], rate, MICRO_TARGET_MIB_S))
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build",
+                        help="build folder holding attxfer")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--profile", action="append",
+                        choices=("one-run", "few-large", "crowded", "scale"),
+                        help="profiles to run (default: all)")
+    parser.add_argument("--crowd", type=int, default=5000,
+                        help="unrelated files in the crowded profile's spool")
+    parser.add_argument("--no-micro", action="store_true")
+    args = parser.parse_args(argv)
+    profiles = args.profile or ["one-run", "few-large", "crowded", "scale"]
+
+    binary = os.path.abspath(os.path.join(args.build, "attxfer"))
+    if not os.path.exists(binary):
+        print("no binary at %s: build first (make build, or make bench)" % binary)
+        return 0
+    if not os.path.exists("/usr/bin/time"):
+        print("/usr/bin/time is missing: apt-get install time")
+        return 0
+
+    print("attxfer benchmark: %s, %d runs per profile, medians" % (binary, args.runs))
+    tmp = tempfile.mkdtemp(prefix="attxfer-bench-")
+    try:
+        rows = []
+        for profile in profiles:
+            if profile == "scale":
+                continue
+            row = bench_profile(binary, tmp, profile, args.runs,
+                                crowd=args.crowd if profile == "crowded" else 0)
+            if row is None:
+                miss("%s: no normal run to measure" % profile)
+                continue
+            rows.append(row)
+        scale = {}
+        if "scale" in profiles:
+            for size in (1, 64):
+                row = bench_profile(binary, tmp, "scale", max(3, args.runs // 2),
+                                    size_mib=size)
+                if row is None:
+                    miss("scale-%dM: no normal run to measure" % size)
+                    continue
+                rows.append(row)
+                scale[size] = row["peak"]
+        print()
+        print_table(rows)
+        print()
+        print("floor: copying each message with an attachment into a backup "
+              "folder once, plus writing the output's bytes once")
+        for r in rows:
+            name = r["profile"]
+            target = RATIO_TARGETS.get(name)
+            if target is not None and not r["ratio"] <= target:
+                miss("%s takes %.2fx its floor (target within %.0fx)"
+                     % (name, r["ratio"], target))
+            if not r["peak"] < PEAK_RSS_TARGET_MIB:
+                miss("%s peaks at %.1f MiB (target under %.0f MiB)"
+                     % (name, r["peak"], PEAK_RSS_TARGET_MIB))
+        if 1 in scale and 64 in scale:
+            growth = scale[64] - scale[1]
+            print("memory flatness: peak RSS %.1f MiB with a 1 MiB attachment, "
+                  "%.1f MiB with 64 MiB (growth %.1f MiB)"
+                  % (scale[1], scale[64], growth))
+            if not growth < FLAT_SLACK_MIB:
+                miss("peak memory grows by %.1f MiB from a 1 MiB to a 64 MiB "
+                     "attachment (target: flat, under %.0f MiB)"
+                     % (growth, FLAT_SLACK_MIB))
+        print()
+        if not args.no_micro:
+            run_micro(args.build)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    print()
+    print("%d target(s) missed" % len(misses) if misses else "all targets met")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
