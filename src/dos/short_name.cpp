@@ -1,1 +1,193 @@
-// Not written yet.
+#include "dos/short_name.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "dos/dos_error.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtWidth = 3;
+
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// A byte a DOS file name cannot hold, or that the command interpreter or a
+// host path would read as more than a letter. The dot is judged by the
+// caller: the first one splits the name, a later one is unsafe.
+bool IsUnsafe(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u < 32 || u == 127) return true;
+  switch (c) {
+    case ' ': case '"': case '*': case '+': case ',': case '/': case ':':
+    case ';': case '<': case '=': case '>': case '?': case '[': case '\\':
+    case ']': case '|': case '.':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string Safe(std::string_view part) {
+  std::string safe(part);
+  for (char& c : safe) {
+    if (IsUnsafe(c)) c = '_';
+  }
+  return safe;
+}
+
+bool IsDeviceName(std::string_view base) {
+  static constexpr std::array<std::string_view, 4> kDevices = {"CON", "NUL",
+                                                               "PRN", "AUX"};
+  for (std::string_view device : kDevices) {
+    if (EqualsIgnoreCase(base, device)) return true;
+  }
+  if (base.size() == 4 && base[3] >= '1' && base[3] <= '9') {
+    return EqualsIgnoreCase(base.substr(0, 3), "COM") ||
+           EqualsIgnoreCase(base.substr(0, 3), "LPT");
+  }
+  return false;
+}
+
+// A spool name as "0*.?" matches it: the run copies and deletes these.
+bool LooksLikeSpoolName(const ShortName& name) {
+  return !name.file.empty() && name.file[0] == '0' && name.ext.size() <= 1;
+}
+
+bool IsTaken(const ShortName& name, const std::vector<ShortName>& taken) {
+  return std::any_of(taken.begin(), taken.end(), [&](const ShortName& t) {
+    return EqualsIgnoreCase(t.file, name.file) &&
+           EqualsIgnoreCase(t.ext, name.ext);
+  });
+}
+
+}  // namespace
+
+std::optional<std::string> NameParameterValue(std::string_view lower_line) {
+  const std::size_t marker = lower_line.find("name=");
+  if (marker == std::string_view::npos) return std::nullopt;
+  std::string_view rest = lower_line.substr(marker + 5);
+  if (!rest.empty() && rest[0] == '"') {
+    rest.remove_prefix(1);
+    return std::string(rest.substr(0, rest.find('"')));
+  }
+  return std::string(rest.substr(0, rest.find_first_of("; \t")));
+}
+
+ShortName SplitShortName(std::string_view name) {
+  ShortName split;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) {
+    split.file = Safe(name.substr(0, kBaseWidth));
+  } else {
+    split.file = Safe(name.substr(0, std::min(dot, kBaseWidth)));
+    split.ext = Safe(name.substr(dot + 1, kExtWidth));
+  }
+  // No short name may be empty, a dot alone, or a hidden host file.
+  if (split.file.empty()) split.file = "_";
+  return split;
+}
+
+bool IsReservedShortName(const ShortName& name) {
+  static constexpr std::array<std::string_view, 6> kWorkFiles = {
+      "dfiles.txt", "zfiles.txt", "code.txt",
+      "mime.txt",   "temp.txt",   "junk.txt"};
+  const std::string whole = name.file + "." + name.ext;
+  for (std::string_view work_file : kWorkFiles) {
+    if (EqualsIgnoreCase(whole, work_file)) return true;
+  }
+  return LooksLikeSpoolName(name) || name.ext == "001" ||
+         IsDeviceName(name.file);
+}
+
+namespace {
+
+// Steps (a) and (b) of the change: an encoder output keeps its base and
+// loses the extension the encoder would write; a spool name gets "_" in
+// front of its leading "0".
+ShortName Unreserved(const ShortName& name) {
+  ShortName changed = name;
+  if (changed.ext == "001") changed.ext = "_01";
+  if (LooksLikeSpoolName(changed)) {
+    changed.file = ("_" + changed.file).substr(0, kBaseWidth);
+  }
+  return changed;
+}
+
+// The name with the numbered tail "~n": as much of the base as leaves room.
+ShortName Numbered(const ShortName& changed, unsigned n) {
+  const std::string tail = "~" + std::to_string(n);
+  if (tail.size() > kBaseWidth) {
+    // Ten million attachments of one base in one message: no 8.3 name is
+    // left, and the names given so far fill memory anyway.
+    throw DosError(kOutOfMemory, "no short name left for " + changed.file);
+  }
+  ShortName numbered = changed;
+  numbered.file = changed.file.substr(0, kBaseWidth - tail.size()) + tail;
+  return numbered;
+}
+
+// UniqueShortName with the numbering started at `n`; `n` is left at the
+// number given. `is_taken` tells the names of the message.
+template <typename IsTaken>
+ShortName Unique(const ShortName& name, IsTaken is_taken, unsigned& n) {
+  if (!IsReservedShortName(name) && !is_taken(name)) return name;
+  const ShortName changed = Unreserved(name);
+  if (!IsReservedShortName(changed) && !is_taken(changed)) return changed;
+  for (;; ++n) {
+    ShortName numbered = Numbered(changed, n);
+    if (!IsReservedShortName(numbered) && !is_taken(numbered)) return numbered;
+  }
+}
+
+std::string Key(const ShortName& name) {
+  std::string key = name.file + "." + name.ext;
+  for (char& c : key) c = UpperAscii(c);
+  return key;
+}
+
+}  // namespace
+
+ShortName UniqueShortName(const ShortName& name,
+                          const std::vector<ShortName>& taken) {
+  unsigned n = 1;
+  return Unique(
+      name, [&](const ShortName& candidate) { return IsTaken(candidate, taken); },
+      n);
+}
+
+ShortName MessageShortNames::Give(const ShortName& name) {
+  const auto is_taken = [&](const ShortName& candidate) {
+    return taken_.count(Key(candidate)) != 0;
+  };
+  // Names are only ever added within a message, so a number found taken
+  // stays taken: the next search for the same base starts where this one
+  // ended, which keeps a message of many equal names linear.
+  unsigned& n = next_number_.try_emplace(Key(Unreserved(name)), 1).first->second;
+  ShortName given = Unique(name, is_taken, n);
+  taken_.insert(Key(given));
+  given_.push_back(given);
+  return given;
+}
+
+void MessageShortNames::Clear() {
+  given_.clear();
+  taken_.clear();
+  next_number_.clear();
+}
+
+}  // namespace dos

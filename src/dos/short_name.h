@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dos {
@@ -41,10 +43,35 @@ ShortName SplitShortName(std::string_view name);
 bool IsReservedShortName(const ShortName& name);
 
 // `name` itself when it is neither reserved nor among `taken` (the short
-// names already given in the same message); otherwise a changed name that is
-// neither: recognisable, within 8.3, the base changed and the extension kept
-// (unless the extension is what is reserved).
+// names already given in the same message, compared ignoring case);
+// otherwise a changed name that is neither: recognisable, within 8.3, the
+// base changed and the extension kept (unless the extension is what is
+// reserved). In this order: an extension "001" becomes "_01"; a base
+// beginning with "0" whose extension has at most one character gets "_" in
+// front (cut to 8); if still reserved or taken, the base becomes its first
+// 8 - len("~N") characters and "~N", for the first N = 1, 2, ... that gives
+// a free name ("longname.pdf" taken: "longna~1.pdf"). Throws DosError 7 in
+// the one case no 8.3 name is left (ten million names of one base).
 ShortName UniqueShortName(const ShortName& name,
                           const std::vector<ShortName>& taken);
+
+// The short names given in one message, for a caller that names many
+// attachments: Give(name) returns exactly UniqueShortName(name, given())
+// and appends it, in amortized constant time where UniqueShortName's cost
+// grows with the names already given (a hostile message may repeat one
+// name a hundred thousand times).
+class MessageShortNames {
+ public:
+  ShortName Give(const ShortName& name);
+  const std::vector<ShortName>& given() const { return given_; }
+  // Forgets every name, for the next message.
+  void Clear();
+
+ private:
+  std::vector<ShortName> given_;
+  std::unordered_set<std::string> taken_;  // "FILE.EXT", upper case
+  // For each changed name, the first tail number not yet known as taken.
+  std::unordered_map<std::string, unsigned> next_number_;
+};
 
 }  // namespace dos

@@ -1,1 +1,317 @@
-// Not written yet.
+// The decoding walk: one pass over the input's lines that replays the
+// message scan's recognition (attachment_markers.h) and follows the MIME
+// structure far enough to find, for each attachment the scan names, the
+// body to decode.
+//
+// Which parts are decoded is the scan's decision, never ours: a part is
+// written exactly when the scan's rules name it, under the short name they
+// give. For each such naming the part is the one whose header block holds
+// the named line. A header block runs to the first empty line (or a
+// boundary line); its fields may come in any order and continue on lines
+// that begin with a blank or tab. A body runs to the next boundary line of
+// any enclosing multipart ("--" boundary, or "--" boundary "--", trailing
+// blanks and tabs allowed); boundaries come from the boundary= parameters
+// of multipart Content-Type fields seen so far, nested ones stacked (at
+// most 32). A message/rfc822 part's body is read as a message's header.
+//
+// Leniencies toward broken mail and toward the scan's fragment (the part
+// of a message from its first named attachment on, with no top-level
+// headers and without the lines of failed namings, CR LF ended):
+// - The scan's rules run on every line, bodies included, and the MIME walk
+//   yields to them: a named line inside a body ends that body (like a
+//   boundary, taking its line break) and begins the header of the named
+//   part. A marker line without a name inside a body is held back until
+//   the next line shows whether it belongs to a header.
+// - Two names in one header block: the first names a part with an empty
+//   body, the second the part itself.
+// - A fragment is recognised by its first line, which holds a non-empty
+//   name= value (the scan starts it at the line that carried a name). That
+//   line begins a named part even without a marker (the scan wrote the
+//   name line in place of the Content-Type line above it). Later in a
+//   fragment, a header block whose first line holds a non-empty name=
+//   value and no marker, and which has no Content-Type field at all, is
+//   named the same way, for the same reason.
+// - In a fragment the enclosing boundaries are unknown until met: while no
+//   boundary is known, a line of "--" and at least one more character,
+//   holding no blank or tab, is taken as one (its text without "--" and a
+//   trailing "--"; a trailing "--" closes it).
+// - In a fragment, the first part's header may have lost its
+//   Content-Transfer-Encoding line (above the Content-Type line, so above
+//   the fragment): when it has none and its first non-empty body line looks
+//   like base64 (see body_writer.cpp), the body is read as base64.
+// - Lines are matched on their first 64 KiB (a marker, field or boundary
+//   beyond that is not seen); body bytes of any line length stream
+//   through whole.
+// - A named part in an encoding we do not know leaves no file: a file of
+//   its name is removed, so the rebuild never carries another message's
+//   attachment.
+// - A header that never ends, or a body cut short, still writes what it
+//   has (an empty file for a part with no body).
+#include "dos/mime/decoder.h"
+
+#include <optional>
+#include <utility>
+
+#include "dos/mime/attachment_markers.h"
+#include "dos/mime/body_writer.h"
+#include "dos/mime/line_source.h"
+#include "dos/mime/mime_fields.h"
+
+namespace dos::mime {
+
+namespace {
+
+constexpr std::size_t kMaxBoundaries = 32;
+
+struct BoundaryLine {
+  std::optional<std::size_t> level;  // a known boundary, or...
+  std::string learned;               // ...one met in a fragment
+  bool closing = false;
+};
+
+class PartWalker {
+ public:
+  PartWalker(DecodeTarget& target, Console& console)
+      : target_(target), console_(console) {
+    block_.at_input_start = true;
+  }
+
+  void Run(LineSource& lines);
+
+ private:
+  enum class State { kHeader, kBody };
+  using Event = NamingTracker::Event;
+
+  struct HeldLine {
+    std::string text;
+    LineEnd end;
+  };
+
+  void HeaderLine(LineSource& lines, Event event);
+  void BodyLine(LineSource& lines, Event event);
+  void ResolveHeld(Event event);
+  void FieldLine(std::string_view head, Event event);
+  void EndHeader();
+  void NameBlock();
+  void StartWriter();
+  void FeedBody(LineSource& lines);
+  void FinishBody(bool at_end_of_input);
+  void NewBlock(State state);
+  std::optional<BoundaryLine> MatchBoundary(const LineSource& lines) const;
+  void ApplyBoundary(const BoundaryLine& boundary, Event event);
+
+  DecodeTarget& target_;
+  Console& console_;
+  NamingTracker tracker_;
+  LineText text_;
+  bool fragment_ = false;
+  State state_ = State::kHeader;
+  HeaderBlock block_;
+  std::vector<std::string> boundaries_;
+  std::unique_ptr<BodyWriter> writer_;
+  std::optional<HeldLine> held_;
+};
+
+void PartWalker::Run(LineSource& lines) {
+  bool first = true;
+  while (lines.Next()) {
+    text_.Reset(lines.head());
+    Event event = tracker_.Step(text_);
+    if (first) {
+      first = false;
+      const std::optional<std::string> value = NameParameterValue(text_.lower());
+      fragment_ = value && !value->empty();
+      if (fragment_ && event == Event::kNone) {
+        event = tracker_.NameWithoutMarker(*value);
+      }
+    }
+    if (held_) ResolveHeld(event);
+    if (state_ == State::kHeader) {
+      HeaderLine(lines, event);
+    } else {
+      BodyLine(lines, event);
+    }
+  }
+  if (held_) ResolveHeld(Event::kNone);
+  if (state_ == State::kHeader) EndHeader();
+  FinishBody(/*at_end_of_input=*/true);
+}
+
+void PartWalker::HeaderLine(LineSource& lines, Event event) {
+  const std::string_view head = lines.head();
+  if (head.empty()) {
+    EndHeader();
+    return;
+  }
+  if (const std::optional<BoundaryLine> boundary = MatchBoundary(lines)) {
+    EndHeader();
+    FinishBody(false);
+    ApplyBoundary(*boundary, event);
+    return;
+  }
+  FieldLine(head, event);
+  if (event == Event::kGood) NameBlock();
+}
+
+void PartWalker::BodyLine(LineSource& lines, Event event) {
+  if (const std::optional<BoundaryLine> boundary = MatchBoundary(lines)) {
+    FinishBody(false);
+    ApplyBoundary(*boundary, event);
+    return;
+  }
+  if (event == Event::kGood) {
+    FinishBody(false);
+    NewBlock(State::kHeader);
+    HeaderLine(lines, event);
+    return;
+  }
+  if (event == Event::kPending && !lines.long_line()) {
+    held_ = HeldLine{std::string(lines.head()), lines.end()};
+    return;
+  }
+  FeedBody(lines);
+}
+
+void PartWalker::ResolveHeld(Event event) {
+  HeldLine held = std::move(*held_);
+  held_.reset();
+  if (event == Event::kGood) {
+    // The held marker line and this name line head a new part.
+    FinishBody(false);
+    NewBlock(State::kHeader);
+    FieldLine(held.text, Event::kPending);
+    return;
+  }
+  if (writer_) {
+    writer_->BeginLine(held.text);
+    writer_->EndLine(held.end);
+  }
+}
+
+void PartWalker::FieldLine(std::string_view head, Event event) {
+  if (block_.lines == 0 && event == Event::kNone && fragment_) {
+    std::optional<std::string> value = NameParameterValue(text_.lower());
+    if (value && !value->empty()) block_.first_line_name = std::move(value);
+  }
+  block_.AddLine(head);
+}
+
+void PartWalker::EndHeader() {
+  block_.EndField();
+  state_ = State::kBody;
+  if (!block_.name && !block_.has_content_type && block_.first_line_name) {
+    if (tracker_.NameWithoutMarker(*block_.first_line_name) == Event::kGood) {
+      block_.name = tracker_.name();
+    }
+  }
+  if (block_.name) {
+    StartWriter();
+    return;
+  }
+  if (block_.content_type.starts_with("multipart/")) {
+    if (!block_.boundary.empty() && boundaries_.size() < kMaxBoundaries) {
+      boundaries_.push_back(block_.boundary);
+    }
+    return;
+  }
+  if (block_.content_type == "message/rfc822" &&
+      EncodingNamed(block_.transfer_encoding.value_or("")) != Encoding::kBase64 &&
+      EncodingNamed(block_.transfer_encoding.value_or("")) !=
+          Encoding::kQuotedPrintable) {
+    NewBlock(State::kHeader);  // the forwarded message's own header
+  }
+}
+
+void PartWalker::NameBlock() {
+  if (block_.name) {
+    StartWriter();
+    FinishBody(false);
+  }
+  block_.name = tracker_.name();
+}
+
+void PartWalker::StartWriter() {
+  const std::string file_name = block_.name->FileName();
+  const Encoding encoding = EncodingNamed(block_.transfer_encoding.value_or(""));
+  if (encoding == Encoding::kUnknown) {
+    target_.Remove(file_name);
+    console_.ErrorLine("Unknown transfer encoding, not decoded: " + file_name);
+    return;
+  }
+  const bool sniff = fragment_ && block_.at_input_start &&
+                     !block_.transfer_encoding.has_value();
+  writer_ = std::make_unique<BodyWriter>(encoding, target_.Create(file_name),
+                                         sniff);
+}
+
+void PartWalker::FeedBody(LineSource& lines) {
+  if (!writer_) return;  // not an attachment: the rest of the line is skipped
+  writer_->BeginLine(lines.head());
+  lines.Rest([this](std::string_view piece) { writer_->More(piece); });
+  writer_->EndLine(lines.end());
+}
+
+void PartWalker::FinishBody(bool at_end_of_input) {
+  if (!writer_) return;
+  std::unique_ptr<BodyWriter> writer = std::move(writer_);
+  writer->Finish(at_end_of_input);
+}
+
+void PartWalker::NewBlock(State state) {
+  block_ = HeaderBlock();
+  state_ = state;
+}
+
+std::optional<BoundaryLine> PartWalker::MatchBoundary(
+    const LineSource& lines) const {
+  const std::string_view head = lines.head();
+  if (lines.long_line() || head.size() < 3 || head[0] != '-' || head[1] != '-') {
+    return std::nullopt;
+  }
+  std::string_view rest = head.substr(2);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) {
+    rest.remove_suffix(1);
+  }
+  for (std::size_t i = boundaries_.size(); i-- > 0;) {
+    const std::string& boundary = boundaries_[i];
+    if (!rest.starts_with(boundary)) continue;
+    const std::string_view tail = rest.substr(boundary.size());
+    if (tail.empty() || tail == "--") {
+      return BoundaryLine{i, "", tail == "--"};
+    }
+  }
+  if (!boundaries_.empty() || !fragment_ || rest.empty() ||
+      rest.find_first_of(" \t") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const bool closing = rest.size() > 2 && rest.ends_with("--");
+  return BoundaryLine{
+      std::nullopt,
+      std::string(closing ? rest.substr(0, rest.size() - 2) : rest), closing};
+}
+
+void PartWalker::ApplyBoundary(const BoundaryLine& boundary, Event event) {
+  if (boundary.level) {
+    boundaries_.resize(*boundary.level + 1);
+    if (boundary.closing) boundaries_.pop_back();
+  } else if (!boundary.closing) {
+    boundaries_.push_back(boundary.learned);
+  }
+  // After a closing boundary comes the enclosing multipart's epilogue.
+  NewBlock(boundary.closing ? State::kBody : State::kHeader);
+  if (event == Event::kGood) {
+    state_ = State::kHeader;
+    NameBlock();
+  }
+}
+
+}  // namespace
+
+void DecodeAttachments(ReadStream& input, DecodeTarget& target,
+                       Console& console) {
+  LineSource lines(input);
+  PartWalker walker(target, console);
+  walker.Run(lines);
+}
+
+}  // namespace dos::mime

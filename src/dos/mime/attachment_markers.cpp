@@ -1,0 +1,106 @@
+#include "dos/mime/attachment_markers.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+
+namespace dos::mime {
+
+namespace {
+
+constexpr std::string_view kPrefix = "content-type: ";
+
+struct MarkerType {
+  std::string_view type;  // what follows kPrefix
+  Marker marker;
+};
+
+constexpr std::array<MarkerType, 5> kMarkers = {{
+    {"application/", Marker::kApplication},
+    {"image/", Marker::kImage},
+    {"video/", Marker::kVideo},
+    {"audio/", Marker::kAudio},
+    {"text/plain;", Marker::kTextPlain},
+}};
+
+}  // namespace
+
+Marker FindAttachmentMarker(std::string_view lower_line,
+                            bool text_plain_counts) {
+  // Each marker is searched on the whole line; the first one in the table's
+  // order that occurs anywhere wins.
+  std::size_t best = kMarkers.size();
+  const std::size_t usable = text_plain_counts ? kMarkers.size() : kMarkers.size() - 1;
+  for (std::size_t at = lower_line.find(kPrefix); at != std::string_view::npos;
+       at = lower_line.find(kPrefix, at + 1)) {
+    const std::string_view rest = lower_line.substr(at + kPrefix.size());
+    for (std::size_t i = 0; i < usable && i < best; ++i) {
+      if (rest.substr(0, kMarkers[i].type.size()) == kMarkers[i].type) {
+        best = i;
+        break;
+      }
+    }
+    if (best == 0) break;
+  }
+  return best < kMarkers.size() ? kMarkers[best].marker : Marker::kNone;
+}
+
+std::string_view LineText::lower() {
+  if (!lowered_) {
+    lower_.assign(text_);
+    for (char& c : lower_) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    lowered_ = true;
+  }
+  return lower_;
+}
+
+NamingTracker::Event NamingTracker::Name(std::string_view value) {
+  if (value.empty()) return Event::kBad;
+  name_ = names_.Give(SplitShortName(value));
+  return Event::kGood;
+}
+
+NamingTracker::Event NamingTracker::NameWithoutMarker(std::string_view value) {
+  markers_ = static_cast<std::int16_t>(markers_ + 1);
+  return Name(value);
+}
+
+NamingTracker::Event NamingTracker::Step(LineText& line) {
+  switch (state_) {
+    case State::kTest: {
+      // Every marker holds a colon; most body lines hold none.
+      const std::string_view text = line.text();
+      if (text.empty() ||
+          std::memchr(text.data(), ':', text.size()) == nullptr) {
+        return Event::kNone;
+      }
+      if (FindAttachmentMarker(line.lower(), markers_ > 0) == Marker::kNone) {
+        return Event::kNone;
+      }
+      markers_ = static_cast<std::int16_t>(markers_ + 1);
+      const std::optional<std::string> value = NameParameterValue(line.lower());
+      if (!value) {
+        state_ = State::kSecondTry;
+        return Event::kPending;
+      }
+      return Name(*value);
+    }
+    case State::kSecondTry: {
+      const std::optional<std::string> value = NameParameterValue(line.lower());
+      if (!value) {
+        state_ = State::kGiveUp;
+        return Event::kNone;
+      }
+      state_ = State::kTest;
+      return Name(*value);
+    }
+    case State::kGiveUp:
+      state_ = State::kTest;
+      return Event::kBad;
+  }
+  return Event::kNone;
+}
+
+}  // namespace dos::mime

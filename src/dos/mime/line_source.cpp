@@ -1,0 +1,137 @@
+#include "dos/mime/line_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dos::mime {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+// The offset of the first '\n' or '\r' in p[0, n), or n.
+std::size_t FindLineEnd(const char* p, std::size_t n) {
+  const void* lf = std::memchr(p, '\n', n);
+  const std::size_t lf_at =
+      lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - p);
+  const void* cr = std::memchr(p, '\r', lf_at);
+  return cr == nullptr ? lf_at
+                       : static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+}
+
+}  // namespace
+
+std::string_view LineEndBytes(LineEnd end) {
+  switch (end) {
+    case LineEnd::kLf:
+      return "\n";
+    case LineEnd::kCrLf:
+      return "\r\n";
+    case LineEnd::kCr:
+      return "\r";
+    case LineEnd::kNone:
+      break;
+  }
+  return "";
+}
+
+LineSource::LineSource(ReadStream& input)
+    : input_(input), buffer_(kBufferSize, '\0') {}
+
+bool LineSource::Fill() {
+  if (at_end_) return false;
+  pos_ = 0;
+  size_ = input_.Read(buffer_.data(), buffer_.size());
+  if (size_ == 0) at_end_ = true;
+  return size_ != 0;
+}
+
+void LineSource::TakeLineEnd() {
+  if (buffer_[pos_] == '\n') {
+    ++pos_;
+    end_ = LineEnd::kLf;
+    return;
+  }
+  ++pos_;  // the '\r'
+  end_ = LineEnd::kCr;
+  if (pos_ == size_ && !Fill()) return;
+  if (buffer_[pos_] == '\n') {
+    ++pos_;
+    end_ = LineEnd::kCrLf;
+  }
+}
+
+bool LineSource::Next() {
+  while (in_rest_) NextRestPiece();
+  head_copy_.clear();
+  end_ = LineEnd::kNone;
+  bool started = false;
+  for (;;) {
+    if (pos_ == size_ && !Fill()) {
+      head_ = head_copy_;
+      return started;
+    }
+    const char* p = buffer_.data() + pos_;
+    const std::size_t scan =
+        std::min(size_ - pos_, kHeadLimit - head_copy_.size());
+    const std::size_t k = FindLineEnd(p, scan);
+    if (k < scan) {
+      pos_ += k;
+      // A view into the buffer is kept unless taking the line end has to
+      // refill it (a carriage return as the buffer's last byte).
+      if (started || (p[k] == '\r' && pos_ + 1 == size_)) {
+        head_copy_.append(p, k);
+        TakeLineEnd();
+        head_ = head_copy_;
+      } else {
+        head_ = std::string_view(p, k);
+        TakeLineEnd();
+      }
+      return true;
+    }
+    head_copy_.append(p, scan);
+    pos_ += scan;
+    started = true;
+    if (head_copy_.size() == kHeadLimit) {
+      head_ = head_copy_;
+      // Long unless its end comes right after the head.
+      if (pos_ == size_ && !Fill()) return true;
+      if (buffer_[pos_] == '\n' || buffer_[pos_] == '\r') {
+        TakeLineEnd();
+      } else {
+        in_rest_ = true;
+      }
+      return true;
+    }
+  }
+}
+
+std::string_view LineSource::NextRestPiece() {
+  if (end_pending_) {
+    end_pending_ = false;
+    in_rest_ = false;
+    TakeLineEnd();
+    return {};
+  }
+  if (pos_ == size_ && !Fill()) {
+    in_rest_ = false;
+    end_ = LineEnd::kNone;
+    return {};
+  }
+  const char* p = buffer_.data() + pos_;
+  const std::size_t avail = size_ - pos_;
+  const std::size_t k = FindLineEnd(p, avail);
+  pos_ += k;
+  if (k < avail) {
+    if (p[k] == '\r' && pos_ + 1 == size_) {
+      // Taking this end refills the buffer under the piece: next round.
+      end_pending_ = true;
+    } else {
+      in_rest_ = false;
+      TakeLineEnd();
+    }
+  }
+  return std::string_view(p, k);
+}
+
+}  // namespace dos::mime

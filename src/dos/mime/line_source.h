@@ -1,0 +1,74 @@
+// The decoder's view of its input: lines, each a bounded head followed, for
+// a line longer than the head, by the rest in pieces. Matching (markers,
+// header fields, boundaries) looks at the head only, while body bytes
+// stream through, so neither a megabyte line nor a 100 MiB one makes memory
+// grow.
+//
+// A line ends at a line feed, a carriage return and line feed, or a lone
+// carriage return: a lone carriage return ends a line for the message scan
+// too (it reads up to a carriage return), so both see the same lines.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "dos/file_system.h"
+
+namespace dos::mime {
+
+enum class LineEnd { kNone, kLf, kCrLf, kCr };
+
+// The bytes of a line end ("" for kNone).
+std::string_view LineEndBytes(LineEnd end);
+
+class LineSource {
+ public:
+  static constexpr std::size_t kHeadLimit = 64 * 1024;
+
+  explicit LineSource(ReadStream& input);
+  LineSource(const LineSource&) = delete;
+  LineSource& operator=(const LineSource&) = delete;
+
+  // Moves to the next line (skipping what is left of the current one);
+  // false at the end of the input. Throws the input's DosError.
+  bool Next();
+
+  // The first kHeadLimit bytes of the line, without its end. Valid until the
+  // next call of Next or Rest.
+  std::string_view head() const { return head_; }
+  // Whether bytes beyond the head remain (the line is longer than the head).
+  bool long_line() const { return in_rest_; }
+
+  // Hands the rest of a long line to `piece(std::string_view)`, in pieces of
+  // at most the buffer's size; afterwards end() is known.
+  template <typename Piece>
+  void Rest(Piece&& piece) {
+    while (in_rest_) {
+      const std::string_view bytes = NextRestPiece();
+      if (!bytes.empty()) piece(bytes);
+    }
+  }
+
+  // How the line ended; known once nothing of the line is left to read.
+  LineEnd end() const { return end_; }
+
+ private:
+  bool Fill();
+  // Consumes the terminator at pos_ (a '\n' or '\r') into end_.
+  void TakeLineEnd();
+  std::string_view NextRestPiece();
+
+  ReadStream& input_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  std::size_t size_ = 0;
+  bool at_end_ = false;
+  std::string head_copy_;  // the head when it spans refills
+  std::string_view head_;
+  bool in_rest_ = false;
+  bool end_pending_ = false;  // a rest piece ended at a CR not yet taken
+  LineEnd end_ = LineEnd::kNone;
+};
+
+}  // namespace dos::mime

@@ -1,0 +1,89 @@
+#include "dos/mime/mime_fields.h"
+
+#include <algorithm>
+
+namespace dos::mime {
+
+namespace {
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Lowered(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+  return lower;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The field's name, lower case and trimmed, or "" when there is no colon.
+std::string FieldName(std::string_view field) {
+  const std::size_t colon = field.find(':');
+  if (colon == std::string_view::npos) return "";
+  return Lowered(TrimBlanks(field.substr(0, colon)));
+}
+
+// The first word of the field's value, lower case: up to any of `stops`.
+std::string FirstWord(std::string_view field, std::string_view stops) {
+  std::string_view value = field.substr(field.find(':') + 1);
+  value = TrimBlanks(value);
+  return Lowered(value.substr(0, value.find_first_of(stops)));
+}
+
+}  // namespace
+
+std::optional<std::string> FieldParameter(std::string_view field,
+                                          std::string_view name) {
+  const std::string lower = Lowered(field);
+  const std::string key = std::string(name) + "=";
+  const std::size_t at = lower.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  std::string_view value = field.substr(at + key.size());
+  if (!value.empty() && value[0] == '"') {
+    value.remove_prefix(1);
+    return std::string(value.substr(0, value.find('"')));
+  }
+  return std::string(value.substr(0, value.find_first_of("; \t")));
+}
+
+void HeaderBlock::AddLine(std::string_view line) {
+  ++lines;
+  if (line.empty()) return;
+  if (line[0] == ' ' || line[0] == '\t') {
+    // A continuation with no field before it (its field lost) is dropped.
+    if (!field_.empty() && field_.size() < kFieldLimit) {
+      field_.append(line.substr(0, kFieldLimit - field_.size()));
+    }
+    return;
+  }
+  EndField();
+  field_.assign(line.substr(0, kFieldLimit));
+  if (FieldName(field_) == "content-type") has_content_type = true;
+}
+
+void HeaderBlock::EndField() {
+  if (field_.empty()) return;
+  const std::string field_name = FieldName(field_);
+  if (field_name == "content-type" && !content_type_read_) {
+    content_type_read_ = true;
+    content_type = FirstWord(field_, "; \t(");
+    if (content_type.starts_with("multipart/")) {
+      boundary = FieldParameter(field_, "boundary").value_or("");
+    }
+  } else if (field_name == "content-transfer-encoding" && !transfer_encoding) {
+    transfer_encoding = FirstWord(field_, "; \t(");
+  }
+  field_.clear();
+}
+
+}  // namespace dos::mime

@@ -1,0 +1,48 @@
+// The header block of one MIME part, as far as the decoder needs it: the
+// type of the first Content-Type field (with its boundary parameter for a
+// multipart), the first Content-Transfer-Encoding, and the attachment name
+// the scan's rules gave the part. Fields are gathered line by line,
+// continuation lines included, each capped at 64 KiB.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/short_name.h"
+
+namespace dos::mime {
+
+struct HeaderBlock {
+  static constexpr std::size_t kFieldLimit = 64 * 1024;
+
+  // Adds a line of the block: a new field, or the continuation (leading
+  // blank or tab) of the one before.
+  void AddLine(std::string_view line);
+  // Reads the field gathered so far, if any.
+  void EndField();
+
+  int lines = 0;                 // lines added so far
+  bool at_input_start = false;   // the block began at the input's first line
+  bool has_content_type = false; // a Content-Type field began in the block
+  std::string content_type;      // "type/subtype" of the first, lower case
+  std::string boundary;          // its boundary parameter, as written
+  std::optional<std::string> transfer_encoding;  // lower case, bare token
+  std::optional<ShortName> name;  // the scan's name for the part
+  // In a fragment: the name= value of the block's first line, when that
+  // line holds no marker.
+  std::optional<std::string> first_line_name;
+
+ private:
+  std::string field_;
+  bool content_type_read_ = false;
+};
+
+// The value of parameter `name` (lower case, e.g. "boundary") in a field
+// line: quoted, up to the closing quote; bare, up to ";", blank or tab.
+// Found case-insensitively; the value keeps its case.
+std::optional<std::string> FieldParameter(std::string_view field,
+                                          std::string_view name);
+
+}  // namespace dos::mime

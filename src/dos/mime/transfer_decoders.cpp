@@ -1,0 +1,242 @@
+#include "dos/mime/transfer_decoders.h"
+
+#include <array>
+#include <cstddef>
+
+namespace dos::mime {
+
+namespace {
+
+constexpr std::uint8_t kSkip = 0x80;
+constexpr std::uint8_t kPad = 0x40;
+
+constexpr std::array<std::uint8_t, 256> MakeBase64Table() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& entry : table) entry = kSkip;
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i) {
+    table[static_cast<unsigned char>(kAlphabet[i])] =
+        static_cast<std::uint8_t>(i);
+  }
+  table['='] = kPad;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kBase64 = MakeBase64Table();
+
+// 0-15 for a hex digit of either case, 0xFF otherwise.
+constexpr std::array<std::uint8_t, 256> MakeHexTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (auto& entry : table) entry = 0xFF;
+  for (int i = 0; i < 10; ++i) table['0' + i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    table['A' + i] = static_cast<std::uint8_t>(10 + i);
+    table['a' + i] = static_cast<std::uint8_t>(10 + i);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kHex = MakeHexTable();
+
+// Bytes that stop the quoted-printable copy loop.
+constexpr std::array<bool, 256> MakeQpSpecial() {
+  std::array<bool, 256> table{};
+  table['='] = true;
+  table[' '] = true;
+  table['\t'] = true;
+  return table;
+}
+
+constexpr std::array<bool, 256> kQpSpecial = MakeQpSpecial();
+
+constexpr std::size_t kMaxHeldBlanks = 64 * 1024;
+
+std::uint8_t At(std::string_view text, std::size_t i) {
+  return static_cast<std::uint8_t>(text[i]);
+}
+
+}  // namespace
+
+void Base64Decoder::Feed(std::string_view text, std::string& out) {
+  if (ended_ || text.empty()) return;
+  const std::size_t old_size = out.size();
+  out.resize(old_size + text.size() / 4 * 3 + 3);
+  char* o = out.data() + old_size;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Whole clean groups at once: the common case of a well-formed line.
+    if (count_ == 0) {
+      while (i + 4 <= n) {
+        const std::uint32_t a = kBase64[At(text, i)];
+        const std::uint32_t b = kBase64[At(text, i + 1)];
+        const std::uint32_t c = kBase64[At(text, i + 2)];
+        const std::uint32_t d = kBase64[At(text, i + 3)];
+        if (((a | b | c | d) & 0xC0) != 0) break;
+        const std::uint32_t group = (a << 18) | (b << 12) | (c << 6) | d;
+        o[0] = static_cast<char>(group >> 16);
+        o[1] = static_cast<char>(group >> 8);
+        o[2] = static_cast<char>(group);
+        o += 3;
+        i += 4;
+      }
+      if (i >= n) break;
+    }
+    const std::uint8_t v = kBase64[At(text, i++)];
+    if (v == kSkip) continue;
+    if (v == kPad) {
+      ended_ = true;
+      break;
+    }
+    bits_ = (bits_ << 6) | v;
+    if (++count_ == 4) {
+      o[0] = static_cast<char>(bits_ >> 16);
+      o[1] = static_cast<char>(bits_ >> 8);
+      o[2] = static_cast<char>(bits_);
+      o += 3;
+      bits_ = 0;
+      count_ = 0;
+    }
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+  if (ended_) Finish(out);
+}
+
+void Base64Decoder::Finish(std::string& out) {
+  if (count_ == 2) {
+    out.push_back(static_cast<char>(bits_ >> 4));
+  } else if (count_ == 3) {
+    out.push_back(static_cast<char>(bits_ >> 10));
+    out.push_back(static_cast<char>(bits_ >> 2));
+  }
+  bits_ = 0;
+  count_ = 0;
+}
+
+void QuotedPrintableDecoder::FlushBlanks(std::string& out) {
+  out.append(blanks_);
+  blanks_.clear();
+}
+
+void QuotedPrintableDecoder::Feed(std::string_view piece, std::string& out) {
+  const std::size_t n = piece.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = piece[i];
+    switch (state_) {
+      case State::kText: {
+        if (!kQpSpecial[At(piece, i)]) {
+          if (!blanks_.empty()) FlushBlanks(out);
+          std::size_t end = i + 1;
+          while (end < n && !kQpSpecial[At(piece, end)]) ++end;
+          out.append(piece.data() + i, end - i);
+          i = end;
+          continue;
+        }
+        if (c == '=') {
+          if (!blanks_.empty()) FlushBlanks(out);
+          state_ = State::kEquals;
+        } else {
+          if (blanks_.size() >= kMaxHeldBlanks) FlushBlanks(out);
+          blanks_.push_back(c);
+        }
+        ++i;
+        break;
+      }
+      case State::kEquals:
+        if (kHex[At(piece, i)] != 0xFF) {
+          hex_ = c;
+          state_ = State::kEqualsHex;
+          ++i;
+        } else if (c == ' ' || c == '\t') {
+          // "=" and padding at the line's end is still a soft break.
+          blanks_.push_back(c);
+          state_ = State::kEqualsBlank;
+          ++i;
+        } else {
+          out.push_back('=');
+          state_ = State::kText;  // the byte is looked at again as text
+        }
+        break;
+      case State::kEqualsBlank:
+        if (c == ' ' || c == '\t') {
+          if (blanks_.size() >= kMaxHeldBlanks) {
+            out.push_back('=');
+            FlushBlanks(out);
+            state_ = State::kText;
+          }
+          blanks_.push_back(c);
+          ++i;
+        } else {
+          out.push_back('=');
+          FlushBlanks(out);
+          state_ = State::kText;
+        }
+        break;
+      case State::kEqualsHex: {
+        const std::uint8_t low = kHex[At(piece, i)];
+        if (low != 0xFF) {
+          out.push_back(static_cast<char>(
+              (kHex[static_cast<unsigned char>(hex_)] << 4) | low));
+          ++i;
+        } else {
+          out.push_back('=');
+          out.push_back(hex_);
+        }
+        state_ = State::kText;
+        break;
+      }
+    }
+  }
+}
+
+bool QuotedPrintableDecoder::EndLine(std::string& out) {
+  blanks_.clear();
+  const State state = state_;
+  state_ = State::kText;
+  if (state == State::kEqualsHex) {
+    out.push_back('=');
+    out.push_back(hex_);
+  }
+  return state == State::kEquals || state == State::kEqualsBlank;
+}
+
+bool IsUuBeginLine(std::string_view line) {
+  if (line.substr(0, 6) != "begin ") return false;
+  std::size_t i = 6;
+  const std::size_t digits = i;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '7') ++i;
+  if (i == digits || i >= line.size() || line[i] != ' ') return false;
+  return i + 1 < line.size();
+}
+
+bool IsUuEndLine(std::string_view line) {
+  if (line.substr(0, 3) != "end") return false;
+  for (std::size_t i = 3; i < line.size(); ++i) {
+    if (line[i] != ' ' && line[i] != '\t') return false;
+  }
+  return true;
+}
+
+void DecodeUuLine(std::string_view line, std::string& out) {
+  if (line.empty()) return;
+  const auto value = [&](std::size_t i) -> std::uint32_t {
+    return i < line.size() ? (At(line, i) - 32u) & 63u : 0u;
+  };
+  std::size_t count = value(0);
+  std::size_t i = 1;
+  while (count > 0) {
+    const std::uint32_t group = (value(i) << 18) | (value(i + 1) << 12) |
+                                (value(i + 2) << 6) | value(i + 3);
+    const char bytes[3] = {static_cast<char>(group >> 16),
+                           static_cast<char>(group >> 8),
+                           static_cast<char>(group)};
+    const std::size_t take = count < 3 ? count : 3;
+    out.append(bytes, take);
+    count -= take;
+    i += 4;
+  }
+}
+
+}  // namespace dos::mime
