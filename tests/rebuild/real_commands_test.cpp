@@ -1,5 +1,5 @@
-// Entries through the real encoder: the new message carries UU lines that
-// decode to the attachment's very bytes.
+// Entries through the real decoder and encoder: the new message carries UU
+// lines that decode to the attachment's very bytes.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/mime/decoder.h"
 #include "dos/uu/uu_encoder.h"
 #include "rebuild_test_support.h"
 
@@ -114,6 +115,87 @@ TEST_F(RealEncoderTest, CopiesTheEncoderLinesWhole) {
             Lines({"Subject: abc", ""}) +
                 Lines(Footer("a.png")) +
                 Lines({"begin 644 a.png", "#04)#", "`", "end"}));
+}
+
+// Both real codecs: WorkPath holds only the message's pair, as the scan
+// leaves it after its own decoder run and clean-up.
+struct RealCodecsHarness : RealEncoderHarness {
+  RealCodecsHarness() {
+    fixture_.interpreter.Register("uudeview", 4, dos::mime::DecoderCommand);
+  }
+};
+
+class RealCodecsTest : public ::testing::Test, public RealCodecsHarness {};
+
+const std::string kTwoParts =
+    "From: alice@example.org\n"
+    "Subject: photo and notes\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"XYZ\"\n"
+    "\n"
+    "--XYZ\n"
+    "Content-Type: text/plain; charset=us-ascii\n"
+    "\n"
+    "Hello.\n"
+    "\n"
+    "--XYZ\n"
+    "Content-Type: image/png; name=\"Photo.PNG\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "AAEC/w0KAA==\n"
+    "--XYZ\n"
+    "Content-Type: text/plain; name=notes.txt\n"
+    "\n"
+    "a note\n"
+    "--XYZ--\n";
+
+TEST_F(RealCodecsTest, BinaryThenTextAttachment) {
+  AddMessage("0AB123", kTwoParts, kControl);
+  AddEntry(table_, {"0AB123", "photo.png", "photo", "png", "binary", 1, 10});
+  AddEntry(table_, {"0AB123", "notes.txt", "notes", "txt", "-text-", 2, 11});
+  RunAll();
+
+  const std::string first = fixture_.fs.FileBytes("c/spool/0C01AA.d");
+  std::string begin_line;
+  EXPECT_EQ(UuDecode(first, begin_line), "\x00\x01\x02\xff\r\n\x00"s);
+  EXPECT_EQ(begin_line, "begin 644 photo.png");
+  EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AB.d"),
+            Lines({"From: alice@example.org", "Subject: photo and notes", " ",
+                   " ", "", "--XYZ", " ", "", "Hello.", "", ""}) +
+                Lines(Footer("notes.txt")) +
+                Lines({"Content-Type: text/plain; name=notes.txt", "",
+                       "a note", "--XYZ--"}));
+  EXPECT_EQ(FolderFiles("c/backup"),
+            (std::map<std::string, std::string>{
+                {"c/backup/0AB123.d", kTwoParts},
+                {"c/backup/0AB123.x", kControl}}));
+  EXPECT_EQ(FolderFiles("c/work"), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(FolderFiles("c/spool").size(), 4u);
+  EXPECT_EQ(fixture_.context.ErrorCount, 0);
+}
+
+// A part in a transfer encoding the decoder does not know leaves no file:
+// the encoder writes no ".001", and the entry is delivered with the note.
+TEST_F(RealCodecsTest, UnknownTransferEncodingGivesTheNote) {
+  AddMessage("0AB123",
+             "Subject: mac\n\nContent-Type: application/mac-binhex40; "
+             "name=\"photo.hqx\"\nContent-Transfer-Encoding: x-binhex\n\n"
+             "(This file must be converted with BinHex 4.0)\n:xyz:\n",
+             kControl);
+  AddEntry(table_, {"0AB123", "photo.hqx", "photo", "hqx", "binary", 1, 2});
+  RunAll();
+
+  EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AA.d"),
+            Lines({"Subject: mac", ""}) + Lines(Footer("photo.hqx")) +
+                Lines({" ",
+                       "There was no MIME encoded file attached to this "
+                       "message.",
+                       "ERROR: The 'photo.hqx' file is missing."}));
+  EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AA.x"),
+            "U uucp mailhost\nF D.mailhoC01AA\nI D.mailhoC01AA\n"
+            "C rmail bob\nN bob user@example.org\n");
+  EXPECT_EQ(table_.Entry(1).Status.Full(), "error");
+  EXPECT_EQ(FolderFiles("c/work"), (std::map<std::string, std::string>{}));
 }
 
 }  // namespace
