@@ -60,9 +60,7 @@ void NameAttachment(run::RunContext& context, ScanState& state,
   // The type follows the name as split; making the name unique afterwards
   // must not turn a .bat into a binary.
   const dos::ShortName split = dos::SplitShortName(name);
-  const dos::ShortName short_name =
-      dos::UniqueShortName(split, state.names_in_message);
-  state.names_in_message.push_back(short_name);
+  const dos::ShortName short_name = state.names_in_message.Give(split);
 
   // Read before appending: the entry before this one, or the never-written
   // entry 0 for the table's first.

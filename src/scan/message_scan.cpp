@@ -105,7 +105,7 @@ void ScanMessage(run::RunContext& context, const config::Settings& settings,
   state.LineNumber = 0;
   state.NamingStatus = "none";
   state.AttachmentSeen = "no";
-  state.names_in_message.clear();
+  state.names_in_message.Clear();
 
   context.Log(" Open 'mime.txt' for file attachment, for decoding by UUDEVIEW.");
   context.Log("OPEN #4: " + work + "\\mime.txt for output as #4");

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/settings.h"
 #include "dos/short_name.h"
@@ -28,8 +27,9 @@ struct ScanState {
   std::string CurrentLine;
   std::string LowerLine;
   // Short names already given in the current message, so two attachments of
-  // one message never share one.
-  std::vector<dos::ShortName> names_in_message;
+  // one message never share one (constant time per name, also for a message
+  // that repeats one name a hundred thousand times).
+  dos::MessageShortNames names_in_message;
 };
 
 // Lower-cases the letters A to Z only; every other byte stays.

@@ -274,20 +274,24 @@ TEST(AttachmentNamingTest, FirstEntryOfAMessageIsKnownByItsName) {
   EXPECT_EQ(run.state.FirstAttachmentLine, 4);
 }
 
-// The table is not limited to the classic hundred entries.
+// The table is not limited to the classic hundred entries, and a name
+// repeated in one message is numbered on.
 TEST(AttachmentNamingTest, MoreThanAHundredAttachments) {
   std::string message = "Subject: many\n\n";
   for (int i = 1; i <= 150; ++i) {
-    message += "Content-Type: application/octet-stream; name=\"f" +
-               std::to_string(i) + ".bin\"\n";
+    message += "Content-Type: application/octet-stream; name=\"f.bin\"\n";
   }
   ScanRun run;
   run.AddMessage("0ABC01", message);
   run.List({"0ABC01"});
   run.Run();
   ASSERT_EQ(run.table.Count(), 150);
-  EXPECT_EQ(run.table.ScanDump().at(151),
-            DumpLine("0ABC01", "f150", "bin", "binary", 150, 2, "f150.bin"));
+  const Lines dump = run.table.ScanDump();
+  EXPECT_EQ(Lines(dump.begin() + 2, dump.begin() + 4),
+            (Lines{DumpLine("0ABC01", "f", "bin", "binary", 1, 1, "f.bin"),
+                   DumpLine("0ABC01", "f~1", "bin", "binary", 2, 2, "f.bin")}));
+  EXPECT_EQ(dump.back(),
+            DumpLine("0ABC01", "f~149", "bin", "binary", 150, 2, "f.bin"));
 }
 
 // A long text part must not turn the line count negative.
