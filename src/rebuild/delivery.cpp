@@ -1,9 +1,10 @@
 // Delivery: "temp.txt" becomes the new message's data file, the new pair
-// goes into OriginalPath, the old pair into BackupPath, and after the
-// message's last entry the old pair leaves WorkPath and OriginalPath. Every
-// command is written to the run log, with a few words on what it does, just
-// before it runs. The copies write a temporary file and rename it, so no
-// half-written file ever stands in OriginalPath or BackupPath.
+// goes into OriginalPath, the old pair from OriginalPath into BackupPath,
+// and after the message's last entry the old pair leaves WorkPath and
+// OriginalPath. Every command is written to the run log, with a few words on
+// what it does, just before it runs. The copies write a temporary file and
+// rename it, so no half-written file ever stands in OriginalPath or
+// BackupPath.
 
 #include <string>
 
@@ -65,7 +66,12 @@ void Delivery(run::RunContext& context, const config::Settings& settings,
             " - copy to incoming directory.");
   LogAndRun(context, "del " + new_pair + ".?",
             " - delete from working directory.");
-  LogAndRun(context, "copy " + old_pair + ".? " + settings.BackupPath,
+  // The backup is taken from the spool, not from the work copies: those
+  // went through the line-end conversions, and after the message's last
+  // entry the backup is the only copy of the message as it arrived.
+  LogAndRun(context,
+            "copy " + InFolder(settings.OriginalPath, state.OldMessageName) +
+                ".? " + settings.BackupPath,
             " copy to backup directory");
 
   const std::string del_old_work = "del " + old_pair + ".?";

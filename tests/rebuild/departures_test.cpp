@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/commands/line_ends.h"
 #include "rebuild_test_support.h"
 
 namespace rebuild_test {
@@ -151,6 +152,28 @@ TEST_F(RebuildTest, MessageThatCannotGetAllItsCodesStaysInTheSpool) {
                       log.begin() + static_cast<long>(expected_start.size())),
             expected_start);
   EXPECT_EQ(fixture_.context.ErrorCount, 0);
+}
+
+// The work copies went through the line-end conversions; the backup holds
+// the pair as it arrived, CR LF ends and lone CRs included.
+TEST_F(RebuildTest, BackupHoldsThePairAsItArrived) {
+  const std::string data =
+      "Subject: crlf\r\n\r\na lone\rCR\r\n"
+      "Content-Type: image/png; name=\"a.png\"\r\n\r\nQUJD\r\n";
+  const std::string control =
+      "U uucp mailhost\r\nF D.mailhostB1234\r\nI D.mailhostB1234\r\n";
+  fixture_.fs.AddFile("c/spool/0AB123.d", data);
+  fixture_.fs.AddFile("c/spool/0AB123.x", control);
+  fixture_.fs.AddFile("c/work/0AB123.d", dos::Dos2Unix(dos::Unix2Dos(data)));
+  fixture_.fs.AddFile("c/work/0AB123.x", control);
+  fixture_.fs.AddFile("c/work/a.png", "PNG-A");
+  AddEntry(table_, {"0AB123", "a.png", "a", "png", "binary", 1, 3});
+  RunAll();
+
+  EXPECT_EQ(FolderFiles("c/backup"), (Files{{"c/backup/0AB123.d", data},
+                                            {"c/backup/0AB123.x", control}}));
+  EXPECT_FALSE(fixture_.fs.HasFile("c/spool/0AB123.d"));
+  EXPECT_EQ(FolderFiles("c/work"), Files{});
 }
 
 // A configured folder with a trailing backslash shows doubled backslashes in

@@ -176,7 +176,7 @@ TEST_F(RebuildTest, MissingEncodedAttachmentIsDeliveredWithANote) {
       "del C:\\WORK\\temp.txt - delete from working directory.",
       "copy C:\\WORK\\0C01AA.? C:\\SPOOL - copy to incoming directory.",
       "del C:\\WORK\\0C01AA.? - delete from working directory.",
-      "copy C:\\WORK\\0AB123.? C:\\BACKUP copy to backup directory",
+      "copy C:\\SPOOL\\0AB123.? C:\\BACKUP copy to backup directory",
       "del C:\\WORK\\0AB123.? - in the working directory.",
       "del C:\\SPOOL\\0AB123.? - in the incoming directory.",
       "del C:\\WORK\\photo.hqx - decoded file attachment.",
