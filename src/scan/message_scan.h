@@ -42,13 +42,18 @@ inline std::int16_t CountUp(std::int16_t value) {
 }
 
 // Reads the message list "zfiles.txt" and scans every message it names.
-// Failures throw dos::DosError for the error trap.
+// A listed message whose data file is not found (53) is logged and skipped;
+// it still counts in MessageCount. Every other failure throws dos::DosError
+// for the error trap (53 for a missing zfiles.txt, 61/57 on writing, ...).
 void ScanMessages(run::RunContext& context, const config::Settings& settings,
                   ScanState& state, AttachmentTable& table);
 
 // Called by the scan when `state.LowerLine` holds a marker; the message file
 // is open on channel 2. Sets NamingStatus "good" (one entry appended) or
-// "bad".
+// "bad". Reads up to two further lines into CurrentLine/LowerLine, never past
+// the message's end (a name that would need a missing line is "bad"). After
+// "good", LowerLine holds the name with its blanks made "_". Throws
+// dos::DosError only for a failing read or log write.
 void NameAttachment(run::RunContext& context, ScanState& state,
                     AttachmentTable& table);
 
