@@ -12,6 +12,8 @@ namespace {
 // failed is the log's), the screen lines still tell the user; a failing log
 // line must not start another round of the trap.
 void LogQuietly(RunContext& context, const std::string& line) {
+  // The log may already be closed: a failure while NormalExit closed it.
+  if (!context.channels.IsOpen(kLogChannel)) return;
   try {
     context.Log(line);
   } catch (const dos::DosError&) {
