@@ -185,9 +185,37 @@ def check_entry(case, entry, rebuilt_list, tags):
     return "%r: %s" % (show(entry.orig), "; ".join(problems)), ""
 
 
-def check_case(case, spool, backup, rebuilt_list, tags):
+DUMP_HEAD = b" 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' " \
+    b"'filenam.ext'"
+
+
+def scan_dump(log):
+    """The entry lines of the scan dump in the run log (lines as bytes)."""
+    if DUMP_HEAD not in log:
+        return []
+    lines = []
+    for line in log[log.index(DUMP_HEAD) + 1:]:
+        if not line.startswith(b" '"):
+            break
+        lines.append(line)
+    return lines
+
+
+def check_dump(case, dump):
+    """The table's lines for this message against the replayed scan."""
+    mine = [line for line in dump
+            if line.startswith(b" '" + case.spool_name.encode().ljust(8))]
+    if len(mine) != len(case.entries):
+        return ["the scan dump has %d entries for it, the naming rule "
+                "gives %d" % (len(mine), len(case.entries))]
+    return ["scan dump line %r, expected %r" % (line, entry.dump.pattern)
+            for line, entry in zip(mine, case.entries)
+            if not entry.dump.fullmatch(line)]
+
+
+def check_case(case, spool, backup, rebuilt_list, tags, dump):
     """Returns (problems, summary) for one message."""
-    problems = []
+    problems = check_dump(case, dump)
     d, x = case.spool_name.lower() + ".d", case.spool_name.lower() + ".x"
     if not case.entries:
         if spool.get(d, (0, None))[1] != case.message:
@@ -216,9 +244,11 @@ def check_case(case, spool, backup, rebuilt_list, tags):
             done.append(summary)
     summary = "%d named: %s" % (len(case.entries), "; ".join(done))
     if case.entries[0].att_no > 1:
-        summary += " (its first named attachment is number %d: the text " \
-            "part's %d lines are counted in an earlier message)" % (
-                case.entries[0].att_no, case.entries[0].text_lines)
+        summary += " (its first named attachment is number %d, with a " \
+            "text part of %d lines)" % (case.entries[0].att_no,
+                                        case.entries[0].text_lines)
     if case.failures:
         summary += "; not named: " + "; ".join(f.why for f in case.failures)
+    if case.unseen:
+        summary += "; not looked at: " + ", ".join(case.unseen)
     return problems, summary

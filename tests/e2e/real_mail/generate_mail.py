@@ -192,6 +192,11 @@ def mime_cases():
             mime_app(c, "con.pdf", data(200, 19), "pdf"),
             mime_app(c, "data.001", data(300, 20)),
             mime_app(c, "0abc.d", data(400, 21))])))
+    add("text attachment before a PDF (not looked at, kept in the text)",
+        lambda c, s: as_bytes(mime_message(c, [
+            mime_text_attachment(c, "agenda.txt", "1. budget\n2. review\n",
+                                 "us-ascii"),
+            mime_app(c, "minutes.pdf", data(1500, 26), "pdf")])))
     add("UTF-8 text attachment in base64 after a zip",
         lambda c, s: as_bytes(mime_message(c, [
             mime_app(c, "bundle.zip", data(4 * KIB, 22), "zip"),
@@ -394,6 +399,17 @@ def snail_cases(forward_source):
         lambda c, s: run_snail(c, s, [
             ("picture.png", data(2 * KIB, 52), None),
             ("todo.txt", text_lines(12, 53), None)]))
+    add("six 7bit attachments of several types",
+        lambda c, s: run_snail(c, s, [
+            ("a.json", b'{"n": 1}\n', None),
+            ("b.sh", b"#!/bin/sh\nexit 1\n", None),
+            ("c.txt", b"third\nfile\n", None),
+            ("d.xml", b"<?xml version='1.0'?>\n<d/>\n", None),
+            ("e.js", b"console.log(5);\n", None),
+            ("F.SVG", b"<svg/>\n", None)]))
+    add("7bit attachment with a non-ASCII name (RFC 2231)",
+        lambda c, s: run_snail(c, s, [
+            ("r\xe9sum\xe9.json", b'{"cv": true}\n', None)]))
     add("only a text attachment", lambda c, s: run_snail(c, s, [
         ("notes.txt", text_lines(5, 54), None)]))
     add("no attachment at all", lambda c, s: run_snail(c, s, []))

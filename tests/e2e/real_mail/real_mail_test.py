@@ -59,11 +59,16 @@ def run_binary(binary, run):
 
 
 def log_lines(run):
+    """The run log's lines as bytes."""
     for name in sorted(os.listdir(run)):
         if name.lower().endswith(".log"):
             with open(os.path.join(run, name), "rb") as f:
-                return f.read().decode("latin-1").split("\r\n")
+                return f.read().split(b"\r\n")
     return []
+
+
+def show(line):
+    return line.decode("utf-8", "backslashreplace")
 
 
 def check(run, cases, done):
@@ -79,13 +84,14 @@ def check(run, cases, done):
             control = spool.get(stem + ".x", (None, None))[1]
             rebuilt.append(check_run.Rebuilt(name[:-2], data, control))
     tags = [c.tag for c in cases]
+    dump = check_run.scan_dump(log_lines(run))
     failures = []
     for case in cases:
         if case.oracle_error:
             problems, summary = ["test oracle: " + case.oracle_error], ""
         else:
             problems, summary = check_run.check_case(case, spool, backup,
-                                                     rebuilt, tags)
+                                                     rebuilt, tags, dump)
         title = "%s %-12s %s" % (case.tag, case.composer, case.what)
         if problems:
             print("FAIL %s: %s" % (title, "; ".join(problems)))
@@ -94,6 +100,11 @@ def check(run, cases, done):
             print("ok   %s: %s" % (title, summary))
 
     run_problems = []
+    order = [line[2:10] for line in dump]
+    if order != [c.spool_name.encode().ljust(8) for c in cases
+                 for _ in c.entries]:
+        run_problems.append("the scan dump's entries are not in the order "
+                            "of the messages and their attachments")
     if done.returncode != 0:
         run_problems.append("exit status %d" % done.returncode)
     if NORMAL_EXIT not in done.stdout.decode("latin-1"):
@@ -141,14 +152,14 @@ def report(run, cases, failures, done):
                 print("    " + line)
             print("--- run log (last lines):")
             for line in lines[-25:]:
-                print("    " + line)
+                print("    " + show(line))
             continue
         name = case.spool_name.lower()
-        mentions = [line for line in lines if name in line.lower()]
+        mentions = [line for line in lines if name.encode() in line.lower()]
         print("--- %s (%s): %d log lines name it; the first 30:" % (
             case.tag, case.spool_name, len(mentions)))
         for line in mentions[:30]:
-            print("    " + line)
+            print("    " + show(line))
 
 
 def main():
@@ -156,6 +167,12 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--keep", help="work in this new folder, keep it")
     args = parser.parse_args()
+    missing = [tool for tool in ("mpack", "s-nail", "uudecode")
+               if shutil.which(tool) is None]
+    if missing:
+        print("FAIL: not installed: %s (Debian packages mpack, s-nail, "
+              "sharutils)" % ", ".join(missing))
+        return 1
     binary = os.path.abspath(args.binary)
     if args.keep:
         root = os.path.abspath(args.keep)

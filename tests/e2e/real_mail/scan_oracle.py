@@ -104,7 +104,8 @@ def scan_message(lines, state):
                 failures.append(Failure(kind, marker_line))
                 break
             entries.append(make_entry(name, kind, in_message, line_number,
-                                      marker_line, pos - 1, state))
+                                      marker_line, pos - 1, not entries,
+                                      state))
             low = name.replace(b" ", b"_")
     return entries, failures, in_message
 
@@ -127,14 +128,16 @@ def find_name(lines, pos, low):
 
 
 def make_entry(name, kind, att_no, line_number, marker_line, name_line,
-               state):
+               first, state):
     shown = name.replace(b" ", b"_")
     dot = shown.find(b".")
     if dot < 0:
         base, ext = shown[:8], b""
     else:
         base, ext = shown[:min(dot, 8)], shown[dot + 1:dot + 4]
-    if att_no == 1:
+    # The first entry of a message counts its own text part, also when a
+    # header before it could not be named (its AttNo is then 2 or more).
+    if first:
         state.first_attachment_line = line_number - 1
         text_lines = line_number - 2
     else:
@@ -147,7 +150,9 @@ def make_entry(name, kind, att_no, line_number, marker_line, name_line,
 
 
 def short_name(entry, taken):
-    """The short name when no reserving rule applies, else None."""
+    """Sets entry.short (the host name, "FOO." being "FOO") and entry.file
+    and entry.ext_field (the table's File and Ext) when no reserving rule
+    changes the name; else all three None."""
     base = bytes(b if b not in UNSAFE else ord("_") for b in entry.base)
     ext = bytes(b if b not in UNSAFE and b != ord(".") else ord("_")
                 for b in entry.ext)
@@ -156,7 +161,26 @@ def short_name(entry, taken):
     reserved = (full in RUN_FILES or base in DEVICES or ext == b"001" or
                 (base.startswith(b"0") and len(ext) <= 1) or full in taken)
     taken.add(full)
-    return None if reserved else full
+    entry.short, entry.file, entry.ext_field = \
+        (None, None, None) if reserved else (full, base, ext)
+
+
+def dump_line(name, entry):
+    """The scan dump's line of an entry, as a pattern when the short name
+    was changed by a reserving rule (how it is changed is not fixed)."""
+    def number(value):
+        return (b"-" if value < 0 else b" ") + str(abs(value)).encode() + b" "
+    if entry.file is None:
+        file, ext = rb".{8}", rb".{3}"
+    else:
+        file = re.escape(entry.file.ljust(8))
+        ext = re.escape(entry.ext_field.ljust(3))
+    return re.compile(b"".join([
+        rb" '", re.escape(name.ljust(8)), rb"' '", file, rb"' '", ext,
+        rb"' '", re.escape(entry.type.encode()), rb"' '",
+        re.escape(number(entry.att_no)), rb"' '",
+        re.escape(number(entry.text_lines)), rb"' '",
+        re.escape(entry.orig.ljust(50)), rb"'"]), re.S)
 
 
 def safe_short_name(name):
@@ -231,7 +255,8 @@ def analyse(case, state):
     taken = set()
     for entry in case.entries:
         entry.part = parts.get(entry.marker_line)
-        entry.short = short_name(entry, taken)
+        short_name(entry, taken)
+        entry.dump = dump_line(case.spool_name.encode(), entry)
         if entry.part is None:
             entry.oracle_error = "no MIME part starts at line %d" % (
                 entry.marker_line + 1)
@@ -249,6 +274,14 @@ def analyse(case, state):
                 entry.marker_line + 1)
     for failure in case.failures:
         failure.why = describe_failure(failure, raw_lines)
+    # Files the scan does not look at: no marker for their type, or text/plain
+    # before any other attachment header, or lines lost to a failed naming.
+    looked_at = {e.marker_line for e in case.entries} | \
+        {f.line for f in case.failures}
+    case.unseen = ["%s (%s)" % (part.get_filename(), part.get_content_type())
+                   for line, part in sorted(parts.items())
+                   if line not in looked_at and part.get_filename() and
+                   not part.is_multipart()]
     subject = [i for i, line in enumerate(lines)
                if line.startswith(b"Subject: " + case.tag.encode())]
     case.subject_line = subject[0] if subject else None
