@@ -206,6 +206,7 @@ void ProcessAttachment(run::RunContext& context,
 
   if (first) {
     state.NotRebuiltMessage.clear();
+    state.NewPairMissing = false;
     const int entries = EntriesOfMessage(table, context.CurrentEntry);
     if (!ReserveSequenceCodes(context, settings, entries, state)) {
       state.NotRebuiltMessage = entry.MsgName.Full();

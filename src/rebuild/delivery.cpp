@@ -6,14 +6,98 @@
 // rename it, so no half-written file ever stands in OriginalPath or
 // BackupPath.
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "dos/file_system.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_steps.h"
 
 namespace rebuild {
 
 namespace {
+
+// The host path of the file a DOS path names, or "" when there is none.
+std::string HostFile(run::RunContext& context, const std::string& dos_path) {
+  std::vector<std::string> found = context.paths.Match(dos_path);
+  return found.empty() ? std::string() : found.front();
+}
+
+std::string LastHostName(const std::string& host_path) {
+  std::size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+// Reads until `buffer` is full or the file ends; returns the bytes read.
+std::size_t ReadFull(dos::ReadStream& stream, std::string& buffer) {
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    std::size_t n = stream.Read(buffer.data() + filled, buffer.size() - filled);
+    if (n == 0) break;
+    filled += n;
+  }
+  return filled;
+}
+
+bool SameBytes(dos::FileSystem& fs, const std::string& a,
+               const std::string& b) {
+  if (fs.Info(a).size != fs.Info(b).size) return false;
+  std::unique_ptr<dos::ReadStream> in_a = fs.OpenRead(a);
+  std::unique_ptr<dos::ReadStream> in_b = fs.OpenRead(b);
+  std::string chunk_a(1 << 16, '\0');
+  std::string chunk_b(1 << 16, '\0');
+  for (;;) {
+    const std::size_t n = ReadFull(*in_a, chunk_a);
+    if (ReadFull(*in_b, chunk_b) != n ||
+        std::memcmp(chunk_a.data(), chunk_b.data(), n) != 0) {
+      return false;
+    }
+    if (n == 0) return true;
+  }
+}
+
+// Whether the new pair in WorkPath (its data file, and its control file
+// when it has one) stands in OriginalPath. The copy renames a whole file
+// into place, and the name was free before, so a file of the same size
+// there is this copy.
+bool NewPairDelivered(run::RunContext& context,
+                      const config::Settings& settings) {
+  const std::string name = context.MessageName;
+  if (HostFile(context, InFolder(settings.WorkPath, name + ".d")).empty()) {
+    return false;
+  }
+  for (const char* ext : {".d", ".x"}) {
+    const std::string work =
+        HostFile(context, InFolder(settings.WorkPath, name + ext));
+    if (work.empty()) continue;
+    const std::string spool =
+        HostFile(context, InFolder(settings.OriginalPath, name + ext));
+    if (spool.empty() ||
+        context.paths.fs().Info(spool).size !=
+            context.paths.fs().Info(work).size) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether BackupPath holds every file of the old pair in OriginalPath byte
+// for byte (a backup of the same name from an earlier run may be there).
+bool BackupComplete(run::RunContext& context,
+                    const config::Settings& settings,
+                    const std::string& old_name) {
+  for (const std::string& original :
+       context.paths.Match(InFolder(settings.OriginalPath, old_name + ".?"))) {
+    const std::string backup = HostFile(
+        context, InFolder(settings.BackupPath, LastHostName(original)));
+    if (backup.empty() || !SameBytes(context.paths.fs(), original, backup)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The entry of a message left in OriginalPath as it arrived: only the work
 // files of the entry, and after the message's last entry its work copies,
@@ -64,6 +148,17 @@ void Delivery(run::RunContext& context, const config::Settings& settings,
   LogAndRun(context, "del " + temp, " - delete from working directory.");
   LogAndRun(context, "copy " + new_pair + ".? " + settings.OriginalPath,
             " - copy to incoming directory.");
+  if (!NewPairDelivered(context, settings)) {
+    // Half a pair must not wait in the spool. Its name was free when the
+    // message got its codes, so only this delivery's files go.
+    state.NewPairMissing = true;
+    context.Log(" The new message " + context.MessageName +
+                " did not reach the incoming directory whole.");
+    LogAndRun(context,
+              "del " + InFolder(settings.OriginalPath, context.MessageName) +
+                  ".?",
+              " - incomplete in the incoming directory.");
+  }
   LogAndRun(context, "del " + new_pair + ".?",
             " - delete from working directory.");
   // The backup is taken from the spool, not from the work copies: those
@@ -77,10 +172,22 @@ void Delivery(run::RunContext& context, const config::Settings& settings,
   const std::string del_old_work = "del " + old_pair + ".?";
   context.Log(del_old_work + " - in the working directory.");
   if (last) context.Command(del_old_work);
+  // The message leaves the spool only when all its new messages are there
+  // and the backup holds it as it arrived.
   const std::string del_old_original =
       "del " + InFolder(settings.OriginalPath, state.OldMessageName) + ".?";
   context.Log(del_old_original + " - in the incoming directory.");
-  if (last) context.Command(del_old_original);
+  if (last) {
+    if (state.NewPairMissing) {
+      context.Log(" The old pair stays in the incoming directory for a later"
+                  " run: a new message of it is missing there.");
+    } else if (!BackupComplete(context, settings, state.OldMessageName)) {
+      context.Log(" The old pair stays in the incoming directory for a later"
+                  " run: its backup copy is not complete.");
+    } else {
+      context.Command(del_old_original);
+    }
+  }
 
   LogAndRun(context, "del " + InFolder(work, state.AttachmentFileName),
             " - decoded file attachment.");

@@ -46,6 +46,9 @@ struct RebuildState {
   // empty when the current message is rebuilt. Such a message stays in
   // OriginalPath exactly as it arrived.
   std::string NotRebuiltMessage;
+  // Set by Delivery when a new pair of the current message did not reach
+  // OriginalPath whole; the old pair then stays there for a later run.
+  bool NewPairMissing = false;
 };
 
 // Whether entry `number` (1 to table.Count()) is the first entry of its
@@ -71,11 +74,14 @@ void ProcessAttachment(run::RunContext& context,
                        scan::AttachmentTable& table, RebuildState& state);
 
 // Delivers entry context.CurrentEntry: the new pair into OriginalPath, the
-// old pair into BackupPath (and, after the message's last entry, out of
-// WorkPath and OriginalPath), the work files removed. An entry whose message
-// is not rebuilt only has its work files removed. Runs after
-// ProcessAttachment and after the error trap's two recoveries. Runs
-// commands and writes the log; throws only the log's errors.
+// old pair from OriginalPath into BackupPath (and, after the message's last
+// entry, out of WorkPath and OriginalPath), the work files removed. The old
+// pair leaves OriginalPath only when every new pair of its message reached
+// OriginalPath and BackupPath holds the old pair byte for byte. An entry
+// whose message is not rebuilt only has its work files removed. Runs after
+// ProcessAttachment and after the error trap's two recoveries. Throws the
+// log's errors, 76 for a missing folder, and the errors of reading the
+// files it compares (70, 57).
 void Delivery(run::RunContext& context, const config::Settings& settings,
               const scan::AttachmentTable& table, RebuildState& state);
 
