@@ -63,7 +63,7 @@ NamingTracker::Event NamingTracker::Name(std::string_view value) {
 }
 
 NamingTracker::Event NamingTracker::NameWithoutMarker(std::string_view value) {
-  markers_ = static_cast<std::int16_t>(markers_ + 1);
+  marker_seen_ = true;
   return Name(value);
 }
 
@@ -76,10 +76,10 @@ NamingTracker::Event NamingTracker::Step(LineText& line) {
           std::memchr(text.data(), ':', text.size()) == nullptr) {
         return Event::kNone;
       }
-      if (FindAttachmentMarker(line.lower(), markers_ > 0) == Marker::kNone) {
+      if (FindAttachmentMarker(line.lower(), marker_seen_) == Marker::kNone) {
         return Event::kNone;
       }
-      markers_ = static_cast<std::int16_t>(markers_ + 1);
+      marker_seen_ = true;
       const std::optional<std::string> value = NameParameterValue(line.lower());
       if (!value) {
         state_ = State::kSecondTry;

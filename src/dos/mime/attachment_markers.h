@@ -11,7 +11,6 @@
 // tested for markers. At most one marker fires per line.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -72,8 +71,8 @@ class NamingTracker {
   Event Name(std::string_view value);
 
   State state_ = State::kTest;
-  // The scan's AttachmentsInMessage, a 16-bit counter like the scan's.
-  std::int16_t markers_ = 0;
+  // Whether the scan's AttachmentsInMessage is above 0: a marker counted.
+  bool marker_seen_ = false;
   MessageShortNames names_;
   ShortName name_;
 };

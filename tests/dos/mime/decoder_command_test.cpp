@@ -1,0 +1,116 @@
+// The "uudeview -i INPUT -p DIR" command through the interpreter, over the
+// in-memory file system.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dos/commands/interpreter.h"
+#include "dos/dos_paths.h"
+#include "dos/platform.h"
+#include "support/fakes.h"
+#include "support/memory_file_system.h"
+
+namespace dos::mime {
+namespace {
+
+const std::string kMessage =
+    "Content-Type: multipart/mixed; boundary=b\n"
+    "\n"
+    "--b\n"
+    "Content-Type: application/pdf; name=\"report.pdf\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "QUJD\n"
+    "--b\n"
+    "Content-Type: image/gif; name=\"con\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "R0lG\n"
+    "--b--\n";
+
+class DecoderCommandTest : public ::testing::Test {
+ protected:
+  DecoderCommandTest() {
+    RegisterStandardCommands(interpreter);
+    memory.AddDirectory("c/WORK");
+  }
+
+  std::map<std::string, std::string> WorkFiles() const {
+    return memory.Files("c/WORK");
+  }
+
+  testing_support::MemoryFileSystem memory;
+  testing_support::CapturingConsole console;
+  DosPaths paths{memory, DriveMap{{'C', "c"}}, "."};
+  Interpreter interpreter{paths, console};
+};
+
+TEST_F(DecoderCommandTest, WritesEachAttachmentUnderItsShortName) {
+  memory.AddFile("c/WORK/mime.txt", kMessage);
+  interpreter.Run("uudeview -i C:\\WORK\\mime.txt -p C:\\WORK");
+  EXPECT_EQ((std::map<std::string, std::string>{{"c/WORK/mime.txt", kMessage},
+                                                {"c/WORK/report.pdf", "ABC"},
+                                                {"c/WORK/con~1", "GIF"}}),
+            WorkFiles());
+  EXPECT_EQ(std::vector<std::string>{}, console.errors);
+}
+
+TEST_F(DecoderCommandTest, ReplacesAnExistingFileWhateverItsCase) {
+  memory.AddFile("c/WORK/0A0001.D", kMessage);
+  memory.AddFile("c/WORK/REPORT.PDF", "old");
+  // A doubled backslash, as a configured folder with a trailing one gives.
+  interpreter.Run("uudeview -i c:\\work\\0a0001.d -p C:\\WORK\\");
+  EXPECT_EQ((std::map<std::string, std::string>{{"c/WORK/0A0001.D", kMessage},
+                                                {"c/WORK/REPORT.PDF", "ABC"},
+                                                {"c/WORK/con~1", "GIF"}}),
+            WorkFiles());
+}
+
+TEST_F(DecoderCommandTest, UnknownEncodingRemovesTheFileOfThatName) {
+  memory.AddFile("c/WORK/mime.txt",
+                 "Content-Type: application/mac-binhex40; name=\"Mac.hqx\"\n"
+                 "Content-Transfer-Encoding: x-binhex\n"
+                 "\n"
+                 ":!!!\n");
+  memory.AddFile("c/WORK/MAC.HQX", "left by another message");
+  interpreter.Run("uudeview -i C:\\WORK\\mime.txt -p C:\\WORK");
+  EXPECT_EQ(std::vector<std::string>{"c/WORK/MAC.HQX"}, memory.removed);
+  EXPECT_FALSE(memory.HasFile("c/WORK/MAC.HQX"));
+  EXPECT_EQ(std::vector<std::string>{
+                "Unknown transfer encoding, not decoded: mac.hqx"},
+            console.errors);
+}
+
+TEST_F(DecoderCommandTest, ErrorsGiveOneMessageAndNoFile) {
+  struct Case {
+    const char* name;
+    std::string command;
+    std::string message;
+  };
+  memory.AddFile("c/WORK/mime.txt", kMessage);
+  const Case cases[] = {
+      {"missing input", "uudeview -i C:\\WORK\\none.txt -p C:\\WORK",
+       "File not found"},
+      {"missing folder of the input", "uudeview -i C:\\NONE\\mime.txt -p C:\\WORK",
+       "Path not found"},
+      {"missing output folder", "uudeview -i C:\\WORK\\mime.txt -p C:\\OUT",
+       "Path not found"},
+      {"no output folder given", "uudeview -i C:\\WORK\\mime.txt",
+       "Required parameter missing"},
+      {"unknown option", "uudeview -x C:\\WORK\\mime.txt -p C:\\WORK",
+       "Invalid parameter - -x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.errors.clear();
+    interpreter.Run(c.command);
+    EXPECT_EQ(std::vector<std::string>{c.message}, console.errors);
+    EXPECT_EQ((std::map<std::string, std::string>{{"c/WORK/mime.txt", kMessage}}),
+              WorkFiles());
+  }
+}
+
+}  // namespace
+}  // namespace dos::mime

@@ -1,0 +1,166 @@
+// What the decoder tests share: an input stream over a string (handing out
+// a few bytes at a time when asked, so buffer boundaries fall anywhere), a
+// target that keeps decoded files in a map, a base64 encoder to build mail
+// with, and the scan's fragment of a message ("mime.txt") made by an
+// independent replay of the scan loop over the message's lines.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/file_system.h"
+#include "dos/mime/decoder.h"
+#include "dos/short_name.h"
+#include "support/fakes.h"
+
+namespace dos::mime::testing {
+
+class StringReadStream : public ReadStream {
+ public:
+  // `piece` 0: as much as asked for.
+  explicit StringReadStream(std::string bytes, std::size_t piece = 0)
+      : bytes_(std::move(bytes)), piece_(piece) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    n = std::min(n, bytes_.size() - pos_);
+    if (piece_ != 0) n = std::min(n, piece_);
+    std::memcpy(buf, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t piece_;
+  std::size_t pos_ = 0;
+};
+
+// Short name -> bytes. A file appears when its stream is closed, as with
+// the real target's rename.
+class MapTarget : public DecodeTarget {
+ public:
+  std::unique_ptr<WriteStream> Create(const std::string& short_name) override {
+    created.push_back(short_name);
+    return std::make_unique<Stream>(*this, short_name);
+  }
+  void Remove(const std::string& short_name) override {
+    removed.push_back(short_name);
+    files.erase(short_name);
+  }
+
+  std::map<std::string, std::string> files;
+  std::vector<std::string> created;
+  std::vector<std::string> removed;
+
+ private:
+  class Stream : public WriteStream {
+   public:
+    Stream(MapTarget& target, std::string name)
+        : target_(target), name_(std::move(name)) {}
+    void Write(std::string_view bytes) override { bytes_.append(bytes); }
+    void Flush() override {}
+    void Close() override { target_.files[name_] = bytes_; }
+
+   private:
+    MapTarget& target_;
+    std::string name_;
+    std::string bytes_;
+  };
+};
+
+using Files = std::map<std::string, std::string>;
+
+// Runs the decoder over `input` and returns the files it wrote.
+inline Files Decode(const std::string& input, std::size_t piece = 0) {
+  StringReadStream stream(input, piece);
+  MapTarget target;
+  testing_support::CapturingConsole console;
+  DecodeAttachments(stream, target, console);
+  return target.files;
+}
+
+inline std::string Base64Encode(std::string_view bytes,
+                                std::size_t line_length = 76) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    unsigned group = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = (group << 8) |
+              (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      encoded.push_back(k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=');
+    }
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < encoded.size(); i += line_length) {
+    lines.append(encoded.substr(i, line_length)).append("\n");
+  }
+  return lines;
+}
+
+inline std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// What the message scan writes into "mime.txt" for a message held with LF
+// line ends: from the first named attachment of markers 1-4 on, every line
+// the scan writes (the name line in place of its marker line; nothing of a
+// pass whose naming failed), each ended by CR LF.
+inline std::string ScanFragment(std::string_view message) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < message.size()) {
+    std::size_t end = message.find('\n', start);
+    if (end == std::string_view::npos) end = message.size();
+    lines.emplace_back(message.substr(start, end - start));
+    start = end + 1;
+  }
+  static constexpr std::string_view kMarkers[] = {
+      "content-type: application/", "content-type: image/",
+      "content-type: video/", "content-type: audio/",
+      "content-type: text/plain;"};
+  int attachments = 0;
+  bool seen = false;
+  std::string fragment;
+  std::size_t next = 0;
+  while (next < lines.size()) {
+    std::string current = lines[next++];
+    std::string lower = LowerAscii(current);
+    bool bad = false;
+    for (int marker = 0; marker < 5; ++marker) {
+      if (marker == 4 && attachments <= 0) break;
+      if (lower.find(kMarkers[marker]) == std::string::npos) continue;
+      ++attachments;
+      bad = true;
+      for (int attempt = 1; attempt <= 2; ++attempt) {
+        if (lower.find("name=") != std::string::npos) {
+          const std::optional<std::string> value = NameParameterValue(lower);
+          bad = value->empty();
+          break;
+        }
+        if (next == lines.size()) break;
+        current = lines[next++];
+        lower = LowerAscii(current);
+      }
+      if (!bad && marker < 4) seen = true;
+      break;
+    }
+    if (!bad && seen) fragment += current + "\r\n";
+  }
+  return fragment;
+}
+
+}  // namespace dos::mime::testing

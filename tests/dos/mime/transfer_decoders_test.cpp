@@ -1,0 +1,147 @@
+#include "dos/mime/transfer_decoders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dos::mime {
+namespace {
+
+using namespace std::string_literals;
+
+// Feeds `input` in pieces of `piece` bytes.
+std::string DecodeBase64(std::string_view input, std::size_t piece) {
+  Base64Decoder decoder;
+  std::string out;
+  for (std::size_t i = 0; i < input.size(); i += piece) {
+    decoder.Feed(input.substr(i, piece), out);
+  }
+  decoder.Finish(out);
+  return out;
+}
+
+TEST(Base64DecoderTest, Table) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"one group", "QUJD", "ABC"},
+      {"padding two", "QQ==", "A"},
+      {"padding one", "QUI=", "AB"},
+      {"line breaks and blanks skipped", "QU\r\nJD\n RE VG\tR0g=", "ABCDEFGH"},
+      {"junk skipped", "Q!U@J#D$", "ABC"},
+      {"missing padding, two left", "QUJDQQ", "ABCA"},
+      {"missing padding, three left", "QUJDQUI", "ABCAB"},
+      {"a single character left is dropped", "QUJDQ", "ABC"},
+      {"stops at padding", "QQ==QUJD", "A"},
+      {"stops at a stray =", "QUJD=QUJD", "ABC"},
+      {"all bytes", "AAEC/f7/", "\x00\x01\x02\xfd\xfe\xff"s},
+      {"NULs in the text are junk", "QU\0JD"s, "ABC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+      SCOPED_TRACE(piece);
+      EXPECT_EQ(c.expected, DecodeBase64(c.input, piece));
+    }
+  }
+}
+
+// Decodes lines; a line given as {text, pieces} is fed in pieces of that size.
+std::string DecodeQuotedPrintable(const std::vector<std::string>& lines,
+                                  std::size_t piece) {
+  QuotedPrintableDecoder decoder;
+  std::string out;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    for (std::size_t i = 0; i < line.size(); i += piece) {
+      decoder.Feed(std::string_view(line).substr(i, piece), out);
+    }
+    const bool soft = decoder.EndLine(out);
+    if (!soft && n + 1 < lines.size()) out += "|";  // a hard break
+  }
+  return out;
+}
+
+TEST(QuotedPrintableDecoderTest, Table) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", {"hello", "world"}, "hello|world"},
+      {"hex upper and lower", {"caf=C3=a9 =3D"}, "caf\xc3\xa9 ="},
+      {"soft break", {"long li=", "ne"}, "long line"},
+      {"soft break with padding after it", {"long li= \t", "ne"}, "long line"},
+      {"trailing blanks dropped", {"text  \t", "next"}, "text|next"},
+      {"inner blanks kept", {"a  b\tc"}, "a  b\tc"},
+      {"invalid = sequences kept", {"=G1 =4 x=zz"}, "=G1 =4 x=zz"},
+      {"= and one digit at the end", {"ab=4", "c"}, "ab=4|c"},
+      {"= followed by blanks and text", {"a= b"}, "a= b"},
+      {"double =", {"==41"}, "=A"},
+      {"NUL kept", {"a\0b=00"s}, "a\0b\0"s},
+      {"high bytes kept", {"\xe4\xf6"}, "\xe4\xf6"},
+      {"empty lines", {"", "", "x"}, "||x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
+      SCOPED_TRACE(piece);
+      EXPECT_EQ(c.expected, DecodeQuotedPrintable(c.lines, piece));
+    }
+  }
+}
+
+TEST(QuotedPrintableDecoderTest, HugeRunOfBlanksIsKeptNotHeld) {
+  const std::string blanks(200 * 1024, ' ');
+  EXPECT_EQ(blanks + "x", DecodeQuotedPrintable({blanks + "x"}, 4096));
+  // At the line's end such a run is not padding any more: what was written
+  // before the decoder knew stays.
+  const std::string out = DecodeQuotedPrintable({"a" + blanks}, 4096);
+  EXPECT_LE(out.size(), 1 + blanks.size());
+  EXPECT_GE(out.size(), 1 + blanks.size() - 64 * 1024);
+}
+
+TEST(UuLinesTest, BeginAndEnd) {
+  EXPECT_TRUE(IsUuBeginLine("begin 644 file.bin"));
+  EXPECT_TRUE(IsUuBeginLine("begin 0600 a b"));
+  EXPECT_FALSE(IsUuBeginLine("begin 644"));
+  EXPECT_FALSE(IsUuBeginLine("begin 644 "));
+  EXPECT_FALSE(IsUuBeginLine("begin 689 x"));
+  EXPECT_FALSE(IsUuBeginLine("begin x"));
+  EXPECT_FALSE(IsUuBeginLine("Begin 644 x"));
+  EXPECT_TRUE(IsUuEndLine("end"));
+  EXPECT_TRUE(IsUuEndLine("end  "));
+  EXPECT_FALSE(IsUuEndLine("ending"));
+  EXPECT_FALSE(IsUuEndLine("`"));
+}
+
+TEST(UuLinesTest, DecodeLine) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"three bytes", "#86)C", "abc"},
+      {"zero as backquote", "`", ""},
+      {"zero as blank", " ", ""},
+      {"trailing blanks dropped by a mailer", "!80", "a"},
+      {"backquote for zero bits", "#````", "\0\0\0"s},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    DecodeUuLine(c.line, out);
+    EXPECT_EQ(c.expected, out);
+  }
+}
+
+}  // namespace
+}  // namespace dos::mime
