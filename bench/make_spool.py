@@ -143,7 +143,8 @@ def generate(profile, out_dir, seed=2026, size_mib=1):
     rng = random.Random("%s/%d/%d" % (profile, seed, size_mib))
     os.makedirs(out_dir, exist_ok=True)
     summary = {"profile": profile, "messages": 0, "with_attachments": [],
-               "attachments": 0, "attachment_bytes": 0, "spool_bytes": 0}
+               "attachments": 0, "attachment_bytes": 0, "spool_bytes": 0,
+               "floor_bytes": 0}
     for number, (text_count, binaries, texts) in enumerate(
             plan(profile, rng, size_mib), start=1):
         name = "0A%04d" % number
@@ -159,6 +160,8 @@ def generate(profile, out_dir, seed=2026, size_mib=1):
             summary["with_attachments"].append(name)
             summary["attachments"] += len(binaries) + len(texts)
             summary["attachment_bytes"] += attachment_bytes
+            # What the floor copies into the backup folder.
+            summary["floor_bytes"] += len(data) + len(control)
     return summary
 
 

@@ -69,7 +69,8 @@ def fresh_layout(root, spool):
 
 
 def run_binary(binary, root, drive):
-    """Runs attxfer in `root`; returns (seconds, peak RSS MiB, ok, detail)."""
+    """Runs attxfer in `root`; returns (seconds, peak RSS MiB, MiB written,
+    ok, detail)."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
            "ATTXFER_DRIVE_C": drive}
     start = time.perf_counter()
@@ -79,12 +80,15 @@ def run_binary(binary, root, drive):
     err = proc.stderr.decode("latin-1")
     match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", err)
     peak = int(match.group(1)) / 1024.0 if match else float("nan")
+    # Bytes the kernel counted as written (512-byte units), page cache or not.
+    match = re.search(r"File system outputs: (\d+)", err)
+    written = int(match.group(1)) * 512 / MIB if match else float("nan")
     out = proc.stdout.decode("latin-1")
     ok = NORMAL_EXIT in out
     detail = "" if ok else ("exit status %d; screen: %s; stderr: %s"
                             % (proc.returncode, out[-400:].strip(),
                                err[:600].strip()))
-    return seconds, peak, ok, detail
+    return seconds, peak, written, ok, detail
 
 
 def new_data_files(spool_in, spool_out):
@@ -131,15 +135,16 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
             with open(os.path.join(spool, "LOG%05d.TXT" % i), "wb") as f:
                 f.write(b"x\n")
     root = os.path.join(tmp, "run")
-    walls, peaks, outputs = [], [], None
+    walls, peaks, writes, outputs = [], [], [], None
     for _ in range(runs):
         drive = fresh_layout(root, spool)
-        seconds, peak, ok, detail = run_binary(binary, root, drive)
+        seconds, peak, written, ok, detail = run_binary(binary, root, drive)
         if not ok:
             print("  %s: the run did not end normally (%s)" % (profile, detail))
             return None
         walls.append(seconds)
         peaks.append(peak)
+        writes.append(written)
         if outputs is None:
             outputs = new_data_files(spool, os.path.join(drive, "SPOOL"))
     floors = [floor_once(spool, summary["with_attachments"], outputs,
@@ -161,18 +166,24 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
         "ratio": wall / floor if floor > 0 else float("nan"),
         "mib_s": summary["attachment_bytes"] / MIB / wall,
         "peak": max(peaks),
+        "written_mib": statistics.median(writes),
+        "floor_written_mib": (summary["floor_bytes"] +
+                              sum(len(d) for _, d in outputs)) / MIB,
     }
 
 
 def print_table(rows):
     head = ("profile", "msgs", "att", "new", "att MiB", "out MiB", "wall s",
-            "floor s", "ratio", "att MiB/s", "peak RSS MiB")
-    print("%-10s %5s %5s %5s %8s %8s %8s %8s %6s %10s %12s" % head)
+            "floor s", "ratio", "att MiB/s", "peak RSS", "written", "floor wr")
+    print("%-10s %5s %5s %5s %8s %8s %8s %8s %6s %10s %9s %8s %8s" % head)
     for r in rows:
-        print("%-10s %5d %5d %5d %8.1f %8.1f %8.3f %8.3f %6.2f %10.1f %12.1f"
+        print("%-10s %5d %5d %5d %8.1f %8.1f %8.3f %8.3f %6.2f %10.1f %9.1f %8.0f %8.0f"
               % (r["profile"], r["messages"], r["attachments"],
                  r["new_messages"], r["attachment_mib"], r["output_mib"],
-                 r["wall"], r["floor"], r["ratio"], r["mib_s"], r["peak"]))
+                 r["wall"], r["floor"], r["ratio"], r["mib_s"], r["peak"],
+                 r["written_mib"], r["floor_written_mib"]))
+    print("(peak RSS, written and floor wr in MiB: written is what the run wrote "
+          "to files, floor wr what the floor writes)")
 
 
 def run_micro(build):
