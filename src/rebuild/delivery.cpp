@@ -64,14 +64,14 @@ bool SameBytes(dos::FileSystem& fs, const std::string& a,
 // there is this copy.
 bool NewPairDelivered(run::RunContext& context,
                       const config::Settings& settings) {
-  const std::string name = context.MessageName;
-  if (HostFile(context, InFolder(settings.WorkPath, name + ".d")).empty()) {
-    return false;
-  }
-  for (const char* ext : {".d", ".x"}) {
+  const std::string& name = context.MessageName;
+  for (const std::string ext : {".d", ".x"}) {
     const std::string work =
         HostFile(context, InFolder(settings.WorkPath, name + ext));
-    if (work.empty()) continue;
+    if (work.empty()) {
+      if (ext == ".d") return false;  // no data file was made
+      continue;                       // no control file belongs to it
+    }
     const std::string spool =
         HostFile(context, InFolder(settings.OriginalPath, name + ext));
     if (spool.empty() ||
