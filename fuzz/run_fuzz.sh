@@ -34,9 +34,13 @@ for target in $targets; do
     cp -R "$root/fuzz/corpus/$target/." "$corpus/"
   fi
   echo "== $target for ${seconds}s"
-  # Memory bounded (rss), inputs up to 1 MiB, no single input over 30 s.
-  if "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=512 \
-      -malloc_limit_mb=512 -max_len=1048576 -timeout=30 -print_final_stats=1 \
+  # Memory bounded (rss), inputs up to 1 MiB, no single input over 10 s
+  # (a whole 1 MiB message takes well under a second here: more means work
+  # that grows faster than the input). A small ASan quarantine keeps the
+  # rss close to what the program itself holds.
+  if ASAN_OPTIONS="quarantine_size_mb=16:${ASAN_OPTIONS:-}" \
+      "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=512 \
+      -malloc_limit_mb=512 -max_len=1048576 -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" "$corpus" \
       >"$scratch/$target.log" 2>&1; then
     grep -E '^stat::number_of_executed_units' "$scratch/$target.log" || true

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,22 +43,34 @@ void CheckSplit(const dos::ShortName& split) {
         "split keeps only safe bytes", shown);
 }
 
-// Gives one message's next attachment its name, as the scan does.
-void NameOne(const dos::ShortName& split, std::vector<dos::ShortName>& taken) {
-  const dos::ShortName unique = dos::UniqueShortName(split, taken);
-  fuzzing::CheckSafeShortName(unique, "unique name");
-  Check(!Taken(unique, taken), "a name is given once per message",
-        unique.FileName());
-  if (!dos::IsReservedShortName(split) && !Taken(split, taken)) {
-    Check(unique == split, "a free name stays as it is", split.FileName());
+// One message's names: what Give returns must be what UniqueShortName
+// would, and safe, and new.
+class Message {
+ public:
+  void Name(const dos::ShortName& split, bool compare) {
+    const dos::ShortName unique = names_.Give(split);
+    fuzzing::CheckSafeShortName(unique, "unique name");
+    Check(seen_.insert(fuzzing::Upper(unique.FileName())).second,
+          "a name is given once per message", unique.FileName());
+    if (fuzzing::Upper(split.ext) != "001") {
+      Check(unique.ext == split.ext, "the extension is kept", split.FileName());
+    }
+    if (!compare) return;
+    std::vector<dos::ShortName> before = names_.given();
+    before.pop_back();
+    Check(dos::UniqueShortName(split, before) == unique,
+          "Give agrees with UniqueShortName", unique.FileName());
+    if (!dos::IsReservedShortName(split) && !Taken(split, before)) {
+      Check(unique == split, "a free name stays as it is", split.FileName());
+    }
+    Check(dos::UniqueShortName(unique, before) == unique,
+          "a given name is stable", unique.FileName());
   }
-  if (fuzzing::Upper(split.ext) != "001") {
-    Check(unique.ext == split.ext, "the extension is kept", split.FileName());
-  }
-  Check(dos::UniqueShortName(unique, taken) == unique,
-        "a given name is stable", unique.FileName());
-  taken.push_back(unique);
-}
+
+ private:
+  dos::MessageShortNames names_;
+  std::set<std::string> seen_;
+};
 
 }  // namespace
 
@@ -66,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool crowd = (data[0] & 1) != 0;  // many attachments of one name
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  std::vector<dos::ShortName> taken;
+  Message message;
   std::optional<dos::ShortName> first;
   std::size_t start = 0;
   int lines = 0;
@@ -88,11 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           *value);
     const dos::ShortName split = dos::SplitShortName(*value);
     CheckSplit(split);
-    NameOne(split, taken);
+    message.Name(split, /*compare=*/lines <= 64);
     if (!first) first = split;
   }
   if (crowd && first) {
-    for (int i = 0; i < 300; ++i) NameOne(*first, taken);
+    // A hostile message repeats one name: the cost must stay linear.
+    for (int i = 0; i < 2000; ++i) message.Name(*first, /*compare=*/false);
   }
   return 0;
 }
