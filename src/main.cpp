@@ -1,11 +1,13 @@
 // Builds the host platform and hands it to run control.
+#include "dos/caching_file_system.h"
 #include "dos/host_platform.h"
 #include "dos/platform.h"
 #include "dos/process_lock.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
-  dos::HostFileSystem fs;
+  dos::HostFileSystem host_fs;
+  dos::CachingFileSystem fs(host_fs);
   dos::HostConsole console;
   dos::HostClock clock;
   dos::HostEnvironment env;

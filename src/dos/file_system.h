@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,14 @@ class FileSystem {
 
   // Creates a folder (its parent must exist). Used by tests and tools.
   virtual void MakeDirectory(const std::string& path) = 0;
+
+  // A value that changes whenever the folder's entries change (created,
+  // renamed, removed), so a listing can be kept while it stays the same;
+  // nullopt when the host cannot tell (then nothing is kept). Never throws.
+  virtual std::optional<std::string> DirectoryStamp(const std::string& dir) {
+    (void)dir;
+    return std::nullopt;
+  }
 };
 
 // Joins a host folder and a name with one slash.

@@ -252,3 +252,30 @@ void HostFileSystem::MakeDirectory(const std::string& path) {
 }
 
 }  // namespace dos
+
+namespace dos {
+
+std::optional<std::string> HostFileSystem::DirectoryStamp(
+    const std::string& dir) {
+  if (dir.find('\0') != std::string::npos) return std::nullopt;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return std::nullopt;
+  }
+  // The change time moves with every entry created, renamed or removed;
+  // the inode and device tell a folder replaced by another.
+  std::string stamp;
+  for (long long part :
+       {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
+        static_cast<long long>(st.st_ctim.tv_sec),
+        static_cast<long long>(st.st_ctim.tv_nsec),
+        static_cast<long long>(st.st_mtim.tv_sec),
+        static_cast<long long>(st.st_mtim.tv_nsec),
+        static_cast<long long>(st.st_size)}) {
+    stamp += std::to_string(part);
+    stamp += ':';
+  }
+  return stamp;
+}
+
+}  // namespace dos

@@ -20,6 +20,7 @@ class HostFileSystem : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
+  std::optional<std::string> DirectoryStamp(const std::string& dir) override;
 };
 
 // stdout for screen lines, stderr for command messages; clears only when
