@@ -98,7 +98,7 @@ ShortName SplitShortName(std::string_view name) {
     split.ext = Safe(name.substr(dot + 1, kExtWidth));
   }
   // No short name may be empty, a dot alone, or a hidden host file.
-  if (split.file.empty()) split.file = "_";
+  if (split.file.empty()) split.file.push_back('_');
   return split;
 }
 
@@ -123,14 +123,16 @@ ShortName Unreserved(const ShortName& name) {
   ShortName changed = name;
   if (changed.ext == "001") changed.ext = "_01";
   if (LooksLikeSpoolName(changed)) {
-    changed.file = ("_" + changed.file).substr(0, kBaseWidth);
+    changed.file.insert(changed.file.begin(), '_');
+    if (changed.file.size() > kBaseWidth) changed.file.resize(kBaseWidth);
   }
   return changed;
 }
 
 // The name with the numbered tail "~n": as much of the base as leaves room.
 ShortName Numbered(const ShortName& changed, unsigned n) {
-  const std::string tail = "~" + std::to_string(n);
+  std::string tail = std::to_string(n);
+  tail.insert(tail.begin(), '~');
   if (tail.size() > kBaseWidth) {
     // Ten million attachments of one base in one message: no 8.3 name is
     // left, and the names given so far fill memory anyway.

@@ -1,6 +1,7 @@
 #include "dos/mime/attachment_markers.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -22,6 +23,35 @@ constexpr std::array<MarkerType, 5> kMarkers = {{
     {"audio/", Marker::kAudio},
     {"text/plain;", Marker::kTextPlain},
 }};
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the line holds "content-type: " in any case: the cheap test that
+// spares most lines (every body line) a lower-cased copy.
+bool MayHoldMarker(std::string_view line) {
+  constexpr std::string_view kName = "content-type";
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* p = begin;
+  while (p < end) {
+    const void* colon = std::memchr(p, ':', static_cast<std::size_t>(end - p));
+    if (colon == nullptr) return false;
+    const char* at = static_cast<const char*>(colon);
+    if (at - begin >= static_cast<std::ptrdiff_t>(kName.size()) && at + 1 < end &&
+        at[1] == ' ') {
+      const char* name = at - kName.size();
+      bool same = true;
+      for (std::size_t i = 0; i < kName.size() && same; ++i) {
+        same = LowerAscii(name[i]) == kName[i];
+      }
+      if (same) return true;
+    }
+    p = at + 1;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -70,12 +100,7 @@ NamingTracker::Event NamingTracker::NameWithoutMarker(std::string_view value) {
 NamingTracker::Event NamingTracker::Step(LineText& line) {
   switch (state_) {
     case State::kTest: {
-      // Every marker holds a colon; most body lines hold none.
-      const std::string_view text = line.text();
-      if (text.empty() ||
-          std::memchr(text.data(), ':', text.size()) == nullptr) {
-        return Event::kNone;
-      }
+      if (!line.colon() || !MayHoldMarker(line.text())) return Event::kNone;
       if (FindAttachmentMarker(line.lower(), marker_seen_) == Marker::kNone) {
         return Event::kNone;
       }

@@ -30,15 +30,19 @@ Marker FindAttachmentMarker(std::string_view lower_line, bool text_plain_counts)
 // never need one).
 class LineText {
  public:
-  void Reset(std::string_view text) {
+  // `colon`: whether the text holds a ':' (false spares the marker test).
+  void Reset(std::string_view text, bool colon = true) {
     text_ = text;
+    colon_ = colon;
     lowered_ = false;
   }
   std::string_view text() const { return text_; }
+  bool colon() const { return colon_; }
   std::string_view lower();
 
  private:
   std::string_view text_;
+  bool colon_ = true;
   std::string lower_;
   bool lowered_ = false;
 };

@@ -1,12 +1,18 @@
 #include "dos/mime/body_writer.h"
 
+#include <cstring>
 #include <utility>
 
 namespace dos::mime {
 
 namespace {
 
-constexpr std::size_t kFlushSize = 64 * 1024;
+// The output buffer: any piece a LineSource hands out, decoded, fits.
+constexpr std::size_t kCapacity = 512 * 1024;
+// Bigger copies bypass the buffer.
+constexpr std::size_t kDirectWrite = 64 * 1024;
+// Decoders are given pieces of at most this size.
+constexpr std::size_t kDecodeChunk = 128 * 1024;
 constexpr std::string_view kCrLf = "\r\n";
 
 bool IsBase64Letter(char c) {
@@ -51,7 +57,9 @@ Encoding EncodingNamed(std::string_view lower_value) {
 
 BodyWriter::BodyWriter(Encoding encoding, std::unique_ptr<WriteStream> file,
                        bool sniff_base64)
-    : sniff_base64_(sniff_base64), file_(std::move(file)) {
+    : sniff_base64_(sniff_base64),
+      file_(std::move(file)),
+      buffer_(kCapacity, '\0') {
   switch (encoding) {
     case Encoding::kBinary:
       mode_ = Mode::kBinary;
@@ -72,19 +80,42 @@ BodyWriter::BodyWriter(Encoding encoding, std::unique_ptr<WriteStream> file,
   }
 }
 
-void BodyWriter::Emit(std::string_view bytes) { out_.append(bytes); }
-
-void BodyWriter::EmitBreaks(std::size_t count) {
-  for (; count > 0; --count) {
-    out_.append(kCrLf);
-    FlushIfFull();
-  }
+void BodyWriter::FlushBuffer() {
+  if (used_ == 0) return;
+  file_->Write(std::string_view(buffer_.data(), used_));
+  used_ = 0;
 }
 
-void BodyWriter::FlushIfFull() {
-  if (out_.size() >= kFlushSize) {
-    file_->Write(out_);
-    out_.clear();
+char* BodyWriter::Room(std::size_t size) {
+  if (used_ + size > kCapacity) FlushBuffer();
+  return buffer_.data() + used_;
+}
+
+void BodyWriter::Emit(std::string_view bytes) {
+  if (bytes.size() >= kDirectWrite) {
+    FlushBuffer();
+    file_->Write(bytes);
+    return;
+  }
+  std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void BodyWriter::EmitBreaks(std::size_t count) {
+  for (; count > 0; --count) Emit(kCrLf);
+}
+
+void BodyWriter::Decode(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kDecodeChunk) {
+    const std::string_view chunk = bytes.substr(at, kDecodeChunk);
+    char* end = nullptr;
+    if (mode_ == Mode::kBase64) {
+      end = base64_.Feed(chunk, Room(Base64Decoder::MaxOutput(chunk.size())));
+    } else {
+      end = quoted_printable_.Feed(
+          chunk, Room(quoted_printable_.MaxOutput(chunk.size())));
+    }
+    used_ = static_cast<std::size_t>(end - buffer_.data());
   }
 }
 
@@ -119,19 +150,18 @@ void BodyWriter::BeginLine(std::string_view head) {
       Emit(head);
       break;
     case Mode::kBase64:
-      base64_.Feed(head, out_);
+      Decode(head);
       break;
     case Mode::kQuotedPrintable:
       if (pending_break_) Emit(kCrLf);
       pending_break_ = false;
-      quoted_printable_.Feed(head, out_);
+      Decode(head);
       break;
     case Mode::kUuSeek:
     case Mode::kUuData:
       uu_line_.assign(head.substr(0, kUuLineMax));
       break;
   }
-  FlushIfFull();
 }
 
 void BodyWriter::More(std::string_view piece) {
@@ -144,10 +174,8 @@ void BodyWriter::More(std::string_view piece) {
       Emit(piece);
       break;
     case Mode::kBase64:
-      base64_.Feed(piece, out_);
-      break;
     case Mode::kQuotedPrintable:
-      quoted_printable_.Feed(piece, out_);
+      Decode(piece);
       break;
     case Mode::kUuSeek:
     case Mode::kUuData:
@@ -157,7 +185,6 @@ void BodyWriter::More(std::string_view piece) {
       }
       break;
   }
-  FlushIfFull();
 }
 
 void BodyWriter::EndLine(LineEnd end) {
@@ -175,7 +202,9 @@ void BodyWriter::EndLine(LineEnd end) {
     case Mode::kUuDone:
       break;
     case Mode::kQuotedPrintable: {
-      const bool soft = quoted_printable_.EndLine(out_);
+      bool soft = false;
+      used_ = static_cast<std::size_t>(
+          quoted_printable_.EndLine(Room(2), soft) - buffer_.data());
       pending_break_ = !soft && end != LineEnd::kNone;
       break;
     }
@@ -187,11 +216,12 @@ void BodyWriter::EndLine(LineEnd end) {
       if (IsUuEndLine(uu_line_)) {
         mode_ = Mode::kUuDone;
       } else {
-        DecodeUuLine(uu_line_, out_);
+        uu_decoded_.clear();
+        DecodeUuLine(uu_line_, uu_decoded_);
+        Emit(uu_decoded_);
       }
       break;
   }
-  FlushIfFull();
 }
 
 void BodyWriter::Finish(bool at_end_of_input) {
@@ -211,15 +241,14 @@ void BodyWriter::Finish(bool at_end_of_input) {
       if (at_end_of_input) Emit(LineEndBytes(pending_end_));
       break;
     case Mode::kBase64:
-      base64_.Finish(out_);
+      used_ = static_cast<std::size_t>(base64_.Finish(Room(2)) - buffer_.data());
       break;
     case Mode::kUuSeek:
     case Mode::kUuData:
     case Mode::kUuDone:
       break;
   }
-  if (!out_.empty()) file_->Write(out_);
-  out_.clear();
+  FlushBuffer();
   file_->Close();
 }
 

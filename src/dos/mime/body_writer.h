@@ -62,19 +62,25 @@ class BodyWriter {
     kUuDone,
   };
 
+  // Room for `size` more bytes at the end of the buffer (written out first
+  // when it lacks them); `size` must not exceed kCapacity.
+  char* Room(std::size_t size);
   void Emit(std::string_view bytes);
   void EmitBreaks(std::size_t count);
-  void FlushIfFull();
+  void Decode(std::string_view bytes);
+  void FlushBuffer();
 
   Mode mode_;
   bool sniff_base64_;
   std::unique_ptr<WriteStream> file_;
-  std::string out_;
+  std::string buffer_;      // kCapacity bytes, the first used_ of them output
+  std::size_t used_ = 0;
   bool pending_break_ = false;  // text, quoted-printable: a CR LF is due
   LineEnd pending_end_ = LineEnd::kNone;  // binary: the last line's end
   std::size_t empty_lines_ = 0;           // kUndecided
   bool skip_line_ = false;                // the current line is a "begin" line
   std::string uu_line_;
+  std::string uu_decoded_;
   Base64Decoder base64_;
   QuotedPrintableDecoder quoted_printable_;
 };

@@ -115,7 +115,7 @@ class PartWalker {
 void PartWalker::Run(LineSource& lines) {
   bool first = true;
   while (lines.Next()) {
-    text_.Reset(lines.head());
+    text_.Reset(lines.head(), lines.colon());
     Event event = tracker_.Step(text_);
     if (first) {
       first = false;

@@ -1,7 +1,12 @@
 #include "dos/mime/line_source.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dos::mime {
 
@@ -9,14 +14,35 @@ namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
 
-// The offset of the first '\n' or '\r' in p[0, n), or n.
-std::size_t FindLineEnd(const char* p, std::size_t n) {
-  const void* lf = std::memchr(p, '\n', n);
-  const std::size_t lf_at =
-      lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - p);
-  const void* cr = std::memchr(p, '\r', lf_at);
-  return cr == nullptr ? lf_at
-                       : static_cast<std::size_t>(static_cast<const char*>(cr) - p);
+// The offset of the first '\n' or '\r' in p[0, n), or n; `colon` is set
+// when a ':' stands before it. One pass for both: every line's end is
+// looked for, and every line is tested for markers, which all hold a colon.
+std::size_t ScanLine(const char* p, std::size_t n, bool& colon) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i co = _mm_set1_epi8(':');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+    const unsigned colons =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, co)));
+    if (ends != 0) {
+      const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
+      if ((colons & ((1u << at) - 1)) != 0) colon = true;
+      return i + at;
+    }
+    if (colons != 0) colon = true;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\n' || p[i] == '\r') return i;
+    if (p[i] == ':') colon = true;
+  }
+  return n;
 }
 
 }  // namespace
@@ -65,6 +91,7 @@ bool LineSource::Next() {
   while (in_rest_) NextRestPiece();
   head_copy_.clear();
   end_ = LineEnd::kNone;
+  colon_ = false;
   bool started = false;
   for (;;) {
     if (pos_ == size_ && !Fill()) {
@@ -74,7 +101,7 @@ bool LineSource::Next() {
     const char* p = buffer_.data() + pos_;
     const std::size_t scan =
         std::min(size_ - pos_, kHeadLimit - head_copy_.size());
-    const std::size_t k = FindLineEnd(p, scan);
+    const std::size_t k = ScanLine(p, scan, colon_);
     if (k < scan) {
       pos_ += k;
       // A view into the buffer is kept unless taking the line end has to
@@ -120,7 +147,8 @@ std::string_view LineSource::NextRestPiece() {
   }
   const char* p = buffer_.data() + pos_;
   const std::size_t avail = size_ - pos_;
-  const std::size_t k = FindLineEnd(p, avail);
+  bool ignored = false;
+  const std::size_t k = ScanLine(p, avail, ignored);
   pos_ += k;
   if (k < avail) {
     if (p[k] == '\r' && pos_ + 1 == size_) {

@@ -39,6 +39,8 @@ class LineSource {
   std::string_view head() const { return head_; }
   // Whether bytes beyond the head remain (the line is longer than the head).
   bool long_line() const { return in_rest_; }
+  // Whether the head holds a ':' (no marker can stand in a line without).
+  bool colon() const { return colon_; }
 
   // Hands the rest of a long line to `piece(std::string_view)`, in pieces of
   // at most the buffer's size; afterwards end() is known.
@@ -67,6 +69,7 @@ class LineSource {
   std::string head_copy_;  // the head when it spans refills
   std::string_view head_;
   bool in_rest_ = false;
+  bool colon_ = false;
   bool end_pending_ = false;  // a rest piece ended at a CR not yet taken
   LineEnd end_ = LineEnd::kNone;
 };

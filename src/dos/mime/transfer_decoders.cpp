@@ -1,7 +1,9 @@
 #include "dos/mime/transfer_decoders.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace dos::mime {
 
@@ -58,11 +60,8 @@ std::uint8_t At(std::string_view text, std::size_t i) {
 
 }  // namespace
 
-void Base64Decoder::Feed(std::string_view text, std::string& out) {
-  if (ended_ || text.empty()) return;
-  const std::size_t old_size = out.size();
-  out.resize(old_size + text.size() / 4 * 3 + 3);
-  char* o = out.data() + old_size;
+char* Base64Decoder::Feed(std::string_view text, char* o) {
+  if (ended_) return o;
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
@@ -87,7 +86,7 @@ void Base64Decoder::Feed(std::string_view text, std::string& out) {
     if (v == kSkip) continue;
     if (v == kPad) {
       ended_ = true;
-      break;
+      return Finish(o);
     }
     bits_ = (bits_ << 6) | v;
     if (++count_ == 4) {
@@ -99,47 +98,108 @@ void Base64Decoder::Feed(std::string_view text, std::string& out) {
       count_ = 0;
     }
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
-  if (ended_) Finish(out);
+  return o;
 }
 
-void Base64Decoder::Finish(std::string& out) {
+char* Base64Decoder::Finish(char* o) {
   if (count_ == 2) {
-    out.push_back(static_cast<char>(bits_ >> 4));
+    *o++ = static_cast<char>(bits_ >> 4);
   } else if (count_ == 3) {
-    out.push_back(static_cast<char>(bits_ >> 10));
-    out.push_back(static_cast<char>(bits_ >> 2));
+    *o++ = static_cast<char>(bits_ >> 10);
+    *o++ = static_cast<char>(bits_ >> 2);
   }
   bits_ = 0;
   count_ = 0;
+  return o;
 }
 
-void QuotedPrintableDecoder::FlushBlanks(std::string& out) {
-  out.append(blanks_);
+void Base64Decoder::Feed(std::string_view text, std::string& out) {
+  const std::size_t old_size = out.size();
+  out.resize(old_size + MaxOutput(text.size()));
+  char* end = Feed(text, out.data() + old_size);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+void Base64Decoder::Finish(std::string& out) {
+  char bytes[2];
+  out.append(bytes, static_cast<std::size_t>(Finish(bytes) - bytes));
+}
+
+char* QuotedPrintableDecoder::FlushBlanks(char* o) {
+  std::memcpy(o, blanks_.data(), blanks_.size());
+  o += blanks_.size();
   blanks_.clear();
+  return o;
 }
 
-void QuotedPrintableDecoder::Feed(std::string_view piece, std::string& out) {
+namespace {
+
+// Where the first "=", blank or tab stands in the 8 bytes at `p` (8 when
+// none does), a word at a time.
+std::size_t FirstSpecial(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  const auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t found = zero_bytes(word ^ (kOnes * '=')) |
+                              zero_bytes(word ^ (kOnes * ' ')) |
+                              zero_bytes(word ^ (kOnes * '\t'));
+  if (found == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(found)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(found)) / 8;
+  }
+}
+
+// Copies text from piece[i] on, decoding every "=XX" whose three bytes are
+// all in the piece, up to a blank, a tab, another "=" or the end; `i` is
+// left there. The common case, without the state machine.
+char* CopyText(std::string_view piece, std::size_t& i, char* o) {
+  const std::size_t n = piece.size();
+  for (;;) {
+    // The run up to the next special byte, a word at a time (a copy may
+    // write up to 7 bytes past the run, inside the slack).
+    while (i + 8 <= n) {
+      const std::size_t run = FirstSpecial(piece.data() + i);
+      std::memcpy(o, piece.data() + i, 8);
+      o += run;
+      i += run;
+      if (run < 8) break;
+    }
+    while (i < n && !kQpSpecial[At(piece, i)]) *o++ = piece[i++];
+    if (i + 2 >= n || piece[i] != '=') return o;
+    const std::uint8_t high = kHex[At(piece, i + 1)];
+    const std::uint8_t low = kHex[At(piece, i + 2)];
+    if (high == 0xFF || low == 0xFF) return o;
+    *o++ = static_cast<char>((high << 4) | low);
+    i += 3;
+  }
+}
+
+}  // namespace
+
+char* QuotedPrintableDecoder::Feed(std::string_view piece, char* o) {
+  // Every input byte gives at most one output byte; held blanks and an "="
+  // sequence left by the last piece may come on top.
   const std::size_t n = piece.size();
   std::size_t i = 0;
   while (i < n) {
     const char c = piece[i];
     switch (state_) {
       case State::kText: {
-        if (!kQpSpecial[At(piece, i)]) {
-          if (!blanks_.empty()) FlushBlanks(out);
-          std::size_t end = i + 1;
-          while (end < n && !kQpSpecial[At(piece, end)]) ++end;
-          out.append(piece.data() + i, end - i);
-          i = end;
-          continue;
+        if (!kQpSpecial[At(piece, i)] || c == '=') {
+          if (!blanks_.empty()) o = FlushBlanks(o);
+          o = CopyText(piece, i, o);
+          if (i == n) break;
+          if (piece[i] != '=') continue;
         }
-        if (c == '=') {
-          if (!blanks_.empty()) FlushBlanks(out);
+        if (piece[i] == '=') {
           state_ = State::kEquals;
         } else {
-          if (blanks_.size() >= kMaxHeldBlanks) FlushBlanks(out);
-          blanks_.push_back(c);
+          if (blanks_.size() >= kMaxHeldBlanks) o = FlushBlanks(o);
+          blanks_.push_back(piece[i]);
         }
         ++i;
         break;
@@ -155,51 +215,67 @@ void QuotedPrintableDecoder::Feed(std::string_view piece, std::string& out) {
           state_ = State::kEqualsBlank;
           ++i;
         } else {
-          out.push_back('=');
+          *o++ = '=';
           state_ = State::kText;  // the byte is looked at again as text
         }
         break;
       case State::kEqualsBlank:
         if (c == ' ' || c == '\t') {
           if (blanks_.size() >= kMaxHeldBlanks) {
-            out.push_back('=');
-            FlushBlanks(out);
+            *o++ = '=';
+            o = FlushBlanks(o);
             state_ = State::kText;
           }
           blanks_.push_back(c);
           ++i;
         } else {
-          out.push_back('=');
-          FlushBlanks(out);
+          *o++ = '=';
+          o = FlushBlanks(o);
           state_ = State::kText;
         }
         break;
       case State::kEqualsHex: {
         const std::uint8_t low = kHex[At(piece, i)];
         if (low != 0xFF) {
-          out.push_back(static_cast<char>(
-              (kHex[static_cast<unsigned char>(hex_)] << 4) | low));
+          *o++ = static_cast<char>(
+              (kHex[static_cast<unsigned char>(hex_)] << 4) | low);
           ++i;
         } else {
-          out.push_back('=');
-          out.push_back(hex_);
+          *o++ = '=';
+          *o++ = hex_;
         }
         state_ = State::kText;
         break;
       }
     }
   }
+  return o;
 }
 
-bool QuotedPrintableDecoder::EndLine(std::string& out) {
+void QuotedPrintableDecoder::Feed(std::string_view piece, std::string& out) {
+  const std::size_t old_size = out.size();
+  out.resize(old_size + MaxOutput(piece.size()));
+  char* end = Feed(piece, out.data() + old_size);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* QuotedPrintableDecoder::EndLine(char* o, bool& soft) {
   blanks_.clear();
   const State state = state_;
   state_ = State::kText;
   if (state == State::kEqualsHex) {
-    out.push_back('=');
-    out.push_back(hex_);
+    *o++ = '=';
+    *o++ = hex_;
   }
-  return state == State::kEquals || state == State::kEqualsBlank;
+  soft = state == State::kEquals || state == State::kEqualsBlank;
+  return o;
+}
+
+bool QuotedPrintableDecoder::EndLine(std::string& out) {
+  char bytes[2];
+  bool soft = false;
+  out.append(bytes, static_cast<std::size_t>(EndLine(bytes, soft) - bytes));
+  return soft;
 }
 
 bool IsUuBeginLine(std::string_view line) {

@@ -1,11 +1,13 @@
 // The content transfer decodings on bytes, without I/O: base64,
 // quoted-printable and uuencoded lines. Each decoder takes its input in
-// pieces of any size and appends what it decodes to a caller's string, so a
-// body streams through in bounded memory whatever its size or line length.
-// They are lenient the way broken mail needs: junk is skipped or kept, never
-// an error.
+// pieces of any size and writes what it decodes into the caller's buffer
+// (at most MaxOutput(piece size) bytes; a string-appending form is there for
+// convenience), so a body streams through in bounded memory whatever its
+// size or line length, without a byte copied twice. They are lenient the way
+// broken mail needs: junk is skipped or kept, never an error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,8 +19,14 @@ namespace dos::mime {
 // group cut short by missing padding still gives its whole bytes.
 class Base64Decoder {
  public:
-  void Feed(std::string_view text, std::string& out);
+  static constexpr std::size_t MaxOutput(std::size_t size) {
+    return size / 4 * 3 + 5;
+  }
+  // Writes the bytes of `text` at `out`; returns the end of what it wrote.
+  char* Feed(std::string_view text, char* out);
   // Flushes a last group of 2 or 3 characters (1 or 2 bytes).
+  char* Finish(char* out);
+  void Feed(std::string_view text, std::string& out);
   void Finish(std::string& out);
   bool ended() const { return ended_; }
 
@@ -36,14 +44,22 @@ class Base64Decoder {
 // bounded).
 class QuotedPrintableDecoder {
  public:
+  std::size_t MaxOutput(std::size_t size) const {
+    return size + blanks_.size() + kSlack;
+  }
+  char* Feed(std::string_view piece, char* out);
+  // Ends the line (writing at most 2 bytes); `soft` tells whether it ended
+  // with a soft break (no line break is to be written for it).
+  char* EndLine(char* out, bool& soft);
   void Feed(std::string_view piece, std::string& out);
-  // Ends the line; true when it ended with a soft break (no line break is
-  // to be written for it).
-  bool EndLine(std::string& out);
+  bool EndLine(std::string& out);  // returns `soft`
 
  private:
+  // Room for an "=" sequence left by the last piece and for whole-word
+  // copies past the last byte.
+  static constexpr std::size_t kSlack = 2 + 8;
   enum class State { kText, kEquals, kEqualsBlank, kEqualsHex };
-  void FlushBlanks(std::string& out);
+  char* FlushBlanks(char* o);
 
   State state_ = State::kText;
   char hex_ = 0;        // the first digit after "=" in kEqualsHex
