@@ -113,8 +113,8 @@ std::string ControlFile(std::string_view name) {
 SpoolMessage MessageWith(std::string name, std::string_view subject,
                          const std::vector<MimePart>& parts) {
   SpoolMessage message;
-  message.data = MultipartMessage(
-      subject, "Hello,\n\nplease find " + std::string(subject) + ".\n\n", parts);
+  message.text = "Hello,\n\nplease find " + std::string(subject) + ".\n\n";
+  message.data = MultipartMessage(subject, message.text, parts);
   message.control = ControlFile(name);
   message.name = std::move(name);
   for (const MimePart& part : parts) message.attachments.push_back(part.bytes);
@@ -173,7 +173,11 @@ std::vector<std::string> BrokenPromises(
   for (const SpoolMessage& o : originals) original_names.insert(Upper(o.name));
 
   // What the rebuilt pairs carry; every other spool file must be whole.
-  std::vector<std::string> payloads;
+  struct Payload {
+    std::string bytes;
+    const std::string* message;  // the rebuilt data file holding it
+  };
+  std::vector<Payload> payloads;
   for (const auto& [name, bytes] : spool) {
     const bool data = EndsWith(name, ".D");
     const bool control = EndsWith(name, ".X");
@@ -201,7 +205,7 @@ std::vector<std::string> BrokenPromises(
     if (blocks.size() != begins) {
       broken.push_back(name + ": a half-written UU block");
     }
-    payloads.insert(payloads.end(), blocks.begin(), blocks.end());
+    for (std::string& block : blocks) payloads.push_back({std::move(block), &bytes});
   }
 
   // The notes of rebuilt messages whose encoded attachment was missing.
@@ -249,8 +253,14 @@ std::vector<std::string> BrokenPromises(
       broken.push_back(o.name + ": left the spool but is not in the backup byte for byte");
     }
     for (std::size_t i = 0; i < o.attachments.size(); ++i) {
-      auto it = std::find(payloads.begin(), payloads.end(), o.attachments[i]);
+      auto it = std::find_if(payloads.begin(), payloads.end(), [&](const Payload& p) {
+        return p.bytes == o.attachments[i];
+      });
       if (it != payloads.end()) {
+        if (it->message->find(o.text) == std::string::npos) {
+          broken.push_back(o.name + ": the rebuilt message of its attachment " +
+                           std::to_string(i + 1) + " lacks its text part");
+        }
         payloads.erase(it);
       } else if (notes > 0) {
         --notes;

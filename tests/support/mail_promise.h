@@ -23,6 +23,8 @@ struct SpoolMessage {
   std::string data;     // the .d file
   std::string control;  // the .x file
   std::vector<std::string> attachments;  // what each attachment decodes to
+  // The text part (LF ends) that every rebuilt message of it carries.
+  std::string text;
 };
 
 struct MimePart {
@@ -77,8 +79,9 @@ struct PromiseOptions {
 
 // Where the promise is broken, one line each; empty when it holds. Also
 // counts as broken: a file in the spool that is no spool file, a rebuilt
-// data file without its control file (or the reverse), or a UU block with a
-// "begin" line and no "end" (a half-written message).
+// data file without its control file (or the reverse), a UU block with a
+// "begin" line and no "end" (a half-written message), or a rebuilt message
+// without its original's text part.
 std::vector<std::string> BrokenPromises(
     const std::map<std::string, std::string>& spool,
     const std::map<std::string, std::string>& backup,
