@@ -157,8 +157,8 @@ TEST(ScanTest, MessagesItCannotUse) {
   folder.Write("c/SPOOL/XAAAA4.d", "Content-Type: application/pdf; name=\"a.pdf\"\n");
   folder.Write("c/SPOOL/0AAAA5.dat", "Content-Type: application/pdf; name=\"a.pdf\"\n");
   folder.Write("c/SPOOL/0AAAA6.x", e2e::ControlFile("0AAAA6"));
-  folder.Write("c/SPOOL/0AB.d", "Subject: short name\n\ntext\n");
-  folder.Write("c/SPOOL/0AB.x", e2e::ControlFile("0AB"));
+  folder.Write("c/SPOOL/0ABC.d", "Subject: short name\n\ntext\n");
+  folder.Write("c/SPOOL/0ABC.x", e2e::ControlFile("0ABC"));
   // An eight-character name is cut to six in the list; its data file is
   // then not found, and the scan skips it.
   folder.Write("c/SPOOL/0AAAA7BC.d", "Subject: long name\n\ntext\n");
@@ -170,15 +170,15 @@ TEST(ScanTest, MessagesItCannotUse) {
   EXPECT_TRUE(Contains(log, " Unable to determine file name or extension."));
   EXPECT_TRUE(Contains(log, " Missing file name on 'application' attachment."));
   EXPECT_TRUE(Contains(log, " Missing file name on 'image' attachment."));
-  EXPECT_TRUE(Contains(log, " no attachment, so: del C:\\WORK\\0AB.?"));
+  EXPECT_TRUE(Contains(log, " no attachment, so: del C:\\WORK\\0ABC.?"));
   EXPECT_TRUE(Contains(log, " No messages with file attachments to process."));
   EXPECT_TRUE(Contains(log, " 5  messages (with or without attachments) processed."));
   EXPECT_FALSE(Contains(log, " 1  recoverable errors encountered"));
   // The spool is as it was.
   EXPECT_EQ(folder.Files("c/SPOOL"),
             (std::vector<std::string>{"0AAAA1.d", "0AAAA1.x", "0AAAA2.d", "0AAAA2.x", "0AAAA3.d",
-                                      "0AAAA3.x", "0AAAA5.dat", "0AAAA6.x", "0AAAA7BC.d", "0AB.d",
-                                      "0AB.x", "XAAAA4.d"}));
+                                      "0AAAA3.x", "0AAAA5.dat", "0AAAA6.x", "0AAAA7BC.d", "0ABC.d",
+                                      "0ABC.x", "XAAAA4.d"}));
   EXPECT_EQ(folder.Read("c/SPOOL/0AAAA2.d"), unnamed);
   EXPECT_EQ(folder.Read("c/WORK/0AAAA2.d"), unnamed);
   EXPECT_TRUE(folder.Exists("c/WORK/0AAAA6.x"));
