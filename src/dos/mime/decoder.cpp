@@ -24,13 +24,16 @@
 //   the next line shows whether it belongs to a header.
 // - Two names in one header block: the first names a part with an empty
 //   body, the second the part itself.
-// - A fragment is recognised by its first line, which holds a non-empty
-//   name= value (the scan starts it at the line that carried a name). That
-//   line begins a named part even without a marker (the scan wrote the
-//   name line in place of the Content-Type line above it). Later in a
-//   fragment, a header block whose first line holds a non-empty name=
-//   value and no marker, and which has no Content-Type field at all, is
-//   named the same way, for the same reason.
+// - A fragment is recognised by its first line: it ends with CR LF (the
+//   data file the rebuild decodes has LF ends only, its CR LF pairs having
+//   been converted) and holds a non-empty name= value (the scan starts the
+//   fragment at the line that carried a name). That line begins a named
+//   part even without a marker: the scan wrote the name line in place of
+//   the Content-Type line above it. Later in a fragment nothing is named
+//   without its marker: a part whose name followed its Content-Type line
+//   cannot be told there from a part the scan never named, so it is left
+//   to the run over the whole data file, which the rebuild makes before it
+//   uses any attachment of the message.
 // - In a fragment the enclosing boundaries are unknown until met: while no
 //   boundary is known, a line of "--" and at least one more character,
 //   holding no blank or tab, is taken as one (its text without "--" and a
@@ -90,7 +93,7 @@ class PartWalker {
   void HeaderLine(LineSource& lines, Event event);
   void BodyLine(LineSource& lines, Event event);
   void ResolveHeld(Event event);
-  void FieldLine(std::string_view head, Event event);
+  void FieldLine(std::string_view head);
   void EndHeader();
   void NameBlock();
   void StartWriter();
@@ -120,7 +123,7 @@ void PartWalker::Run(LineSource& lines) {
     if (first) {
       first = false;
       const std::optional<std::string> value = NameParameterValue(text_.lower());
-      fragment_ = value && !value->empty();
+      fragment_ = value && !value->empty() && lines.end() == LineEnd::kCrLf;
       if (fragment_ && event == Event::kNone) {
         event = tracker_.NameWithoutMarker(*value);
       }
@@ -149,7 +152,7 @@ void PartWalker::HeaderLine(LineSource& lines, Event event) {
     ApplyBoundary(*boundary, event);
     return;
   }
-  FieldLine(head, event);
+  FieldLine(head);
   if (event == Event::kGood) NameBlock();
 }
 
@@ -179,7 +182,7 @@ void PartWalker::ResolveHeld(Event event) {
     // The held marker line and this name line head a new part.
     FinishBody(false);
     NewBlock(State::kHeader);
-    FieldLine(held.text, Event::kPending);
+    FieldLine(held.text);
     return;
   }
   if (writer_) {
@@ -188,22 +191,11 @@ void PartWalker::ResolveHeld(Event event) {
   }
 }
 
-void PartWalker::FieldLine(std::string_view head, Event event) {
-  if (block_.lines == 0 && event == Event::kNone && fragment_) {
-    std::optional<std::string> value = NameParameterValue(text_.lower());
-    if (value && !value->empty()) block_.first_line_name = std::move(value);
-  }
-  block_.AddLine(head);
-}
+void PartWalker::FieldLine(std::string_view head) { block_.AddLine(head); }
 
 void PartWalker::EndHeader() {
   block_.EndField();
   state_ = State::kBody;
-  if (!block_.name && !block_.has_content_type && block_.first_line_name) {
-    if (tracker_.NameWithoutMarker(*block_.first_line_name) == Event::kGood) {
-      block_.name = tracker_.name();
-    }
-  }
   if (block_.name) {
     StartWriter();
     return;

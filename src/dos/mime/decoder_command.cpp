@@ -1,5 +1,7 @@
 // The "uudeview -i INPUT -p DIR" command: the decoder over a DOS file,
 // writing into a DOS folder.
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,14 @@
 namespace dos::mime {
 
 namespace {
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -46,42 +56,69 @@ class ReplacementStream : public WriteStream {
   bool closed_ = false;
 };
 
-// DIR addressed by short name. A name is resolved as DOS resolves it
+// DIR addressed by short name, resolved as DOS resolves a name
 // (case-insensitively, "NAME." being "NAME"), so an existing FOO.PDF is
-// replaced rather than joined by a foo.pdf.
+// replaced rather than joined by a foo.pdf. DIR is listed once: a hostile
+// message of thousands of attachments must not list it once for each.
 class DirectoryTarget : public DecodeTarget {
  public:
-  DirectoryTarget(DosPaths& paths, std::string dos_dir)
-      : paths_(paths), dos_dir_(std::move(dos_dir)) {}
+  DirectoryTarget(FileSystem& fs, std::string host_dir)
+      : fs_(fs), host_dir_(std::move(host_dir)) {
+    for (DirEntry& entry : fs_.List(host_dir_)) {
+      Entry& known = index_[UpperAscii(entry.name)];
+      known.is_directory = known.is_directory || entry.is_directory;
+      known.names.push_back(std::move(entry.name));
+    }
+    for (auto& [key, known] : index_) {
+      // Of several case variants DOS paths take the lowest; so do we.
+      std::sort(known.names.begin(), known.names.end());
+    }
+  }
 
   std::unique_ptr<WriteStream> Create(const std::string& short_name) override {
-    return std::make_unique<ReplacementStream>(paths_.fs(), PathOf(short_name));
+    const std::string name = DosName(short_name);
+    Entry& known = index_[UpperAscii(name)];
+    if (known.is_directory) {
+      throw DosError(kPathFileAccessError, "a folder: " + short_name);
+    }
+    if (known.names.empty()) known.names.push_back(name);
+    return std::make_unique<ReplacementStream>(
+        fs_, HostChild(host_dir_, known.names.front()));
   }
 
   void Remove(const std::string& short_name) override {
-    FileSystem& fs = paths_.fs();
-    // Every case variant a case-sensitive host may hold, one per round.
-    for (int round = 0; round < 64; ++round) {
-      const std::string path = PathOf(short_name);
-      if (fs.Stat(path) != EntryKind::kFile) return;
-      fs.Remove(path);
+    auto it = index_.find(UpperAscii(DosName(short_name)));
+    if (it == index_.end() || it->second.is_directory) return;
+    for (const std::string& name : it->second.names) {
+      const std::string path = HostChild(host_dir_, name);
+      if (fs_.Stat(path) == EntryKind::kFile) fs_.Remove(path);
     }
+    index_.erase(it);
   }
 
  private:
-  std::string PathOf(const std::string& short_name) {
-    // Short names come from SplitShortName alone; anything that could leave
-    // DIR is a bug, never mail.
-    if (short_name.empty() ||
-        short_name.find_first_of("\\/:") != std::string::npos ||
-        short_name.find_first_not_of('.') == std::string::npos) {
+  struct Entry {
+    std::vector<std::string> names;  // as the host holds them
+    bool is_directory = false;
+  };
+
+  // The host name of a short name: without the dot of an empty extension.
+  // Short names come from SplitShortName alone; anything that could leave
+  // DIR is a bug, never mail.
+  static std::string DosName(const std::string& short_name) {
+    std::string name = short_name;
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    if (name.empty() || name.find_first_of("\\/:") != std::string::npos ||
+        name.find_first_not_of('.') == std::string::npos ||
+        std::count(name.begin(), name.end(), '.') > 1) {
       throw std::logic_error("not a short name: " + short_name);
     }
-    return paths_.FileToWrite(dos_dir_ + "\\" + short_name);
+    return name;
   }
 
-  DosPaths& paths_;
-  std::string dos_dir_;
+  FileSystem& fs_;
+  std::string host_dir_;
+  std::map<std::string, Entry> index_;  // upper-case name -> entry
 };
 
 }  // namespace
@@ -106,9 +143,8 @@ void DecoderCommand(CommandContext& context,
   }
   // Both are checked before anything is written.
   const std::string input_path = context.paths.ExistingFile(input);
-  context.paths.Directory(dir);
+  DirectoryTarget target(context.paths.fs(), context.paths.Directory(dir));
   std::unique_ptr<ReadStream> stream = context.paths.fs().OpenRead(input_path);
-  DirectoryTarget target(context.paths, dir);
   DecodeAttachments(*stream, target, context.console);
 }
 

@@ -57,7 +57,6 @@ std::optional<std::string> FieldParameter(std::string_view field,
 }
 
 void HeaderBlock::AddLine(std::string_view line) {
-  ++lines;
   if (line.empty()) return;
   if (line[0] == ' ' || line[0] == '\t') {
     // A continuation with no field before it (its field lost) is dropped.
@@ -68,7 +67,6 @@ void HeaderBlock::AddLine(std::string_view line) {
   }
   EndField();
   field_.assign(line.substr(0, kFieldLimit));
-  if (FieldName(field_) == "content-type") has_content_type = true;
 }
 
 void HeaderBlock::EndField() {

@@ -23,16 +23,11 @@ struct HeaderBlock {
   // Reads the field gathered so far, if any.
   void EndField();
 
-  int lines = 0;                 // lines added so far
   bool at_input_start = false;   // the block began at the input's first line
-  bool has_content_type = false; // a Content-Type field began in the block
   std::string content_type;      // "type/subtype" of the first, lower case
   std::string boundary;          // its boundary parameter, as written
   std::optional<std::string> transfer_encoding;  // lower case, bare token
   std::optional<ShortName> name;  // the scan's name for the part
-  // In a fragment: the name= value of the block's first line, when that
-  // line holds no marker.
-  std::optional<std::string> first_line_name;
 
  private:
   std::string field_;

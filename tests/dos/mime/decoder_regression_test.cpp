@@ -42,9 +42,6 @@ const std::string kMessage =
     "--B--\n";
 
 TEST(DecoderRegressionTest, FragmentGetsOnlyTheScansNames) {
-  GTEST_SKIP() << "Known: in the scan's fragment a header block whose first "
-                  "line holds a name but no marker is named as if its marker "
-                  "line had been dropped (PartWalker::EndHeader).";
   EXPECT_EQ((Files{{"a.bin", "hello\n"}}), Decode(ScanFragment(kMessage)));
 }
 
@@ -55,8 +52,6 @@ TEST(DecoderRegressionTest, WholeFileGetsOnlyTheScansNames) {
 // A data file whose first line holds "name=" is no fragment: the scan never
 // names that line.
 TEST(DecoderRegressionTest, FirstLineWithANameIsNotTakenForAFragment) {
-  GTEST_SKIP() << "Known: the decoder takes any input whose first line holds "
-                  "a name for the scan's fragment (PartWalker::Run).";
   const std::string message =
       "X-Note: see name=\"data.bin\"\n"
       "Content-Type: application/octet-stream; name=\"a.bin\"\n"
@@ -77,9 +72,6 @@ class ListCountingFileSystem : public testing_support::MemoryFileSystem {
 };
 
 TEST(DecoderRegressionTest, OutputFolderIsListedOnceForManyAttachments) {
-  GTEST_SKIP() << "Known: DirectoryTarget::PathOf looks every short name up "
-                  "with DosPaths::FileToWrite, which lists the folder each "
-                  "time: quadratic for a message of many attachments.";
   std::string fragment;
   for (int i = 0; i < 200; ++i) {
     fragment +=
