@@ -30,7 +30,7 @@ Marker FindAttachmentMarker(std::string_view lower_line, bool text_plain_counts)
 // never need one).
 class LineText {
  public:
-  // `colon`: whether the text holds a ':' (false spares the marker test).
+  // `colon` false: the text holds no ": ", which spares the marker test.
   void Reset(std::string_view text, bool colon = true) {
     text_ = text;
     colon_ = colon;

@@ -15,32 +15,37 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 
 // The offset of the first '\n' or '\r' in p[0, n), or n; `colon` is set
-// when a ':' stands before it. One pass for both: every line's end is
-// looked for, and every line is tested for markers, which all hold a colon.
+// when ": " stands before it (or a ':' ends the range, its blank maybe
+// beyond). One pass for both: every line's end is looked for, and every
+// line is tested for markers, which all hold ": ".
 std::size_t ScanLine(const char* p, std::size_t n, bool& colon) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i co = _mm_set1_epi8(':');
-  for (; i + 16 <= n; i += 16) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  // The second load reads one byte ahead, so it stays inside the range.
+  for (; i + 17 <= n; i += 16) {
     const __m128i bytes =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
     const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-    const unsigned colons =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, co)));
+    const unsigned pairs = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(bytes, co), _mm_cmpeq_epi8(next, blank))));
     if (ends != 0) {
       const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
-      if ((colons & ((1u << at) - 1)) != 0) colon = true;
+      if ((pairs & ((1u << at) - 1)) != 0) colon = true;
       return i + at;
     }
-    if (colons != 0) colon = true;
+    if (pairs != 0) colon = true;
   }
 #endif
   for (; i < n; ++i) {
     if (p[i] == '\n' || p[i] == '\r') return i;
-    if (p[i] == ':') colon = true;
+    if (p[i] == ':' && (i + 1 == n || p[i + 1] == ' ')) colon = true;
   }
   return n;
 }

@@ -39,7 +39,7 @@ class LineSource {
   std::string_view head() const { return head_; }
   // Whether bytes beyond the head remain (the line is longer than the head).
   bool long_line() const { return in_rest_; }
-  // Whether the head holds a ':' (no marker can stand in a line without).
+  // Whether the head may hold ": " (false: it holds none, so no marker).
   bool colon() const { return colon_; }
 
   // Hands the rest of a long line to `piece(std::string_view)`, in pieces of

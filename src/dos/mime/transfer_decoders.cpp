@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dos::mime {
 
 namespace {
@@ -159,16 +163,47 @@ std::size_t FirstSpecial(const char* p) {
 char* CopyText(std::string_view piece, std::size_t& i, char* o) {
   const std::size_t n = piece.size();
   for (;;) {
-    // The run up to the next special byte, a word at a time (a copy may
-    // write up to 7 bytes past the run, inside the slack).
-    while (i + 8 <= n) {
-      const std::size_t run = FirstSpecial(piece.data() + i);
-      std::memcpy(o, piece.data() + i, 8);
-      o += run;
-      i += run;
-      if (run < 8) break;
+    // The run up to the next special byte, a block at a time (a copy may
+    // write up to 15 bytes past the run, inside the slack).
+    bool at_special = false;
+#if defined(__SSE2__)
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    while (i + 16 <= n) {
+      const __m128i bytes =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data() + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+      const unsigned special = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, equals),
+                                    _mm_cmpeq_epi8(bytes, blank)),
+                       _mm_cmpeq_epi8(bytes, tab))));
+      if (special != 0) {
+        const auto run = static_cast<std::size_t>(std::countr_zero(special));
+        o += run;
+        i += run;
+        at_special = true;
+        break;
+      }
+      o += 16;
+      i += 16;
     }
-    while (i < n && !kQpSpecial[At(piece, i)]) *o++ = piece[i++];
+#endif
+    if (!at_special) {
+      while (i + 8 <= n) {
+        const std::size_t run = FirstSpecial(piece.data() + i);
+        std::memcpy(o, piece.data() + i, 8);
+        o += run;
+        i += run;
+        if (run < 8) {
+          at_special = true;
+          break;
+        }
+      }
+    }
+    if (!at_special) {
+      while (i < n && !kQpSpecial[At(piece, i)]) *o++ = piece[i++];
+    }
     if (i + 2 >= n || piece[i] != '=') return o;
     const std::uint8_t high = kHex[At(piece, i + 1)];
     const std::uint8_t low = kHex[At(piece, i + 2)];

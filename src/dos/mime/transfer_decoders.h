@@ -55,9 +55,9 @@ class QuotedPrintableDecoder {
   bool EndLine(std::string& out);  // returns `soft`
 
  private:
-  // Room for an "=" sequence left by the last piece and for whole-word
-  // copies past the last byte.
-  static constexpr std::size_t kSlack = 2 + 8;
+  // Room for an "=" sequence left by the last piece and for block copies
+  // past the last byte.
+  static constexpr std::size_t kSlack = 2 + 16;
   enum class State { kText, kEquals, kEqualsBlank, kEqualsHex };
   char* FlushBlanks(char* o);
 

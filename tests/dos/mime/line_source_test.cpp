@@ -105,5 +105,25 @@ TEST(LineSourceTest, CrLfSplitAcrossReads) {
             Lines(rest + "\ne", 70001));
 }
 
+// colon() tells the marker test whether a line may hold ": "; it must never
+// say no for a line that does, wherever the reads split it.
+TEST(LineSourceTest, ColonBlankIsNeverMissed) {
+  const std::string long_prefix(40, 'x');
+  for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{2},
+                            std::size_t{3}, std::size_t{41}, std::size_t{42}}) {
+    SCOPED_TRACE(piece);
+    StringReadStream stream("a: b\n" + long_prefix + ": y\na:b\n:\n", piece);
+    LineSource lines(stream);
+    std::vector<bool> colons;
+    while (lines.Next()) colons.push_back(lines.colon());
+    ASSERT_EQ(4u, colons.size());
+    EXPECT_TRUE(colons[0]);
+    EXPECT_TRUE(colons[1]);
+    if (piece == 0) {
+      EXPECT_FALSE(colons[2]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dos::mime
