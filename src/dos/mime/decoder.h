@@ -17,22 +17,32 @@
 namespace dos::mime {
 
 // Where decoded attachments go: the folder DIR, addressed by short name.
+// A short name is ShortName::FileName() of a name the short-name functions
+// gave ("report.pdf", or "readme." when the extension is empty); each is
+// created at most once per input.
 class DecodeTarget {
  public:
   virtual ~DecodeTarget() = default;
-  // A new (or emptied) file of that short name in DIR.
+  // A new (or emptied) file of that short name in DIR. The file is complete
+  // once the stream is closed; a stream destroyed unclosed (the decoder
+  // failed) may leave the name as it was.
   virtual std::unique_ptr<WriteStream> Create(const std::string& short_name) = 0;
   // Removes a file of that short name in DIR if there is one.
   virtual void Remove(const std::string& short_name) = 0;
 };
 
-// Decodes every attachment the scan would name from `input` into `target`.
-// Messages go to console.ErrorLine. Throws DosError only for failures of the
-// input or the target.
+// Decodes every attachment the scan would name from `input` into `target`:
+// a whole message (LF or CR LF ends) or the scan's fragment of one (told by
+// its first line, see decoder.cpp). Messages go to console.ErrorLine (one
+// for each part in an encoding it does not know). Throws DosError only for
+// failures of the input or the target.
 void DecodeAttachments(ReadStream& input, DecodeTarget& target,
                        Console& console);
 
-// The "uudeview" command: uudeview -i INPUT -p DIR.
+// The "uudeview" command: uudeview -i INPUT -p DIR. INPUT and DIR are DOS
+// paths; both are checked before anything is written (DosError 53, 76 for
+// the interpreter's message). A file is written under a temporary name in
+// DIR and renamed over its short name when complete.
 void DecoderCommand(CommandContext& context,
                     const std::vector<std::string>& args);
 
