@@ -27,14 +27,6 @@ using fuzzing::Check;
 
 constexpr std::size_t kRepeatedSize = 256 * 1024;
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 class NameTarget : public dos::mime::DecodeTarget {
  public:
   class Sink : public dos::WriteStream {
@@ -151,14 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::NullConsole console;
     dos::mime::DecodeAttachments(input, target, console);
     const std::set<std::string>& scanned = names[message];
-    // A data file whose first line holds "name=" looks to the decoder like
-    // the scan's fragment, which may begin with a name line alone; that
-    // ambiguity is known and left out here.
-    const std::string first_line = bytes.substr(0, bytes.find('\n'));
-    const bool looks_like_fragment =
-        LowerAscii(first_line).find("name=") != std::string::npos;
     for (const std::string& name : target.created) {
-      Check(looks_like_fragment || scanned.count(name) == 1,
+      Check(scanned.count(name) == 1,
             "the whole-file decoder writes only names the scan gave", name);
     }
     for (const std::string& name : scanned) {
