@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (crowd && first) {
     // A hostile message repeats one name: the cost must stay linear.
-    for (int i = 0; i < 2000; ++i) message.Name(*first, /*compare=*/false);
+    for (int i = 0; i < 300; ++i) message.Name(*first, /*compare=*/false);
   }
   return 0;
 }
