@@ -3,39 +3,147 @@
 namespace dos {
 namespace {
 
+struct HostPathParts {
+  std::string dir;
+  std::string name;
+};
+
 // Folder and name of a host path; a bare name lies in ".".
-void SplitHostPath(const std::string& path, std::string& dir,
-                   std::string& name) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    name = path;
-  } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
+HostPathParts SplitHostPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {std::string("."), path};
+  return {slash == 0 ? std::string("/") : path.substr(0, slash),
+          path.substr(slash + 1)};
+}
+
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+  return folded;
 }
 
 }  // namespace
 
+CachingFileSystem::Listing::Index::iterator
+CachingFileSystem::Listing::Locate(std::string_view name) {
+  auto [it, end] = index_.equal_range(Folded(name));
+  for (; it != end; ++it) {
+    if (entries_[it->second].name == name) return it;
+  }
+  return index_.end();
+}
+
+CachingFileSystem::Listing::Index::const_iterator
+CachingFileSystem::Listing::Locate(std::string_view name) const {
+  auto [it, end] = index_.equal_range(Folded(name));
+  for (; it != end; ++it) {
+    if (entries_[it->second].name == name) return it;
+  }
+  return index_.end();
+}
+
+void CachingFileSystem::Listing::Put(std::string_view name,
+                                     bool is_directory) {
+  auto it = Locate(name);
+  if (it != index_.end()) {
+    entries_[it->second].is_directory = is_directory;
+    return;
+  }
+  index_.emplace(Folded(name), entries_.size());
+  entries_.push_back({std::string(name), is_directory});
+}
+
+void CachingFileSystem::Listing::Erase(std::string_view name) {
+  auto it = Locate(name);
+  if (it == index_.end()) return;
+  // The last entry moves into the gap, so a removal costs no more in a big
+  // folder than in a small one.
+  const std::size_t gap = it->second;
+  const std::size_t last = entries_.size() - 1;
+  index_.erase(it);
+  if (gap != last) {
+    auto moved = Locate(entries_[last].name);
+    moved->second = gap;
+    entries_[gap] = std::move(entries_[last]);
+  }
+  entries_.pop_back();
+}
+
+std::optional<bool> CachingFileSystem::Listing::IsDirectory(
+    std::string_view name) const {
+  auto it = Locate(name);
+  if (it == index_.end()) return std::nullopt;
+  return entries_[it->second].is_directory;
+}
+
+std::vector<DirEntry> CachingFileSystem::Listing::WithPrefix(
+    std::string_view prefix) const {
+  std::vector<DirEntry> found;
+  const std::string folded = Folded(prefix);
+  for (auto it = index_.lower_bound(folded);
+       it != index_.end() && it->first.starts_with(folded); ++it) {
+    found.push_back(entries_[it->second]);
+  }
+  return found;
+}
+
+const CachingFileSystem::Listing* CachingFileSystem::Current(
+    const std::string& dir, std::vector<DirEntry>& read) {
+  std::optional<std::string> stamp = inner_.DirectoryStamp(dir);
+  auto it = listings_.find(dir);
+  if (it != listings_.end()) {
+    if (stamp && it->second.stamp() == *stamp) return &it->second;
+    listings_.erase(it);
+  }
+  read = inner_.List(dir);
+  if (!stamp) return nullptr;
+  // A folder that changed while it was being read gets no kept listing.
+  std::optional<std::string> after = inner_.DirectoryStamp(dir);
+  if (!after || *after != *stamp) return nullptr;
+  Listing& listing = listings_.emplace(dir, Listing(*stamp)).first->second;
+  for (const DirEntry& entry : read) listing.Put(entry.name, entry.is_directory);
+  return &listing;
+}
+
+std::vector<DirEntry> CachingFileSystem::List(const std::string& dir) {
+  std::vector<DirEntry> read;
+  const Listing* listing = Current(dir, read);
+  return listing ? listing->entries() : read;
+}
+
+std::vector<DirEntry> CachingFileSystem::ListPrefix(const std::string& dir,
+                                                    std::string_view prefix) {
+  std::vector<DirEntry> read;
+  const Listing* listing = Current(dir, read);
+  if (listing) return listing->WithPrefix(prefix);
+  std::erase_if(read, [prefix](const DirEntry& entry) {
+    return !StartsWithIgnoringCase(entry.name, prefix);
+  });
+  return read;
+}
+
 std::optional<std::string> CachingFileSystem::StampOfParent(
     const std::string& path) {
-  std::string dir, name;
-  SplitHostPath(path, dir, name);
+  const std::string dir = SplitHostPath(path).dir;
   if (listings_.find(dir) == listings_.end()) return std::nullopt;
   return inner_.DirectoryStamp(dir);
+}
+
+void CachingFileSystem::Forget(const std::string& path) {
+  listings_.erase(SplitHostPath(path).dir);
 }
 
 void CachingFileSystem::Note(const std::string& path, bool exists,
                              bool is_directory,
                              const std::optional<std::string>& stamp_before) {
-  std::string dir, name;
-  SplitHostPath(path, dir, name);
+  const auto [dir, name] = SplitHostPath(path);
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;
   // The listing is kept only when nothing but this run touched the folder
   // since it was last brought up to date.
-  if (!stamp_before || *stamp_before != it->second.stamp) {
+  if (!stamp_before || *stamp_before != it->second.stamp()) {
     listings_.erase(it);
     return;
   }
@@ -44,40 +152,12 @@ void CachingFileSystem::Note(const std::string& path, bool exists,
     listings_.erase(it);
     return;
   }
-  if (exists)
-    it->second.entries[name] = is_directory;
-  else
-    it->second.entries.erase(name);
-  it->second.stamp = *stamp;
-}
-
-std::vector<DirEntry> CachingFileSystem::List(const std::string& dir) {
-  std::optional<std::string> stamp = inner_.DirectoryStamp(dir);
-  auto it = listings_.find(dir);
-  if (stamp && it != listings_.end() && it->second.stamp == *stamp) {
-    std::vector<DirEntry> entries;
-    entries.reserve(it->second.entries.size());
-    for (const auto& [name, is_directory] : it->second.entries)
-      entries.push_back({name, is_directory});
-    return entries;
+  if (exists) {
+    it->second.Put(name, is_directory);
+  } else {
+    it->second.Erase(name);
   }
-  std::vector<DirEntry> entries = inner_.List(dir);
-  if (!stamp) {
-    if (it != listings_.end()) listings_.erase(it);
-    return entries;
-  }
-  // A folder that changed while it was being read gets no kept listing.
-  std::optional<std::string> after = inner_.DirectoryStamp(dir);
-  if (!after || *after != *stamp) {
-    if (it != listings_.end()) listings_.erase(it);
-    return entries;
-  }
-  Listing listing;
-  listing.stamp = *stamp;
-  for (const DirEntry& entry : entries)
-    listing.entries[entry.name] = entry.is_directory;
-  listings_[dir] = std::move(listing);
-  return entries;
+  it->second.set_stamp(std::move(*stamp));
 }
 
 std::unique_ptr<WriteStream> CachingFileSystem::OpenWrite(
@@ -89,45 +169,44 @@ std::unique_ptr<WriteStream> CachingFileSystem::OpenWrite(
 }
 
 void CachingFileSystem::Rename(const std::string& from, const std::string& to) {
-  std::optional<std::string> before_from = StampOfParent(from);
-  std::optional<std::string> before_to = StampOfParent(to);
+  const auto [from_dir, from_name] = SplitHostPath(from);
+  const auto [to_dir, to_name] = SplitHostPath(to);
+  if (from_dir != to_dir) {
+    std::optional<std::string> before_from = StampOfParent(from);
+    std::optional<std::string> before_to = StampOfParent(to);
+    try {
+      inner_.Rename(from, to);
+    } catch (...) {
+      Forget(from);
+      Forget(to);
+      throw;
+    }
+    Note(from, false, false, before_from);
+    Note(to, true, false, before_to);
+    return;
+  }
+  // One folder: one stamp before and one after cover both names.
+  std::optional<std::string> before = StampOfParent(from);
   try {
     inner_.Rename(from, to);
   } catch (...) {
-    std::string dir, name;
-    SplitHostPath(from, dir, name);
-    listings_.erase(dir);
-    SplitHostPath(to, dir, name);
-    listings_.erase(dir);
+    Forget(from);
     throw;
   }
-  std::string from_dir, to_dir, name;
-  SplitHostPath(from, from_dir, name);
-  SplitHostPath(to, to_dir, name);
-  if (from_dir == to_dir) {
-    // One change of the folder's stamp covers both names.
-    auto it = listings_.find(from_dir);
-    if (it == listings_.end()) return;
-    std::optional<std::string> stamp = inner_.DirectoryStamp(from_dir);
-    if (!before_from || *before_from != it->second.stamp || !stamp) {
-      listings_.erase(it);
-      return;
-    }
-    std::string from_name, to_name;
-    SplitHostPath(from, from_dir, from_name);
-    SplitHostPath(to, to_dir, to_name);
-    bool is_directory = false;
-    auto entry = it->second.entries.find(from_name);
-    if (entry != it->second.entries.end()) {
-      is_directory = entry->second;
-      it->second.entries.erase(entry);
-    }
-    it->second.entries[to_name] = is_directory;
-    it->second.stamp = *stamp;
+  auto it = listings_.find(from_dir);
+  if (it == listings_.end()) return;
+  std::optional<std::string> stamp = inner_.DirectoryStamp(from_dir);
+  if (!before || *before != it->second.stamp() || !stamp) {
+    listings_.erase(it);
     return;
   }
-  Note(from, false, false, before_from);
-  Note(to, true, false, before_to);
+  if (from_name != to_name) {
+    const bool is_directory =
+        it->second.IsDirectory(from_name).value_or(false);
+    it->second.Erase(from_name);
+    it->second.Put(to_name, is_directory);
+  }
+  it->second.set_stamp(std::move(*stamp));
 }
 
 void CachingFileSystem::Remove(const std::string& path) {
@@ -135,9 +214,7 @@ void CachingFileSystem::Remove(const std::string& path) {
   try {
     inner_.Remove(path);
   } catch (...) {
-    std::string dir, name;
-    SplitHostPath(path, dir, name);
-    listings_.erase(dir);
+    Forget(path);
     throw;
   }
   Note(path, false, false, before);

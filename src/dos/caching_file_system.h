@@ -9,11 +9,19 @@
 // listing in place and take the new stamp. Any other change to the folder
 // (new mail arriving in the spool) changes the stamp, and the next listing
 // is read from the host again. Everything else passes straight through.
+//
+// A kept listing costs one stamp (one stat on the host) per question, and
+// answers a case-insensitive name or a wildcard's fixed beginning from an
+// index of its names, so a folder of thousands of files costs no more per
+// lookup than a folder of ten.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/file_system.h"
@@ -32,6 +40,13 @@ class CachingFileSystem : public FileSystem {
   std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                          bool append) override;
   std::vector<DirEntry> List(const std::string& dir) override;
+  std::vector<DirEntry> ListPrefix(const std::string& dir,
+                                   std::string_view prefix) override;
+  // Over a file system that gives folders a stamp (the host's does).
+  bool KeepsListings() const override { return true; }
+  void Copy(ReadStream& from, WriteStream& to) override {
+    inner_.Copy(from, to);
+  }
   void Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
@@ -40,19 +55,48 @@ class CachingFileSystem : public FileSystem {
   }
 
  private:
-  struct Listing {
-    std::string stamp;
-    std::map<std::string, bool> entries;  // name -> is a folder
+  // One folder's entries as last seen, with an index of the names folded to
+  // upper case: ordered, so the names that begin with a given text are one
+  // range of it.
+  class Listing {
+   public:
+    explicit Listing(std::string stamp) : stamp_(std::move(stamp)) {}
+    const std::string& stamp() const { return stamp_; }
+    void set_stamp(std::string stamp) { stamp_ = std::move(stamp); }
+    const std::vector<DirEntry>& entries() const { return entries_; }
+
+    // Adds the entry, or sets its kind when the name is already there.
+    void Put(std::string_view name, bool is_directory);
+    void Erase(std::string_view name);
+    // The kind of an entry, nullopt when the name is not there.
+    std::optional<bool> IsDirectory(std::string_view name) const;
+    std::vector<DirEntry> WithPrefix(std::string_view prefix) const;
+
+   private:
+    using Index = std::multimap<std::string, std::size_t, std::less<>>;
+    Index::iterator Locate(std::string_view name);
+    Index::const_iterator Locate(std::string_view name) const;
+
+    std::string stamp_;
+    std::vector<DirEntry> entries_;  // in no particular order
+    Index index_;                    // folded name -> position in entries_
   };
+
+  // The kept listing of `dir`, read from the host when there is none or the
+  // folder changed; nullptr when the host gives the folder no stamp or it
+  // changed while being read; then `read` holds the entries read. Throws as
+  // List.
+  const Listing* Current(const std::string& dir, std::vector<DirEntry>& read);
   // Brings a kept listing of the folder holding `path` up to date after the
   // run itself changed that entry; drops the listing when the folder also
   // changed in another way.
   void Note(const std::string& path, bool exists, bool is_directory,
             const std::optional<std::string>& stamp_before);
   std::optional<std::string> StampOfParent(const std::string& path);
+  void Forget(const std::string& path);
 
   FileSystem& inner_;
-  std::map<std::string, Listing> listings_;
+  std::unordered_map<std::string, Listing> listings_;
 };
 
 }  // namespace dos

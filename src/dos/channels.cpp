@@ -46,11 +46,17 @@ struct Channels::Channel {
     if (Peek() == static_cast<unsigned char>(c)) ++pos;
   }
 
+  // The pending bytes are dropped even when the stream refuses them, so a
+  // failed write is never repeated; their room is kept for the next ones.
   void FlushPending() {
     if (pending.empty()) return;
-    std::string bytes;
-    bytes.swap(pending);
-    out->Write(bytes);
+    try {
+      out->Write(pending);
+    } catch (...) {
+      pending.clear();
+      throw;
+    }
+    pending.clear();
   }
 };
 
@@ -82,7 +88,8 @@ void Channels::Open(int channel, std::string_view dos_path, int mode) {
   FileSystem& fs = paths_.fs();
   if (mode == kInput) {
     opened->in = fs.OpenRead(paths_.ExistingFile(dos_path));
-    opened->buf = std::make_unique<char[]>(kReadChunk);
+    // Uninitialised on purpose: only bytes read into it are looked at.
+    opened->buf.reset(new char[kReadChunk]);
   } else {
     opened->out = fs.OpenWrite(paths_.FileToWrite(dos_path), mode == kAppend);
   }
@@ -129,11 +136,17 @@ Channels::Channel& Channels::Get(int channel, const char* operation) {
 bool Channels::Eof(int channel) { return !Get(channel, "read").Fill(); }
 
 std::string Channels::ReadLine(int channel) {
+  std::string line;
+  ReadLine(channel, line);
+  return line;
+}
+
+void Channels::ReadLine(int channel, std::string& line) {
   Channel& c = Get(channel, "read");
   if (!c.Fill()) {
     throw DosError(kInputPastEnd, "read past the end of " + c.dos_path);
   }
-  std::string line;
+  line.clear();
   while (c.Fill()) {
     const char* start = c.buf.get() + c.pos;
     std::size_t available = c.end - c.pos;
@@ -149,7 +162,6 @@ std::string Channels::ReadLine(int channel) {
     c.SkipIf('\n');
     break;
   }
-  return line;
 }
 
 std::string Channels::ReadItem(int channel) {

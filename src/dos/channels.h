@@ -45,6 +45,10 @@ class Channels {
 
   // The next line, without its end. Throws 62 when nothing is left.
   std::string ReadLine(int channel);
+  // The same into `line`, whose room is reused (a scan reading every line of
+  // every message allocates nothing per line). Throws 62; `line` is then
+  // left as it was.
+  void ReadLine(int channel, std::string& line);
 
   // The next item by the item rules:
   // 1. blanks, tabs and line feeds before an item are skipped;

@@ -125,36 +125,78 @@ std::string Child(const std::string& dir, std::string_view name) {
 
 enum class Want { kFile, kDirectory };
 
-// The host name in `dir` that the DOS name `name` denotes, of the wanted
-// kind; nullopt when there is none. Sets `other_kind` when only an entry of
-// the other kind matches.
-std::optional<std::string> FindEntry(FileSystem& fs, const std::string& dir,
-                                     const std::string& name, Want want,
-                                     bool& other_kind) {
+// Which of the entries matching `name` (ignoring case) the DOS name
+// denotes: the name as written, else in lower case, else in upper case (the
+// cases the run and most hosts use), else the lowest case variant, so the
+// choice does not depend on the host's listing order. Only entries of the
+// wanted kind count; `other_kind` is set when only the other kind matched.
+std::optional<std::string> ChooseEntry(const std::vector<DirEntry>& matches,
+                                       const std::string& name, Want want,
+                                       bool& other_kind) {
+  other_kind = false;
+  const bool want_directory = want == Want::kDirectory;
+  const std::string* exact = nullptr;
+  const std::string* lowered = nullptr;
+  const std::string* uppered = nullptr;
+  const std::string* lowest = nullptr;
+  for (const DirEntry& entry : matches) {
+    if (!EqualsIgnoreCase(entry.name, name)) continue;
+    if (entry.is_directory != want_directory) {
+      other_kind = true;
+      continue;
+    }
+    const std::string& held = entry.name;
+    if (held == name) exact = &held;
+    if (held == Lowered(name)) lowered = &held;
+    if (held == Uppered(name)) uppered = &held;
+    if (!lowest || held < *lowest) lowest = &held;
+  }
+  for (const std::string* choice : {exact, lowered, uppered, lowest}) {
+    if (choice) {
+      other_kind = false;
+      return *choice;
+    }
+  }
+  return std::nullopt;
+}
+
+// The same choice made by asking the host about each case in turn before
+// listing the folder: cheap where listings are not kept, and it still finds
+// those names in a folder that may be searched but not read.
+std::optional<std::string> FindEntryByStat(FileSystem& fs,
+                                           const std::string& dir,
+                                           const std::string& name, Want want,
+                                           bool& other_kind) {
   other_kind = false;
   EntryKind wanted =
       want == Want::kFile ? EntryKind::kFile : EntryKind::kDirectory;
-  // Most names the run uses exist as written, or in one case throughout;
-  // trying those first avoids listing folders of thousands of files.
   const std::string candidates[] = {name, Lowered(name), Uppered(name)};
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && candidates[i] == candidates[0]) continue;
     if (i == 2 && candidates[2] == candidates[1]) continue;
     if (fs.Stat(Child(dir, candidates[i])) == wanted) return candidates[i];
   }
-  std::optional<std::string> found;
-  for (const DirEntry& entry : fs.List(dir)) {
-    if (!EqualsIgnoreCase(entry.name, name)) continue;
-    if (entry.is_directory != (want == Want::kDirectory)) {
-      other_kind = true;
-      continue;
-    }
-    // Several case variants: the lowest one, so the choice does not depend
-    // on the host's listing order.
-    if (!found || entry.name < *found) found = entry.name;
+  return ChooseEntry(fs.List(dir), name, want, other_kind);
+}
+
+// The host name in `dir` that the DOS name `name` denotes, of the wanted
+// kind; nullopt when there is none. Sets `other_kind` when only an entry of
+// the other kind matches. Throws 76 when `dir` is no folder.
+std::optional<std::string> FindEntry(FileSystem& fs, const std::string& dir,
+                                     const std::string& name, Want want,
+                                     bool& other_kind) {
+  if (!fs.KeepsListings()) {
+    return FindEntryByStat(fs, dir, name, want, other_kind);
   }
-  if (found) other_kind = false;
-  return found;
+  std::vector<DirEntry> matches;
+  try {
+    // The kept listing answers this from its index.
+    matches = fs.ListPrefix(dir, name);
+  } catch (const DosError& error) {
+    if (error.number() != kPermissionDenied) throw;
+    return FindEntryByStat(fs, dir, name, want, other_kind);
+  }
+  return ChooseEntry(matches, name, want, other_kind);
 }
 
 }  // namespace
@@ -245,15 +287,36 @@ ParsedPath Parse(const DriveMap& drives, const std::string& current_dir,
   return parsed;
 }
 
-// The host folder of the first `count` names. Throws 76.
-std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
-                        std::size_t count, std::string_view dos_path) {
+// Throws 76 unless the path's starting folder exists. Needed only where
+// nothing is looked up in it: a lookup in a missing folder throws 76 itself.
+void RequireRoot(FileSystem& fs, const ParsedPath& parsed,
+                 std::string_view dos_path) {
   if (fs.Stat(parsed.root) != EntryKind::kDirectory) {
     throw DosError(kPathNotFound, "no folder " + parsed.root + " for " +
                                       std::string(dos_path));
   }
+}
+
+// The host folder of the first `count` names. Throws 76; the starting
+// folder is checked by the lookup of the first name, or by the caller's.
+//
+// The folders of a run do not move, so a folder once found is remembered in
+// `memo` (by its parent and its name, case ignored) and not looked up again.
+// What is looked up next inside it still meets a folder that has vanished
+// (76), and the caller forgets every remembered folder when it does.
+std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
+                        std::size_t count, std::string_view dos_path,
+                        std::map<std::string, std::string>& memo) {
   std::string dir = parsed.root;
   for (std::size_t i = 0; i < count; ++i) {
+    std::string key = dir;
+    key += '\0';
+    key += Uppered(parsed.names[i]);
+    auto known = memo.find(key);
+    if (known != memo.end()) {
+      dir = known->second;
+      continue;
+    }
     bool is_file = false;
     std::optional<std::string> name =
         FindEntry(fs, dir, parsed.names[i], Want::kDirectory, is_file);
@@ -261,8 +324,17 @@ std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
       throw DosError(kPathNotFound, "path not found: " + std::string(dos_path));
     }
     dir = Child(dir, *name);
+    memo.emplace(std::move(key), dir);
   }
   return dir;
+}
+
+// The fixed beginning of a wildcard pattern's base, as far as DOS compares
+// it (eight characters): every matching name begins with it.
+std::string_view FixedPrefix(std::string_view pattern) {
+  std::string_view base = pattern.substr(0, pattern.find('.'));
+  base = base.substr(0, std::min(base.size(), kBaseWidth));
+  return base.substr(0, base.find_first_of("*?"));
 }
 
 }  // namespace
@@ -270,16 +342,32 @@ std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
 DosPaths::DosPaths(FileSystem& fs, DriveMap drives, std::string current_dir)
     : fs_(fs), drives_(std::move(drives)), current_dir_(std::move(current_dir)) {}
 
-std::string DosPaths::ExistingFile(std::string_view dos_path) {
+std::optional<std::string> DosPaths::LastName(std::string_view dos_path,
+                                              bool& is_folder,
+                                              std::string& dir,
+                                              std::string& written) {
   ParsedPath parsed = Parse(drives_, current_dir_, dos_path);
   if (parsed.names.empty()) {
-    WalkFolders(fs_, parsed, 0, dos_path);
-    throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
+    RequireRoot(fs_, parsed, dos_path);
+    is_folder = true;
+    return std::nullopt;
   }
-  std::string dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path);
+  try {
+    dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path,
+                      folders_);
+    written = parsed.names.back();
+    return FindEntry(fs_, dir, written, Want::kFile, is_folder);
+  } catch (const DosError& error) {
+    // A remembered folder may be the one that vanished.
+    if (error.number() == kPathNotFound) folders_.clear();
+    throw;
+  }
+}
+
+std::string DosPaths::ExistingFile(std::string_view dos_path) {
   bool is_folder = false;
-  std::optional<std::string> name =
-      FindEntry(fs_, dir, parsed.names.back(), Want::kFile, is_folder);
+  std::string dir, written;
+  std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
   if (name) return Child(dir, *name);
   if (is_folder) {
     throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
@@ -288,25 +376,38 @@ std::string DosPaths::ExistingFile(std::string_view dos_path) {
 }
 
 std::string DosPaths::FileToWrite(std::string_view dos_path) {
-  ParsedPath parsed = Parse(drives_, current_dir_, dos_path);
-  if (parsed.names.empty()) {
-    WalkFolders(fs_, parsed, 0, dos_path);
-    throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
-  }
-  std::string dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path);
   bool is_folder = false;
-  std::optional<std::string> name =
-      FindEntry(fs_, dir, parsed.names.back(), Want::kFile, is_folder);
+  std::string dir, written;
+  std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
   if (name) return Child(dir, *name);
   if (is_folder) {
     throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
   }
-  return Child(dir, parsed.names.back());
+  return Child(dir, written);
 }
 
 std::string DosPaths::Directory(std::string_view dos_path) {
   ParsedPath parsed = Parse(drives_, current_dir_, dos_path);
-  return WalkFolders(fs_, parsed, parsed.names.size(), dos_path);
+  if (parsed.names.empty()) {
+    RequireRoot(fs_, parsed, dos_path);
+    return parsed.root;
+  }
+  try {
+    // The folder asked for is looked up, never taken from memory, so a
+    // folder that has vanished is reported as missing.
+    std::string dir = WalkFolders(fs_, parsed, parsed.names.size() - 1,
+                                  dos_path, folders_);
+    bool is_file = false;
+    std::optional<std::string> name =
+        FindEntry(fs_, dir, parsed.names.back(), Want::kDirectory, is_file);
+    if (!name) {
+      throw DosError(kPathNotFound, "path not found: " + std::string(dos_path));
+    }
+    return Child(dir, *name);
+  } catch (const DosError& error) {
+    if (error.number() == kPathNotFound) folders_.clear();
+    throw;
+  }
 }
 
 bool DosPaths::IsDirectory(std::string_view dos_path) {
@@ -321,25 +422,34 @@ bool DosPaths::IsDirectory(std::string_view dos_path) {
 std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
   ParsedPath parsed = Parse(drives_, current_dir_, dos_pattern);
   if (parsed.names.empty()) {
-    WalkFolders(fs_, parsed, 0, dos_pattern);
+    RequireRoot(fs_, parsed, dos_pattern);
     return {};
   }
-  std::string dir =
-      WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_pattern);
   const std::string& pattern = parsed.names.back();
   std::vector<std::string> names;
   if (!HasWildcard(pattern)) {
     bool is_folder = false;
+    std::string dir, written;
     std::optional<std::string> name =
-        FindEntry(fs_, dir, pattern, Want::kFile, is_folder);
+        LastName(dos_pattern, is_folder, dir, written);
     if (name) names.push_back(Child(dir, *name));
     return names;
+  }
+  std::string dir;
+  std::vector<DirEntry> candidates;
+  try {
+    dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_pattern,
+                      folders_);
+    candidates = fs_.ListPrefix(dir, FixedPrefix(pattern));
+  } catch (const DosError& error) {
+    if (error.number() == kPathNotFound) folders_.clear();
+    throw;
   }
   // Sorted by the upper-case name (then the name as held, so case variants
   // keep a fixed order); the keys are made once, not per comparison.
   Pattern compiled(pattern);
   std::vector<std::pair<std::string, std::string>> found;
-  for (DirEntry& entry : fs_.List(dir)) {
+  for (DirEntry& entry : candidates) {
     if (entry.is_directory || !compiled.Matches(entry.name) ||
         !IsShortName(entry.name)) {
       continue;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,9 +72,20 @@ class DosPaths {
   FileSystem& fs() { return fs_; }
 
  private:
+  // The host name in its folder of the file a DOS path names (nullopt when
+  // there is none); `dir` is that folder, `written` the last name as the
+  // path writes it, and `is_folder` tells that only a folder matched (or
+  // the path names its drive's root). Throws 76.
+  std::optional<std::string> LastName(std::string_view dos_path,
+                                      bool& is_folder, std::string& dir,
+                                      std::string& written);
+
   FileSystem& fs_;
   DriveMap drives_;
   std::string current_dir_;
+  // Folders already found, by parent host folder and upper-case name: the
+  // folders of a run stay where they are, so each is looked up once.
+  std::map<std::string, std::string> folders_;
 };
 
 }  // namespace dos

@@ -88,6 +88,24 @@ class FileSystem {
   // Creates a folder (its parent must exist). Used by tests and tools.
   virtual void MakeDirectory(const std::string& path) = 0;
 
+  // The entries of the folder `dir` whose names begin with `prefix`, ASCII
+  // letters compared without case ("" gives every entry), in no particular
+  // order. A file system that keeps listings answers a case-insensitive
+  // lookup or a wildcard's candidates from them without reading or copying
+  // the whole folder; the default filters List. Throws as List.
+  virtual std::vector<DirEntry> ListPrefix(const std::string& dir,
+                                           std::string_view prefix);
+  // Whether ListPrefix is answered from kept listings, so that it costs no
+  // more in a folder of thousands of files than in one of ten; where not,
+  // a lookup of one name asks Stat about the likely cases first.
+  virtual bool KeepsListings() const { return false; }
+
+  // Copies everything still to be read from `from` into `to`. A host may
+  // move the bytes without passing them through the program; the default
+  // reads and writes in large pieces. Throws as ReadStream::Read and
+  // WriteStream::Write (57, 61).
+  virtual void Copy(ReadStream& from, WriteStream& to);
+
   // A value that changes whenever the folder's entries change (created,
   // renamed, removed), so a listing can be kept while it stays the same;
   // nullopt when the host cannot tell (then nothing is kept). Never throws.
@@ -96,6 +114,9 @@ class FileSystem {
     return std::nullopt;
   }
 };
+
+// Whether `name` begins with `prefix`, ASCII letters compared without case.
+bool StartsWithIgnoringCase(std::string_view name, std::string_view prefix);
 
 // Joins a host folder and a name with one slash.
 std::string JoinHostPath(std::string_view dir, std::string_view name);

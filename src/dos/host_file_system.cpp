@@ -58,6 +58,8 @@ class HostReadStream : public ReadStream {
   HostReadStream(const HostReadStream&) = delete;
   HostReadStream& operator=(const HostReadStream&) = delete;
 
+  int fd() const { return fd_; }
+
   std::size_t Read(char* buf, std::size_t n) override {
     for (;;) {
       ssize_t got = ::read(fd_, buf, n);
@@ -89,6 +91,13 @@ class HostWriteStream : public WriteStream {
   HostWriteStream(const HostWriteStream&) = delete;
   HostWriteStream& operator=(const HostWriteStream&) = delete;
 
+  // The descriptor, with every buffered byte passed on to it.
+  int FlushedFd() {
+    if (fd_ < 0) throw std::logic_error("write to a closed stream " + path_);
+    Flush();
+    return fd_;
+  }
+
   void Write(std::string_view bytes) override {
     if (fd_ < 0) throw std::logic_error("write to a closed stream " + path_);
     if (buffer_.size() + bytes.size() > kWriteBufferSize) Flush();
@@ -99,11 +108,17 @@ class HostWriteStream : public WriteStream {
     }
   }
 
+  // The buffered bytes are dropped even when the host refuses them, so a
+  // failed write is never repeated; their room is kept for the next ones.
   void Flush() override {
     if (buffer_.empty()) return;
-    std::string pending;
-    pending.swap(buffer_);
-    WriteAll(pending);
+    try {
+      WriteAll(buffer_);
+    } catch (...) {
+      buffer_.clear();
+      throw;
+    }
+    buffer_.clear();
   }
 
   void Close() override {
@@ -220,6 +235,29 @@ std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
     entries.push_back(std::move(item));
   }
   return entries;
+}
+
+void HostFileSystem::Copy(ReadStream& from, WriteStream& to) {
+  auto* in = dynamic_cast<HostReadStream*>(&from);
+  auto* out = dynamic_cast<HostWriteStream*>(&to);
+  if (in != nullptr && out != nullptr) {
+    // The kernel copies from file to file without the bytes passing through
+    // this process. Where it cannot (another file system, an appending
+    // output, an old kernel) or fails, the plain copy below takes over from
+    // wherever it stopped, as both offsets have moved by what it copied, and
+    // meets and reports a lasting failure (a full disk) itself. It also
+    // confirms the end with one read, as some kernels report a copy of
+    // nothing for files whose size they do not know (those in /proc).
+    const int out_fd = out->FlushedFd();
+    for (;;) {
+      ssize_t copied = ::copy_file_range(in->fd(), nullptr, out_fd, nullptr,
+                                         std::size_t{1} << 30, 0);
+      if (copied > 0) continue;
+      if (copied < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
+  FileSystem::Copy(from, to);
 }
 
 void HostFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -17,6 +17,7 @@ class HostFileSystem : public FileSystem {
   std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                          bool append) override;
   std::vector<DirEntry> List(const std::string& dir) override;
+  void Copy(ReadStream& from, WriteStream& to) override;
   void Rename(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;

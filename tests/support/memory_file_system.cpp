@@ -149,6 +149,7 @@ std::unique_ptr<dos::WriteStream> MemoryFileSystem::OpenWrite(
   if (dirs_.count(ParentOf(normal)) == 0) {
     throw DosError(dos::kPathNotFound, "create " + path);
   }
+  if (files_.count(normal) == 0) Changed(normal);
   std::string& bytes = files_[normal];
   if (!append) bytes.clear();
   return std::make_unique<MemoryWriteStream>(*this, normal);
@@ -158,6 +159,7 @@ std::vector<dos::DirEntry> MemoryFileSystem::List(const std::string& dir) {
   CheckName(dir, "list");
   std::string normal = Normalise(dir);
   if (dirs_.count(normal) == 0) throw DosError(dos::kPathNotFound, "list " + dir);
+  listed.push_back(normal);
   std::string prefix = ChildPrefix(normal);
   std::vector<dos::DirEntry> entries;
   // Relative entries never lie inside the absolute root, nor the reverse.
@@ -201,6 +203,8 @@ void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   }
   renamed.emplace_back(source, target);
   if (source == target) return;
+  Changed(source);
+  Changed(target);
   std::string bytes = std::move(it->second);
   files_.erase(it);
   files_[target] = std::move(bytes);
@@ -217,6 +221,7 @@ void MemoryFileSystem::Remove(const std::string& path) {
     throw DosError(MissingNumber(dirs_, normal), "remove " + path);
   }
   files_.erase(it);
+  Changed(normal);
   removed.push_back(normal);
 }
 
@@ -230,11 +235,13 @@ void MemoryFileSystem::MakeDirectory(const std::string& path) {
     throw DosError(dos::kPathNotFound, "mkdir " + path);
   }
   dirs_.insert(normal);
+  Changed(normal);
 }
 
 void MemoryFileSystem::AddFile(const std::string& path, std::string bytes) {
   std::string normal = Normalise(path);
   AddDirectory(ParentOf(normal));
+  if (files_.count(normal) == 0) Changed(normal);
   files_[normal] = std::move(bytes);
 }
 
@@ -242,8 +249,38 @@ void MemoryFileSystem::AddDirectory(const std::string& path) {
   std::string normal = Normalise(path);
   while (dirs_.insert(normal).second) {
     if (normal.empty() || normal == "/") break;
+    Changed(normal);
     normal = ParentOf(normal);
   }
+}
+
+void MemoryFileSystem::RemoveDirectory(const std::string& path) {
+  const std::string normal = Normalise(path);
+  const std::string prefix = ChildPrefix(normal);
+  std::erase_if(files_, [&](const auto& file) {
+    return file.first.compare(0, prefix.size(), prefix) == 0;
+  });
+  std::erase_if(dirs_, [&](const std::string& dir) {
+    if (dir != normal && dir.compare(0, prefix.size(), prefix) != 0) {
+      return false;
+    }
+    // A folder made again under this name is another folder, as on a host.
+    ++changes_[dir];
+    return true;
+  });
+  Changed(normal);
+}
+
+std::optional<std::string> MemoryFileSystem::DirectoryStamp(
+    const std::string& dir) {
+  if (!stamps_ || dir.find('\0') != std::string::npos) return std::nullopt;
+  const std::string normal = Normalise(dir);
+  if (dirs_.count(normal) == 0) return std::nullopt;
+  return std::to_string(changes_[normal]);
+}
+
+void MemoryFileSystem::Changed(const std::string& normal) {
+  ++changes_[ParentOf(normal)];
 }
 
 bool MemoryFileSystem::HasFile(const std::string& path) const {

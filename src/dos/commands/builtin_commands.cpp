@@ -23,11 +23,13 @@ namespace {
 // grow with the file.
 constexpr std::size_t kChunkSize = 256 * 1024;
 
+char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string UpperAscii(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = UpperChar(c);
   return upper;
 }
 
@@ -44,14 +46,24 @@ void CopyFile(FileSystem& fs, const std::string& source,
               const std::string& target_dir, const std::string& target) {
   std::unique_ptr<ReadStream> in = fs.OpenRead(source);
   ReplacementFile out(fs, target_dir);
-  std::string buffer(kChunkSize, '\0');
-  for (;;) {
-    const std::size_t got = in->Read(buffer.data(), buffer.size());
-    if (got == 0) break;
-    out.Write(std::string_view(buffer.data(), got));
-  }
+  out.CopyFrom(*in);
   in.reset();
   out.Commit(target);
+}
+
+// The longest beginning that all the names share, ASCII case ignored.
+std::string_view CommonPrefix(const std::vector<std::string>& paths) {
+  std::string_view prefix = HostBaseName(paths.front());
+  for (const std::string& path : paths) {
+    const std::string_view name = HostBaseName(path);
+    std::size_t n = 0;
+    while (n < prefix.size() && n < name.size() &&
+           UpperChar(prefix[n]) == UpperChar(name[n])) {
+      ++n;
+    }
+    prefix = prefix.substr(0, n);
+  }
+  return prefix;
 }
 
 void CopyCommand(CommandContext& context,
@@ -88,10 +100,12 @@ void CopyCommand(CommandContext& context,
 
   // Into a folder: a copy keeps the source's name as the host holds it and
   // replaces every file there whose name differs from it only in case. The
-  // folder is listed once for all sources.
+  // folder is asked once for all sources, and only for the names that begin
+  // as theirs do (which a kept listing answers without reading the folder).
   const std::string target_dir = paths.Directory(args[1]);
   std::unordered_map<std::string, std::vector<std::string>> existing;
-  for (const DirEntry& entry : fs.List(target_dir)) {
+  for (const DirEntry& entry :
+       fs.ListPrefix(target_dir, CommonPrefix(sources))) {
     if (!entry.is_directory) {
       existing[UpperAscii(entry.name)].push_back(entry.name);
     }
@@ -145,13 +159,14 @@ void ConvertCommand(CommandContext& context,
   std::unique_ptr<ReadStream> in = fs.OpenRead(path);
   ReplacementFile out(fs, HostParent(path));
   Converter converter;
-  std::string buffer(kChunkSize, '\0');
+  // Uninitialised on purpose: only bytes just read are looked at.
+  std::unique_ptr<char[]> buffer(new char[kChunkSize]);
   std::string converted;
   for (;;) {
-    const std::size_t got = in->Read(buffer.data(), buffer.size());
+    const std::size_t got = in->Read(buffer.get(), kChunkSize);
     if (got == 0) break;
     converted.clear();
-    converter.Convert(std::string_view(buffer.data(), got), converted);
+    converter.Convert(std::string_view(buffer.get(), got), converted);
     out.Write(converted);
   }
   converted.clear();

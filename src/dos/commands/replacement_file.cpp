@@ -60,6 +60,8 @@ ReplacementFile::~ReplacementFile() {
 
 void ReplacementFile::Write(std::string_view bytes) { stream_->Write(bytes); }
 
+void ReplacementFile::CopyFrom(ReadStream& in) { fs_.Copy(in, *stream_); }
+
 void ReplacementFile::Commit(const std::string& host_path) {
   stream_->Close();
   fs_.Rename(temp_path_, host_path);

@@ -24,6 +24,10 @@ class ReplacementFile {
 
   // Throws 61 (disk full), 57.
   void Write(std::string_view bytes);
+  // Appends everything still to be read from `in`, through FileSystem::Copy
+  // (which the host may do without passing the bytes through the program).
+  // Throws 61, 57.
+  void CopyFrom(ReadStream& in);
 
   // Closes the file and renames it to `host_path`, replacing a file there.
   // Throws 61, 57 (close), 70, 57 (rename); the temporary file is removed by

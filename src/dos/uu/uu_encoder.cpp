@@ -85,9 +85,12 @@ void UuEncode(ReadStream& input, std::string_view name, WriteStream& output) {
   begin_line.append("\r\n");
   output.Write(begin_line);
 
-  const auto in_buf =
-      std::make_unique<unsigned char[]>(kLinesPerBlock * kBytesPerLine);
-  const auto out_buf = std::make_unique<char[]>(kLinesPerBlock * kFullLineSize);
+  // Uninitialised on purpose (a zero-fill of both would cost more than
+  // encoding a small attachment): only bytes read or encoded are used.
+  const std::unique_ptr<unsigned char[]> in_buf(
+      new unsigned char[kLinesPerBlock * kBytesPerLine]);
+  const std::unique_ptr<char[]> out_buf(
+      new char[kLinesPerBlock * kFullLineSize]);
   char* const in_chars = reinterpret_cast<char*>(in_buf.get());
   for (;;) {
     const std::size_t got =

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/caching_file_system.h"
 #include "dos/dos_error.h"
 #include "support/expect_dos_error.h"
 #include "support/fakes.h"
@@ -38,10 +39,14 @@ TEST(DriveMapTest, BareLetterFolderInTheCurrentFolder) {
   EXPECT_EQ((DriveMap{{'C', "c"}}), DriveMapFromEnvironment(env, fs, "."));
 }
 
-class DosPathsTest : public ::testing::Test {
+// Every path test runs twice: over a file system that is asked about each
+// name (Stat first), and over kept listings (CachingFileSystem over folders
+// with stamps), which must resolve every path alike.
+class DosPathsTest : public ::testing::TestWithParam<bool> {
  protected:
   DosPathsTest()
-      : paths_(fs_, DriveMap{{'C', "c"}, {'M', "missing"}}) {
+      : cached_(fs_), paths_(fs(), DriveMap{{'C', "c"}, {'M', "missing"}}) {
+    if (GetParam()) fs_.GiveStamps();
     fs_.AddFile("c/Spool/0abc.d", "data");
     fs_.AddFile("c/Spool/0AbC.x", "control");
     fs_.AddFile("c/Spool/Sub/deep.txt", "");
@@ -53,9 +58,17 @@ class DosPathsTest : public ::testing::Test {
     fs_.AddFile("sub/name.txt", "");
   }
 
+  FileSystem& fs() { return GetParam() ? static_cast<FileSystem&>(cached_) : fs_; }
+
   MemoryFileSystem fs_;
+  CachingFileSystem cached_;
   DosPaths paths_;
 };
+
+INSTANTIATE_TEST_SUITE_P(Lookups, DosPathsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "KeptListings" : "AskEachName";
+                         });
 
 enum class Op { kExisting, kToWrite, kDirectory };
 
@@ -67,7 +80,7 @@ struct PathCase {
   int error;
 };
 
-TEST_F(DosPathsTest, ResolvesDosPaths) {
+TEST_P(DosPathsTest, ResolvesDosPaths) {
   const PathCase cases[] = {
       {"case ignored at every level", Op::kExisting, "C:\\SPOOL\\0ABC.D", "c/Spool/0abc.d", 0},
       {"mixed case on the host", Op::kExisting, "c:\\spool\\0abc.X", "c/Spool/0AbC.x", 0},
@@ -117,15 +130,15 @@ TEST_F(DosPathsTest, ResolvesDosPaths) {
   }
 }
 
-TEST_F(DosPathsTest, CurrentFolderIsTheRootOfPathsWithoutDrive) {
+TEST_P(DosPathsTest, CurrentFolderIsTheRootOfPathsWithoutDrive) {
   fs_.AddFile("run/attxfer.cfg", "");
-  DosPaths paths(fs_, DriveMap{}, "run");
+  DosPaths paths(fs(), DriveMap{}, "run");
   EXPECT_EQ("run/attxfer.cfg", paths.ExistingFile("attxfer.cfg"));
   EXPECT_EQ("run/attxfer.cfg", paths.ExistingFile("..\\attxfer.cfg"));
   EXPECT_EQ("run/09281405.log", paths.FileToWrite("09281405.log"));
 }
 
-TEST_F(DosPathsTest, IsDirectoryNeverThrows) {
+TEST_P(DosPathsTest, IsDirectoryNeverThrows) {
   EXPECT_TRUE(paths_.IsDirectory("C:\\SPOOL"));
   EXPECT_TRUE(paths_.IsDirectory("c:\\work\\folder\\"));
   EXPECT_FALSE(paths_.IsDirectory("C:\\WORK\\PLAIN"));
@@ -134,12 +147,13 @@ TEST_F(DosPathsTest, IsDirectoryNeverThrows) {
   EXPECT_FALSE(paths_.IsDirectory("M:\\"));
 }
 
-TEST_F(DosPathsTest, MatchListsShortFileNamesSortedIgnoringCase) {
+TEST_P(DosPathsTest, MatchListsShortFileNamesSortedIgnoringCase) {
   fs_.AddFile("c/in/0b.d", "");
   fs_.AddFile("c/in/0A.D", "");
   fs_.AddFile("c/in/0a.x", "");
   fs_.AddFile("c/in/0c.dd", "");
   fs_.AddFile("c/in/0longname.d", "");
+  fs_.AddFile("c/long/0longnam.x", "");
   fs_.AddFile("c/in/0 x.d", "");
   fs_.AddDirectory("c/in/0dir.d");
   EXPECT_EQ((std::vector<std::string>{"c/in/0A.D", "c/in/0b.d"}),
@@ -150,10 +164,81 @@ TEST_F(DosPathsTest, MatchListsShortFileNamesSortedIgnoringCase) {
   // Without wildcards the file is reached by its name, short or not.
   EXPECT_EQ((std::vector<std::string>{"c/in/0longname.d"}),
             paths_.Match("C:\\IN\\0LONGNAME.D"));
+  // DOS compares eight characters of the base: the rest of a pattern's is
+  // dropped.
+  EXPECT_EQ((std::vector<std::string>{"c/long/0longnam.x"}),
+            paths_.Match("C:\\LONG\\0LONGNAMEX.?"));
+  EXPECT_EQ((std::vector<std::string>{"c/in/0A.D", "c/in/0a.x", "c/in/0b.d"}),
+            paths_.Match("C:\\IN\\0?.?"));
   EXPECT_EQ(std::vector<std::string>{}, paths_.Match("C:\\IN\\NONE.TXT"));
   EXPECT_EQ(std::vector<std::string>{}, paths_.Match("C:\\IN\\*.ZZZ"));
   EXPECT_EQ(std::vector<std::string>{}, paths_.Match("C:\\IN\\0DIR.D"));
   ExpectDosError(kPathNotFound, [&] { paths_.Match("C:\\NONE\\*.*"); });
+}
+
+// On a host where case counts, one folder may hold several case variants of
+// a name: the name as written wins, then all lower case, then all upper
+// case, then the lowest variant; an entry of the other kind never counts.
+TEST_P(DosPathsTest, ChoosesAmongCaseVariantsAlikeWithoutAndWithListings) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    const char* dos_name;
+    const char* expected;  // host name in c/v; "" for 53
+  };
+  const Case cases[] = {
+      {"as written", {"abc.txt", "ABC.TXT", "Abc.Txt"}, {}, "Abc.Txt", "Abc.Txt"},
+      {"lower case", {"abc.txt", "ABC.TXT", "Abc.Txt"}, {}, "aBc.TxT", "abc.txt"},
+      {"upper case", {"ABC.TXT", "Abc.Txt"}, {}, "abc.TXT", "ABC.TXT"},
+      {"lowest variant", {"aBC.txt", "Abc.Txt"}, {}, "ABC.TXT", "Abc.Txt"},
+      {"a folder as written is passed over", {"ABC.TXT"}, {"abc.txt"}, "abc.txt", "ABC.TXT"},
+      {"only a folder matches", {}, {"abc.txt"}, "ABC.TXT", nullptr},
+      {"no variant", {"abd.txt", "abc.tx", "abc.txtx"}, {}, "ABC.TXT", ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs_.RemoveDirectory("c/v");
+    for (const std::string& file : test.files) fs_.AddFile("c/v/" + file, "");
+    for (const std::string& folder : test.folders) fs_.AddDirectory("c/v/" + folder);
+    const std::string dos_path = std::string("C:\\V\\") + test.dos_name;
+    if (test.expected == nullptr) {
+      ExpectDosError(kPathFileAccessError, [&] { paths_.ExistingFile(dos_path); });
+    } else if (*test.expected == '\0') {
+      ExpectDosError(kFileNotFound, [&] { paths_.ExistingFile(dos_path); });
+      EXPECT_EQ("c/v/" + std::string(test.dos_name), paths_.FileToWrite(dos_path));
+    } else {
+      const std::string host = "c/v/" + std::string(test.expected);
+      EXPECT_EQ(host, paths_.ExistingFile(dos_path));
+      EXPECT_EQ(host, paths_.FileToWrite(dos_path));
+      EXPECT_EQ(std::vector<std::string>{host}, paths_.Match(dos_path));
+    }
+  }
+}
+
+// Folders once found are not looked up again, yet a folder that vanishes is
+// still missing (76), a file that vanishes is still not found (53), and a
+// folder made again is found again.
+TEST_P(DosPathsTest, SeesFoldersAndFilesThatVanish) {
+  EXPECT_EQ("c/work/plain", paths_.ExistingFile("C:\\WORK\\PLAIN"));
+  EXPECT_EQ("c/Spool/Sub/deep.txt", paths_.ExistingFile("C:\\SPOOL\\SUB\\DEEP.TXT"));
+  fs_.Remove("c/work/plain");
+  ExpectDosError(kFileNotFound, [&] { paths_.ExistingFile("C:\\WORK\\PLAIN"); });
+
+  fs_.RemoveDirectory("c/work");
+  fs_.RemoveDirectory("c/Spool/Sub");
+  ExpectDosError(kPathNotFound, [&] { paths_.ExistingFile("C:\\WORK\\FOO"); });
+  ExpectDosError(kPathNotFound, [&] { paths_.FileToWrite("C:\\WORK\\FOO"); });
+  ExpectDosError(kPathNotFound, [&] { paths_.Match("C:\\WORK\\*.*"); });
+  ExpectDosError(kPathNotFound, [&] { paths_.Match("C:\\WORK\\FOO"); });
+  ExpectDosError(kPathNotFound, [&] { paths_.Directory("C:\\WORK"); });
+  ExpectDosError(kPathNotFound,
+                 [&] { paths_.ExistingFile("C:\\SPOOL\\SUB\\DEEP.TXT"); });
+  EXPECT_FALSE(paths_.IsDirectory("C:\\WORK"));
+
+  fs_.AddFile("c/WORK/foo", "made again, in upper case");
+  EXPECT_EQ("c/WORK/foo", paths_.ExistingFile("C:\\WORK\\FOO"));
+  EXPECT_TRUE(paths_.IsDirectory("C:\\WORK"));
 }
 
 }  // namespace

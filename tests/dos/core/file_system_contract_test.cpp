@@ -87,6 +87,38 @@ TYPED_TEST(FileSystemContractTest, ReadsInPiecesAndReturnsZeroAtTheEnd) {
   EXPECT_EQ(0u, in->Read(buf, 4));
 }
 
+// Copy moves what is left of the input after what the output already has
+// (buffered or not), and leaves both streams usable; the host does it in
+// the kernel where it can.
+TYPED_TEST(FileSystemContractTest, CopyMovesTheRestOfTheInput) {
+  std::string big;
+  for (int i = 0; big.size() < 300 * 1024 + 7; ++i) {
+    big += std::to_string(i) + '\0' + "\r\n";
+  }
+  this->Put("src", big);
+  this->Put("empty", "");
+  std::unique_ptr<ReadStream> in = this->fs().OpenRead(this->Path("src"));
+  char head[10];
+  ASSERT_EQ(10u, in->Read(head, 10));
+  std::unique_ptr<WriteStream> out =
+      this->fs().OpenWrite(this->Path("dst"), /*append=*/false);
+  out->Write("prefix");
+  this->fs().Copy(*in, *out);
+  EXPECT_EQ(0u, in->Read(head, 10));
+  std::unique_ptr<ReadStream> empty = this->fs().OpenRead(this->Path("empty"));
+  this->fs().Copy(*empty, *out);
+  out->Write("suffix");
+  out->Close();
+  EXPECT_TRUE(this->Get("dst") == "prefix" + big.substr(10) + "suffix");
+
+  // Onto the end of a file opened for appending.
+  in = this->fs().OpenRead(this->Path("src"));
+  out = this->fs().OpenWrite(this->Path("empty"), /*append=*/true);
+  this->fs().Copy(*in, *out);
+  out->Close();
+  EXPECT_TRUE(this->Get("empty") == big);
+}
+
 TYPED_TEST(FileSystemContractTest, StatAndList) {
   this->Put("file.txt", "");
   this->fs().MakeDirectory(this->Path("Sub"));
