@@ -1,5 +1,6 @@
 #include "scan/message_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct Marker {
   bool needs_earlier_marker;
 };
 
+constexpr std::string_view kMarkerStart = "content-type: ";
+
 constexpr std::array<Marker, 5> kMarkers = {{
     {"content-type: application/",
      " Missing file name on 'application' attachment.", false},
@@ -36,6 +39,11 @@ constexpr std::array<Marker, 5> kMarkers = {{
      true},
 }};
 
+static_assert(std::all_of(kMarkers.begin(), kMarkers.end(),
+                          [](const Marker& marker) {
+                            return marker.text.starts_with(kMarkerStart);
+                          }));
+
 // Tests the markers against one line that the scan loop has just read. The
 // markers are tested in order against LowerLine as the earlier ones left it
 // (after a good naming it holds a file name, not the line). Returns false
@@ -43,6 +51,9 @@ constexpr std::array<Marker, 5> kMarkers = {{
 // mime.txt.
 bool TestMarkers(run::RunContext& context, ScanState& state,
                  AttachmentTable& table) {
+  // Every marker begins so, and LowerLine changes only when one is found:
+  // most lines are dismissed by one search instead of five.
+  if (state.LowerLine.find(kMarkerStart) == std::string::npos) return true;
   for (const Marker& marker : kMarkers) {
     if (marker.needs_earlier_marker && state.AttachmentsInMessage <= 0) {
       continue;
@@ -70,8 +81,8 @@ void ScanLines(run::RunContext& context, ScanState& state,
   while (true) {
     state.NamingStatus = "none";
     if (context.channels.Eof(kMessageChannel)) return;
-    state.CurrentLine = context.channels.ReadLine(kMessageChannel);
-    state.LowerLine = LowerAscii(state.CurrentLine);
+    context.channels.ReadLine(kMessageChannel, state.CurrentLine);
+    LowerAscii(state.CurrentLine, state.LowerLine);
     state.LineNumber = CountUp(state.LineNumber);
     if (!TestMarkers(context, state, table)) continue;
     // CurrentLine may be a line that naming read in place of the marker's.
@@ -143,11 +154,16 @@ void ScanMessage(run::RunContext& context, const config::Settings& settings,
 }  // namespace
 
 std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
+  std::string lower;
+  LowerAscii(text, lower);
+  return lower;
+}
+
+void LowerAscii(std::string_view text, std::string& lower) {
+  lower.assign(text);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return lower;
 }
 
 void ScanMessages(run::RunContext& context, const config::Settings& settings,

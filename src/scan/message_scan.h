@@ -34,6 +34,8 @@ struct ScanState {
 
 // Lower-cases the letters A to Z only; every other byte stays.
 std::string LowerAscii(std::string_view text);
+// The same into `lower`, whose room is reused.
+void LowerAscii(std::string_view text, std::string& lower);
 
 // `value` + 1, stopping at 32767: a 16-bit count of lines or markers must not
 // wrap to a negative number on a big or hostile message.
