@@ -316,6 +316,17 @@ TEST(MessageScanTest, DecodedAttachmentsLieUnderTheirShortNames) {
                             "mime.txt"),
                    DumpLine("0ABC01", "q4_sum~1", "pdf", "binary", 3, 9,
                             "q4 sum.pdf")}));
+  // In the scan's fragment the Content-Type line of a name on the next line
+  // is missing (the name line stands in its place), and such a part cannot
+  // be told there from one the scan never named: the decoder leaves it to
+  // its run over the whole data file, which the rebuild makes before it
+  // uses any attachment of the message.
+  EXPECT_EQ(run.fixture.fs.Files("c/work"),
+            (Files{{"c/work/0ABC01.d", message},
+                   {"c/work/0ABC01.x", kControl},
+                   {"c/work/q4_sum.pdf", "%PDF-1.4\n"},
+                   {"c/work/q4_sum~1.pdf", "xyz"}}));
+  run.fixture.interpreter.Run("uudeview -i C:\\WORK\\0ABC01.d -p C:\\WORK");
   EXPECT_EQ(run.fixture.fs.Files("c/work"),
             (Files{{"c/work/0ABC01.d", message},
                    {"c/work/0ABC01.x", kControl},
