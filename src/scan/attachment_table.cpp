@@ -11,6 +11,11 @@ AttachmentEntry& AttachmentTable::Append() {
   return entries_.back();
 }
 
+void AttachmentTable::Truncate(int count) {
+  if (count < 0) count = 0;
+  if (count < Count()) entries_.resize(static_cast<std::size_t>(count));
+}
+
 const AttachmentEntry& AttachmentTable::Entry(int number) const {
   static const AttachmentEntry kNeverWritten;
   if (number >= 1 && number <= Count()) return entries_[number - 1];

@@ -65,6 +65,11 @@ class AttachmentTable {
   // Appends a never-written entry and returns it for assignment.
   AttachmentEntry& Append();
 
+  // Drops the entries after the first `count`: the scan takes back the
+  // entries of a message it has to skip after all. The dropped entries read
+  // as never written again.
+  void Truncate(int count);
+
   // Entry `number`, 1 to Count() + 1; Count() + 1 (and anything beyond)
   // reads as never written.
   const AttachmentEntry& Entry(int number) const;

@@ -76,12 +76,17 @@ bool TestMarkers(run::RunContext& context, ScanState& state,
 
 // Reads the open message on channel 2 line by line, naming its attachments
 // and copying every line from the first named attachment on into mime.txt.
-void ScanLines(run::RunContext& context, ScanState& state,
+// Returns false when a line still holds a line feed: after unix2dos.com
+// every line feed follows a carriage return, where a line ends, so the
+// conversion did not happen (a full disk, a refused rename), and the
+// message's lines cannot be told apart.
+bool ScanLines(run::RunContext& context, ScanState& state,
                AttachmentTable& table) {
   while (true) {
     state.NamingStatus = "none";
-    if (context.channels.Eof(kMessageChannel)) return;
+    if (context.channels.Eof(kMessageChannel)) return true;
     context.channels.ReadLine(kMessageChannel, state.CurrentLine);
+    if (state.CurrentLine.find('\n') != std::string::npos) return false;
     LowerAscii(state.CurrentLine, state.LowerLine);
     state.LineNumber = CountUp(state.LineNumber);
     if (!TestMarkers(context, state, table)) continue;
@@ -122,7 +127,25 @@ void ScanMessage(run::RunContext& context, const config::Settings& settings,
   context.Log("OPEN #4: " + work + "\\mime.txt for output as #4");
   context.channels.OpenOutput(kMimeChannel, work + "\\mime.txt");
 
-  ScanLines(context, state, table);
+  const int entries_before = table.Count();
+  const std::int16_t first_line_before = state.FirstAttachmentLine;
+  if (!ScanLines(context, state, table)) {
+    // Rebuilding it would give new messages without the message's text:
+    // the message stays in the spool as it arrived, for a later run.
+    table.Truncate(entries_before);
+    state.FirstAttachmentLine = first_line_before;
+    state.AttachmentsInMessage = 0;
+    context.Log("CLOSE #2");
+    context.channels.Close(kMessageChannel);
+    context.Log("CLOSE #4");
+    context.channels.Close(kMimeChannel);
+    context.Command("del " + work + "\\mime.txt");
+    const std::string del = "del " + work + "\\" + context.MessageName + ".?";
+    context.Log(" Message file '" + message +
+                "' could not be converted for reading, so it is skipped: " + del);
+    context.Command(del);
+    return;
+  }
 
   if (state.AttachmentsInMessage >= 1) {
     context.channels.WriteLine(kCodeChannel, context.MessageName);
@@ -161,8 +184,14 @@ std::string LowerAscii(std::string_view text) {
 
 void LowerAscii(std::string_view text, std::string& lower) {
   lower.assign(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  // Without a branch, so the compiler works on many bytes at once: every
+  // line of every message passes here.
+  char* bytes = lower.data();
+  const std::size_t n = lower.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const bool upper = static_cast<unsigned char>(c - 'A') < 26;
+    bytes[i] = static_cast<char>(c + (upper ? 32 : 0));
   }
 }
 

@@ -399,9 +399,6 @@ TEST(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
 // attachment without the message's headers and text. Either the message
 // stays in the spool, or it is rebuilt with its text.
 TEST(FaultTest, FailedConversionForTheScanKeepsTheMessageText) {
-  GTEST_SKIP() << "Known: the scan does not notice that unix2dos.com failed and "
-                  "the rebuilt message loses the message's headers and text "
-                  "(the original is only in the backup folder).";
   FaultyRun run(Spool());
   run.renames.RefuseRenameOnto("work/0AAA01.d", 2);
   const int status = run.Run();
