@@ -169,13 +169,30 @@ std::unique_ptr<WriteStream> CachingFileSystem::OpenWrite(
 }
 
 void CachingFileSystem::Rename(const std::string& from, const std::string& to) {
+  Move(from, to, /*replace=*/false);
+}
+
+void CachingFileSystem::Replace(const std::string& temp,
+                                const std::string& path) {
+  Move(temp, path, /*replace=*/true);
+}
+
+void CachingFileSystem::Move(const std::string& from, const std::string& to,
+                             bool replace) {
+  auto move = [&] {
+    if (replace) {
+      inner_.Replace(from, to);
+    } else {
+      inner_.Rename(from, to);
+    }
+  };
   const auto [from_dir, from_name] = SplitHostPath(from);
   const auto [to_dir, to_name] = SplitHostPath(to);
   if (from_dir != to_dir) {
     std::optional<std::string> before_from = StampOfParent(from);
     std::optional<std::string> before_to = StampOfParent(to);
     try {
-      inner_.Rename(from, to);
+      move();
     } catch (...) {
       Forget(from);
       Forget(to);
@@ -188,7 +205,7 @@ void CachingFileSystem::Rename(const std::string& from, const std::string& to) {
   // One folder: one stamp before and one after cover both names.
   std::optional<std::string> before = StampOfParent(from);
   try {
-    inner_.Rename(from, to);
+    move();
   } catch (...) {
     Forget(from);
     throw;

@@ -48,6 +48,7 @@ class CachingFileSystem : public FileSystem {
     inner_.Copy(from, to);
   }
   void Rename(const std::string& from, const std::string& to) override;
+  void Replace(const std::string& temp, const std::string& path) override;
   void Remove(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
   std::optional<std::string> DirectoryStamp(const std::string& dir) override {
@@ -92,6 +93,8 @@ class CachingFileSystem : public FileSystem {
   // changed in another way.
   void Note(const std::string& path, bool exists, bool is_directory,
             const std::optional<std::string>& stamp_before);
+  // Rename or Replace (`replace`), and the kept listings brought along.
+  void Move(const std::string& from, const std::string& to, bool replace);
   std::optional<std::string> StampOfParent(const std::string& path);
   void Forget(const std::string& path);
 

@@ -119,21 +119,23 @@ bool Channels::IsOpen(int channel) const {
   return channel >= 0 && channel < kCount && channels_[channel] != nullptr;
 }
 
-Channels::Channel& Channels::Get(int channel, const char* operation) {
+Channels::Channel& Channels::Get(int channel, bool input) {
+  const char* operation = input ? "read" : "write";
   if (!IsOpen(channel)) {
     throw std::logic_error(std::string(operation) + " on closed channel #" +
                            std::to_string(channel));
   }
   Channel& c = *channels_[channel];
-  bool wants_input = std::strcmp(operation, "read") == 0;
-  if (wants_input != (c.in != nullptr)) {
+  if (input != (c.in != nullptr)) {
     throw std::logic_error(std::string(operation) + " on channel #" +
                            std::to_string(channel) + " in the wrong mode");
   }
   return c;
 }
 
-bool Channels::Eof(int channel) { return !Get(channel, "read").Fill(); }
+bool Channels::Eof(int channel) {
+  return !Get(channel, /*input=*/true).Fill();
+}
 
 std::string Channels::ReadLine(int channel) {
   std::string line;
@@ -142,7 +144,7 @@ std::string Channels::ReadLine(int channel) {
 }
 
 void Channels::ReadLine(int channel, std::string& line) {
-  Channel& c = Get(channel, "read");
+  Channel& c = Get(channel, /*input=*/true);
   if (!c.Fill()) {
     throw DosError(kInputPastEnd, "read past the end of " + c.dos_path);
   }
@@ -165,7 +167,7 @@ void Channels::ReadLine(int channel, std::string& line) {
 }
 
 std::string Channels::ReadItem(int channel) {
-  Channel& c = Get(channel, "read");
+  Channel& c = Get(channel, /*input=*/true);
   // Rule 1: blanks, tabs and line feeds before the item; a LF CR pair is
   // dropped whole, so it never reads as an empty line.
   int ch;
@@ -239,20 +241,20 @@ std::string Channels::ReadItem(int channel) {
 }
 
 void Channels::WriteLine(int channel, std::string_view text) {
-  Channel& c = Get(channel, "write");
+  Channel& c = Get(channel, /*input=*/false);
   c.pending.append(text);
   c.pending.append("\r\n", 2);
   if (c.pending.size() >= kWriteChunk) c.FlushPending();
 }
 
 void Channels::Write(int channel, std::string_view bytes) {
-  Channel& c = Get(channel, "write");
+  Channel& c = Get(channel, /*input=*/false);
   c.pending.append(bytes);
   if (c.pending.size() >= kWriteChunk) c.FlushPending();
 }
 
 void Channels::Flush(int channel) {
-  Channel& c = Get(channel, "write");
+  Channel& c = Get(channel, /*input=*/false);
   c.FlushPending();
   c.out->Flush();
 }

@@ -74,7 +74,9 @@ class Channels {
 
  private:
   struct Channel;
-  Channel& Get(int channel, const char* operation);
+  // The open channel, for reading (`input`) or writing; a closed channel or
+  // the wrong mode is a bug (std::logic_error).
+  Channel& Get(int channel, bool input);
   void Open(int channel, std::string_view dos_path, int mode);
 
   DosPaths& paths_;

@@ -82,6 +82,17 @@ class FileSystem {
   // Throws 53/76 when `from` is missing, 70, 57.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
 
+  // Puts the finished file `temp` in place of `path` as Rename does: a
+  // reader sees the old file or the new one, never a mix, and `temp` is
+  // gone afterwards. Where `path` exists a host may swap the two and then
+  // remove the old file; that spares the forced write-out which a rename
+  // over a file can cause (ext4 writes the new file at once, then frees the
+  // old one's blocks, waiting where the disk discards them), which matters
+  // for work files that are rewritten and soon removed. Throws as Rename.
+  virtual void Replace(const std::string& temp, const std::string& path) {
+    Rename(temp, path);
+  }
+
   // Removes a file. Throws 53/76 when it is missing, 70, 57.
   virtual void Remove(const std::string& path) = 0;
 

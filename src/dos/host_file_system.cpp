@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "dos/dos_error.h"
@@ -270,6 +271,23 @@ void HostFileSystem::Rename(const std::string& from, const std::string& to) {
     throw DosError(kPathNotFound, "rename " + from + " to " + to);
   }
   ThrowFor(ec, "rename", from);
+}
+
+void HostFileSystem::Replace(const std::string& temp, const std::string& path) {
+  CheckName(temp, "rename");
+  CheckName(path, "rename");
+#ifdef RENAME_EXCHANGE
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(),
+                  RENAME_EXCHANGE) == 0) {
+    if (::unlink(temp.c_str()) == 0) return;
+    // The old entry cannot go (it is a folder, say): swap back, and let the
+    // rename below meet and report what a rename meets.
+    ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(),
+                RENAME_EXCHANGE);
+  }
+#endif
+  // No `path` yet, or no swapping on this host or file system.
+  Rename(temp, path);
 }
 
 void HostFileSystem::Remove(const std::string& path) {

@@ -19,6 +19,7 @@ class HostFileSystem : public FileSystem {
   std::vector<DirEntry> List(const std::string& dir) override;
   void Copy(ReadStream& from, WriteStream& to) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void Replace(const std::string& temp, const std::string& path) override;
   void Remove(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
   std::optional<std::string> DirectoryStamp(const std::string& dir) override;

@@ -64,7 +64,7 @@ void ReplacementFile::CopyFrom(ReadStream& in) { fs_.Copy(in, *stream_); }
 
 void ReplacementFile::Commit(const std::string& host_path) {
   stream_->Close();
-  fs_.Rename(temp_path_, host_path);
+  fs_.Replace(temp_path_, host_path);
   committed_ = true;
 }
 

@@ -29,7 +29,8 @@ class ReplacementFile {
   // Throws 61, 57.
   void CopyFrom(ReadStream& in);
 
-  // Closes the file and renames it to `host_path`, replacing a file there.
+  // Closes the file and puts it in place of `host_path` (FileSystem::
+  // Replace), replacing a file there.
   // Throws 61, 57 (close), 70, 57 (rename); the temporary file is removed by
   // the destructor then, and `host_path` is untouched.
   void Commit(const std::string& host_path);

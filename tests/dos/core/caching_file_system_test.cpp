@@ -61,6 +61,8 @@ TEST_F(CachingFileSystemTest, KeepsTheListingAcrossTheRunsOwnChanges) {
   Create(cached_, "c/work/mime.txt");
   cached_.Rename("c/work/temp.txt", "c/work/0new.d");
   cached_.Rename("c/work/0new.d", "c/work/0abc.d");  // replaces it
+  Create(cached_, "c/work/.attxfer-000001.tmp");
+  cached_.Replace("c/work/.attxfer-000001.tmp", "c/work/0abc.d");
   cached_.Remove("c/work/0abc.x");
   cached_.MakeDirectory("c/work/more");
   Create(cached_, "c/work/mime.txt");  // already there

@@ -146,6 +146,33 @@ TYPED_TEST(FileSystemContractTest, RenameReplacesAndRemoveDeletes) {
   EXPECT_EQ(EntryKind::kNone, this->fs().Stat(this->Path("b")));
 }
 
+// Replace is a rename for every caller: the old file is gone, and a folder
+// in the way is refused (75) with both entries left as they were.
+TYPED_TEST(FileSystemContractTest, ReplacePutsTheNewFileInPlace) {
+  this->Put("new", "new bytes");
+  this->Put("old", "old bytes");
+  this->fs().Replace(this->Path("new"), this->Path("old"));
+  EXPECT_EQ(EntryKind::kNone, this->fs().Stat(this->Path("new")));
+  EXPECT_EQ("new bytes", this->Get("old"));
+
+  this->Put("new", "first");
+  this->fs().Replace(this->Path("new"), this->Path("fresh"));
+  EXPECT_EQ(EntryKind::kNone, this->fs().Stat(this->Path("new")));
+  EXPECT_EQ("first", this->Get("fresh"));
+
+  this->Put("new", "kept");
+  this->fs().MakeDirectory(this->Path("dir"));
+  this->Put("dir/inside", "inside");
+  ExpectDosError(kPathFileAccessError,
+                 [&] { this->fs().Replace(this->Path("new"), this->Path("dir")); });
+  EXPECT_EQ("kept", this->Get("new"));
+  EXPECT_EQ("inside", this->Get("dir/inside"));
+  ExpectDosError(kFileNotFound, [&] {
+    this->fs().Replace(this->Path("none"), this->Path("old"));
+  });
+  EXPECT_EQ("new bytes", this->Get("old"));
+}
+
 TYPED_TEST(FileSystemContractTest, FailuresGiveTheDosNumbers) {
   FileSystem& fs = this->fs();
   this->Put("file", "x");
