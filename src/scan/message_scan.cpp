@@ -52,8 +52,12 @@ static_assert(std::all_of(kMarkers.begin(), kMarkers.end(),
 bool TestMarkers(run::RunContext& context, ScanState& state,
                  AttachmentTable& table) {
   // Every marker begins so, and LowerLine changes only when one is found:
-  // most lines are dismissed by one search instead of five.
-  if (state.LowerLine.find(kMarkerStart) == std::string::npos) return true;
+  // most lines (all of an encoded body's) are dismissed by looking for the
+  // colon alone, instead of by five searches.
+  if (state.LowerLine.find(':') == std::string::npos ||
+      state.LowerLine.find(kMarkerStart) == std::string::npos) {
+    return true;
+  }
   for (const Marker& marker : kMarkers) {
     if (marker.needs_earlier_marker && state.AttachmentsInMessage <= 0) {
       continue;
