@@ -168,6 +168,20 @@ std::unique_ptr<WriteStream> CachingFileSystem::OpenWrite(
   return stream;
 }
 
+std::unique_ptr<WriteStream> CachingFileSystem::CreateNew(
+    const std::string& path) {
+  std::optional<std::string> before = StampOfParent(path);
+  std::unique_ptr<WriteStream> stream = inner_.CreateNew(path);
+  // Taken or created, the name is there; only the kind of a taken name is
+  // unknown, so that listing is read again.
+  if (stream) {
+    Note(path, true, false, before);
+  } else {
+    Forget(path);
+  }
+  return stream;
+}
+
 void CachingFileSystem::Rename(const std::string& from, const std::string& to) {
   Move(from, to, /*replace=*/false);
 }

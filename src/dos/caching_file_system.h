@@ -39,6 +39,7 @@ class CachingFileSystem : public FileSystem {
   }
   std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                          bool append) override;
+  std::unique_ptr<WriteStream> CreateNew(const std::string& path) override;
   std::vector<DirEntry> List(const std::string& dir) override;
   std::vector<DirEntry> ListPrefix(const std::string& dir,
                                    std::string_view prefix) override;

@@ -445,21 +445,33 @@ std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
     if (error.number() == kPathNotFound) folders_.clear();
     throw;
   }
-  // Sorted by the upper-case name (then the name as held, so case variants
-  // keep a fixed order); the keys are made once, not per comparison.
+  // Sorted by the upper-case name, then the name as held, so case variants
+  // keep a fixed order. A kept listing gives its names in nearly that order
+  // already, which one pass confirms.
   Pattern compiled(pattern);
-  std::vector<std::pair<std::string, std::string>> found;
-  for (DirEntry& entry : candidates) {
-    if (entry.is_directory || !compiled.Matches(entry.name) ||
-        !IsShortName(entry.name)) {
-      continue;
+  std::erase_if(candidates, [&compiled](const DirEntry& entry) {
+    return entry.is_directory || !compiled.Matches(entry.name) ||
+           !IsShortName(entry.name);
+  });
+  auto before = [](const DirEntry& a, const DirEntry& b) {
+    const std::size_t n = std::min(a.name.size(), b.name.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const char x = Upper(a.name[i]);
+      const char y = Upper(b.name[i]);
+      if (x != y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+      }
     }
-    std::string key = Uppered(entry.name);
-    found.emplace_back(std::move(key), std::move(entry.name));
+    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+    return a.name < b.name;
+  };
+  if (!std::is_sorted(candidates.begin(), candidates.end(), before)) {
+    std::sort(candidates.begin(), candidates.end(), before);
   }
-  std::sort(found.begin(), found.end());
-  names.reserve(found.size());
-  for (const auto& [key, name] : found) names.push_back(Child(dir, name));
+  names.reserve(candidates.size());
+  for (const DirEntry& entry : candidates) {
+    names.push_back(Child(dir, entry.name));
+  }
   return names;
 }
 

@@ -17,6 +17,11 @@ bool StartsWithIgnoringCase(std::string_view name, std::string_view prefix) {
   return true;
 }
 
+std::unique_ptr<WriteStream> FileSystem::CreateNew(const std::string& path) {
+  if (Stat(path) != EntryKind::kNone) return nullptr;
+  return OpenWrite(path, /*append=*/false);
+}
+
 std::vector<DirEntry> FileSystem::ListPrefix(const std::string& dir,
                                              std::string_view prefix) {
   std::vector<DirEntry> entries = List(dir);

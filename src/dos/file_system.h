@@ -74,6 +74,11 @@ class FileSystem {
   virtual std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                                  bool append) = 0;
 
+  // Creates a file for writing that must not exist yet; nullptr when the
+  // name is taken (by anything, a dangling link included). Throws as
+  // OpenWrite.
+  virtual std::unique_ptr<WriteStream> CreateNew(const std::string& path);
+
   // The entries of a folder, "." and ".." left out, in no particular order.
   // Throws 76 when the folder does not exist.
   virtual std::vector<DirEntry> List(const std::string& dir) = 0;

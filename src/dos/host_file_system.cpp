@@ -203,6 +203,18 @@ std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
   return std::make_unique<HostWriteStream>(fd, path);
 }
 
+std::unique_ptr<WriteStream> HostFileSystem::CreateNew(
+    const std::string& path) {
+  CheckName(path, "create");
+  // One call both checks and creates, and never follows a link.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return nullptr;
+    ThrowFor(LastError(), "create", path);
+  }
+  return std::make_unique<HostWriteStream>(fd, path);
+}
+
 std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
   CheckName(dir, "list");
   DIR* handle = ::opendir(dir.c_str());

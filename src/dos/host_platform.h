@@ -16,6 +16,7 @@ class HostFileSystem : public FileSystem {
   std::unique_ptr<ReadStream> OpenRead(const std::string& path) override;
   std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                          bool append) override;
+  std::unique_ptr<WriteStream> CreateNew(const std::string& path) override;
   std::vector<DirEntry> List(const std::string& dir) override;
   void Copy(ReadStream& from, WriteStream& to) override;
   void Rename(const std::string& from, const std::string& to) override;

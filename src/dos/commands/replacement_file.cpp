@@ -13,14 +13,11 @@ namespace {
 // leftover of a killed run) is skipped.
 std::atomic<unsigned> temp_counter{0};
 
-std::string NewTempPath(FileSystem& fs, std::string_view host_dir) {
-  for (;;) {
-    char name[32];
-    std::snprintf(name, sizeof name, ".attxfer-%06u.tmp",
-                  temp_counter.fetch_add(1) % 1000000u);
-    std::string path = HostChild(host_dir, name);
-    if (fs.Stat(path) == EntryKind::kNone) return path;
-  }
+std::string NextTempPath(std::string_view host_dir) {
+  char name[32];
+  std::snprintf(name, sizeof name, ".attxfer-%06u.tmp",
+                temp_counter.fetch_add(1) % 1000000u);
+  return HostChild(host_dir, name);
 }
 
 }  // namespace
@@ -44,8 +41,11 @@ std::string_view HostBaseName(std::string_view host_path) {
 }
 
 ReplacementFile::ReplacementFile(FileSystem& fs, std::string_view host_dir)
-    : fs_(fs), temp_path_(NewTempPath(fs, host_dir)) {
-  stream_ = fs_.OpenWrite(temp_path_, /*append=*/false);
+    : fs_(fs) {
+  do {
+    temp_path_ = NextTempPath(host_dir);
+    stream_ = fs_.CreateNew(temp_path_);
+  } while (!stream_);
 }
 
 ReplacementFile::~ReplacementFile() {

@@ -173,6 +173,21 @@ TYPED_TEST(FileSystemContractTest, ReplacePutsTheNewFileInPlace) {
   EXPECT_EQ("new bytes", this->Get("old"));
 }
 
+TYPED_TEST(FileSystemContractTest, CreateNewNeverTakesAName) {
+  this->Put("taken", "kept");
+  this->fs().MakeDirectory(this->Path("dir"));
+  EXPECT_EQ(nullptr, this->fs().CreateNew(this->Path("taken")));
+  EXPECT_EQ(nullptr, this->fs().CreateNew(this->Path("dir")));
+  EXPECT_EQ("kept", this->Get("taken"));
+  std::unique_ptr<WriteStream> out = this->fs().CreateNew(this->Path("fresh"));
+  ASSERT_NE(nullptr, out);
+  out->Write("new");
+  out->Close();
+  EXPECT_EQ("new", this->Get("fresh"));
+  ExpectDosError(kPathNotFound,
+                 [&] { this->fs().CreateNew(this->Path("nodir/x")); });
+}
+
 TYPED_TEST(FileSystemContractTest, FailuresGiveTheDosNumbers) {
   FileSystem& fs = this->fs();
   this->Put("file", "x");
