@@ -218,6 +218,13 @@ void CachingFileSystem::Move(const std::string& from, const std::string& to,
   }
   // One folder: one stamp before and one after cover both names.
   std::optional<std::string> before = StampOfParent(from);
+  if (replace && before) {
+    // Nothing to swap with where the folder, as kept and unchanged, has no
+    // such name: a rename does the same in one call.
+    auto kept = listings_.find(from_dir);
+    replace = !(kept->second.stamp() == *before &&
+                !kept->second.IsDirectory(to_name).has_value());
+  }
   try {
     move();
   } catch (...) {

@@ -331,19 +331,16 @@ std::optional<std::string> HostFileSystem::DirectoryStamp(
     return std::nullopt;
   }
   // The change time moves with every entry created, renamed or removed;
-  // the inode and device tell a folder replaced by another.
-  std::string stamp;
-  for (long long part :
-       {static_cast<long long>(st.st_dev), static_cast<long long>(st.st_ino),
-        static_cast<long long>(st.st_ctim.tv_sec),
-        static_cast<long long>(st.st_ctim.tv_nsec),
-        static_cast<long long>(st.st_mtim.tv_sec),
-        static_cast<long long>(st.st_mtim.tv_nsec),
-        static_cast<long long>(st.st_size)}) {
-    stamp += std::to_string(part);
-    stamp += ':';
-  }
-  return stamp;
+  // the inode and device tell a folder replaced by another. Kept as the
+  // raw numbers: it is compared, never shown.
+  const long long parts[] = {static_cast<long long>(st.st_dev),
+                             static_cast<long long>(st.st_ino),
+                             static_cast<long long>(st.st_ctim.tv_sec),
+                             static_cast<long long>(st.st_ctim.tv_nsec),
+                             static_cast<long long>(st.st_mtim.tv_sec),
+                             static_cast<long long>(st.st_mtim.tv_nsec),
+                             static_cast<long long>(st.st_size)};
+  return std::string(reinterpret_cast<const char*>(parts), sizeof parts);
 }
 
 }  // namespace dos

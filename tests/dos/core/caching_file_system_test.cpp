@@ -63,12 +63,15 @@ TEST_F(CachingFileSystemTest, KeepsTheListingAcrossTheRunsOwnChanges) {
   cached_.Rename("c/work/0new.d", "c/work/0abc.d");  // replaces it
   Create(cached_, "c/work/.attxfer-000001.tmp");
   cached_.Replace("c/work/.attxfer-000001.tmp", "c/work/0abc.d");
+  Create(cached_, "c/work/.attxfer-000002.tmp");
+  cached_.Replace("c/work/.attxfer-000002.tmp", "c/work/0new.x");  // new
   cached_.Remove("c/work/0abc.x");
   cached_.MakeDirectory("c/work/more");
   Create(cached_, "c/work/mime.txt");  // already there
   cached_.Rename("c/work/mime.txt", "c/spool/0abc.d");  // to another folder
   EXPECT_EQ(Truth("c/work"), Sorted(cached_.List("c/work")));
-  EXPECT_EQ((Names{"0abc.d", "more/", "sub/"}), Sorted(cached_.List("c/work")));
+  EXPECT_EQ((Names{"0abc.d", "0new.x", "more/", "sub/"}),
+            Sorted(cached_.List("c/work")));
   EXPECT_EQ((Names{"0abc.d"}), Sorted(cached_.ListPrefix("c/work", "0A")));
   EXPECT_EQ(Names{"c/work"}, memory_.listed);
 }
