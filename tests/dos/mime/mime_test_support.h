@@ -18,27 +18,11 @@
 #include "dos/mime/decoder.h"
 #include "dos/short_name.h"
 #include "support/fakes.h"
+#include "support/string_streams.h"
 
 namespace dos::mime::testing {
 
-class StringReadStream : public ReadStream {
- public:
-  // `piece` 0: as much as asked for.
-  explicit StringReadStream(std::string bytes, std::size_t piece = 0)
-      : bytes_(std::move(bytes)), piece_(piece) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    n = std::min(n, bytes_.size() - pos_);
-    if (piece_ != 0) n = std::min(n, piece_);
-    std::memcpy(buf, bytes_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
+using testing_support::StringReadStream;
 
 // Short name -> bytes. A file appears when its stream is closed, as with
 // the real target's rename.
