@@ -1,4 +1,5 @@
 #include "dos/short_name.h"
+#include "dos/ascii_case.h"
 
 #include <algorithm>
 #include <array>
@@ -13,18 +14,6 @@ namespace {
 
 constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtWidth = 3;
-
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // A byte a DOS file name cannot hold, or that the command interpreter or a
 // host path would read as more than a letter. The dot is judged by the
@@ -158,7 +147,7 @@ ShortName Unique(const ShortName& name, IsTaken is_taken, unsigned& n) {
 
 std::string Key(const ShortName& name) {
   std::string key = name.file + "." + name.ext;
-  for (char& c : key) c = UpperAscii(c);
+  for (char& c : key) c = UpperAsciiChar(c);
   return key;
 }
 

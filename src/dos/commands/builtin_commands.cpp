@@ -11,6 +11,7 @@
 
 #include "dos/commands/dir_command.h"
 #include "dos/commands/interpreter.h"
+#include "dos/ascii_case.h"
 #include "dos/commands/line_ends.h"
 #include "dos/commands/replacement_file.h"
 #include "dos/dos_error.h"
@@ -22,16 +23,6 @@ namespace {
 // Big enough to stream at disk speed, small enough that memory does not
 // grow with the file.
 constexpr std::size_t kChunkSize = 256 * 1024;
-
-char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = UpperChar(c);
-  return upper;
-}
 
 bool MissingParameter(CommandContext& context,
                       const std::vector<std::string>& args,
@@ -58,7 +49,7 @@ std::string_view CommonPrefix(const std::vector<std::string>& paths) {
     const std::string_view name = HostBaseName(path);
     std::size_t n = 0;
     while (n < prefix.size() && n < name.size() &&
-           UpperChar(prefix[n]) == UpperChar(name[n])) {
+           UpperAsciiChar(prefix[n]) == UpperAsciiChar(name[n])) {
       ++n;
     }
     prefix = prefix.substr(0, n);
@@ -107,7 +98,7 @@ void CopyCommand(CommandContext& context,
   for (const DirEntry& entry :
        fs.ListPrefix(target_dir, CommonPrefix(sources))) {
     if (!entry.is_directory) {
-      existing[UpperAscii(entry.name)].push_back(entry.name);
+      existing[UpperAsciiCopy(entry.name)].push_back(entry.name);
     }
   }
   for (const std::string& source : sources) {
@@ -117,7 +108,7 @@ void CopyCommand(CommandContext& context,
       context.console.ErrorLine("File cannot be copied onto itself");
       continue;
     }
-    std::vector<std::string>& same = existing[UpperAscii(name)];
+    std::vector<std::string>& same = existing[UpperAsciiCopy(name)];
     std::erase(same, name);
     if (same.empty()) {
       CopyFile(fs, source, target_dir, target);

@@ -1,4 +1,5 @@
 #include "dos/commands/dir_command.h"
+#include "dos/ascii_case.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,14 +12,6 @@
 namespace dos {
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 struct Listed {
   std::string base;  // upper case
@@ -60,7 +53,7 @@ std::string FileLine(const Listed& file) {
 
 // The folder part of the argument as DOS shows it.
 std::string FolderShown(std::string_view folder) {
-  std::string shown = UpperAscii(folder);
+  std::string shown = UpperAsciiCopy(folder);
   if (shown.empty() || (shown.size() == 2 && shown[1] == ':')) shown += '\\';
   return shown;
 }
@@ -94,9 +87,9 @@ void DirCommand(CommandContext& context,
     Listed file;
     file.host_name = std::string(HostBaseName(path));
     const std::size_t dot = file.host_name.find('.');
-    file.base = UpperAscii(file.host_name.substr(0, dot));
+    file.base = UpperAsciiCopy(file.host_name.substr(0, dot));
     if (dot != std::string::npos) {
-      file.ext = UpperAscii(file.host_name.substr(dot + 1));
+      file.ext = UpperAsciiCopy(file.host_name.substr(dot + 1));
     }
     file.info = paths.fs().Info(path);
     files.push_back(std::move(file));
@@ -109,7 +102,7 @@ void DirCommand(CommandContext& context,
   const bool has_drive = folder.size() >= 2 && folder[1] == ':';
   if (has_drive) {
     std::string volume = " Volume in drive ";
-    volume += UpperAscii(folder.substr(0, 1));
+    volume += UpperAsciiCopy(folder.substr(0, 1));
     volume += " has no label";
     context.Output(volume);
   } else {

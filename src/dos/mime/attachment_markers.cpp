@@ -1,4 +1,5 @@
 #include "dos/mime/attachment_markers.h"
+#include "dos/ascii_case.h"
 
 #include <array>
 #include <cstddef>
@@ -24,10 +25,6 @@ constexpr std::array<MarkerType, 5> kMarkers = {{
     {"text/plain;", Marker::kTextPlain},
 }};
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether the line holds "content-type: " in any case: the cheap test that
 // spares most lines (every body line) a lower-cased copy.
 bool MayHoldMarker(std::string_view line) {
@@ -44,7 +41,7 @@ bool MayHoldMarker(std::string_view line) {
       const char* name = at - kName.size();
       bool same = true;
       for (std::size_t i = 0; i < kName.size() && same; ++i) {
-        same = LowerAscii(name[i]) == kName[i];
+        same = LowerAsciiChar(name[i]) == kName[i];
       }
       if (same) return true;
     }

@@ -10,29 +10,11 @@
 #include "dos/commands/replacement_file.h"
 #include "dos/dos_error.h"
 #include "dos/mime/decoder.h"
+#include "dos/ascii_case.h"
 
 namespace dos::mime {
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A decoded file, written under a temporary name in DIR and renamed over
 // its short name when complete: no reader sees half an attachment, and a
@@ -65,7 +47,7 @@ class DirectoryTarget : public DecodeTarget {
   DirectoryTarget(FileSystem& fs, std::string host_dir)
       : fs_(fs), host_dir_(std::move(host_dir)) {
     for (DirEntry& entry : fs_.List(host_dir_)) {
-      Entry& known = index_[UpperAscii(entry.name)];
+      Entry& known = index_[UpperAsciiCopy(entry.name)];
       known.is_directory = known.is_directory || entry.is_directory;
       known.names.push_back(std::move(entry.name));
     }
@@ -77,7 +59,7 @@ class DirectoryTarget : public DecodeTarget {
 
   std::unique_ptr<WriteStream> Create(const std::string& short_name) override {
     const std::string name = DosName(short_name);
-    Entry& known = index_[UpperAscii(name)];
+    Entry& known = index_[UpperAsciiCopy(name)];
     if (known.is_directory) {
       throw DosError(kPathFileAccessError, "a folder: " + short_name);
     }
@@ -87,7 +69,7 @@ class DirectoryTarget : public DecodeTarget {
   }
 
   void Remove(const std::string& short_name) override {
-    auto it = index_.find(UpperAscii(DosName(short_name)));
+    auto it = index_.find(UpperAsciiCopy(DosName(short_name)));
     if (it == index_.end() || it->second.is_directory) return;
     for (const std::string& name : it->second.names) {
       const std::string path = HostChild(host_dir_, name);

@@ -1,20 +1,11 @@
 #include "dos/mime/mime_fields.h"
+#include "dos/ascii_case.h"
 
 #include <algorithm>
 
 namespace dos::mime {
 
 namespace {
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lowered(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
-  return lower;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -30,21 +21,21 @@ std::string_view TrimBlanks(std::string_view text) {
 std::string FieldName(std::string_view field) {
   const std::size_t colon = field.find(':');
   if (colon == std::string_view::npos) return "";
-  return Lowered(TrimBlanks(field.substr(0, colon)));
+  return LowerAsciiCopy(TrimBlanks(field.substr(0, colon)));
 }
 
 // The first word of the field's value, lower case: up to any of `stops`.
 std::string FirstWord(std::string_view field, std::string_view stops) {
   std::string_view value = field.substr(field.find(':') + 1);
   value = TrimBlanks(value);
-  return Lowered(value.substr(0, value.find_first_of(stops)));
+  return LowerAsciiCopy(value.substr(0, value.find_first_of(stops)));
 }
 
 }  // namespace
 
 std::optional<std::string> FieldParameter(std::string_view field,
                                           std::string_view name) {
-  const std::string lower = Lowered(field);
+  const std::string lower = LowerAsciiCopy(field);
   const std::string key = std::string(name) + "=";
   const std::size_t at = lower.find(key);
   if (at == std::string::npos) return std::nullopt;
