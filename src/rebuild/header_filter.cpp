@@ -38,7 +38,7 @@ bool FilterHeaderLine(std::string& line) {
   const std::string lower = LowerAscii(line);
   for (std::string_view marker : kMarkers) {
     if (lower.find(marker) != std::string::npos) {
-      line = " ";
+      line.assign(1, ' ');
       return false;
     }
   }

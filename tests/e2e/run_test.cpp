@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,9 +38,11 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 // The log with the date and time in its name masked.
 std::vector<std::string> MaskedLog(const TempFolder& folder) {
   std::vector<std::string> lines = folder.LogLines();
-  if (!lines.empty())
-    lines[0] = std::regex_replace(lines[0], std::regex("^OPEN #9: [0-9]{8}\\.log"),
-                                  "OPEN #9: MMDDHHMM.log");
+  const std::string head = "OPEN #9: ";
+  if (!lines.empty() && lines[0].rfind(head, 0) == 0 && lines[0].size() >= head.size() + 12 &&
+      lines[0].compare(head.size() + 8, 4, ".log") == 0 &&
+      lines[0].find_first_not_of("0123456789", head.size()) == head.size() + 8)
+    lines[0].replace(head.size(), 8, "MMDDHHMM");
   return lines;
 }
 

@@ -24,10 +24,12 @@ std::vector<std::string> Lines(const std::string& input, std::size_t piece) {
     if (lines.long_line()) {
       std::size_t rest = 0;
       lines.Rest([&](std::string_view bytes) { rest += bytes.size(); });
-      line += "+" + std::to_string(rest);
+      line.push_back('+');
+      line.append(std::to_string(rest));
     }
     const char* ends[] = {"EOF", "LF", "CRLF", "CR"};
-    line += "|" + std::string(ends[static_cast<int>(lines.end())]);
+    line.push_back('|');
+    line.append(ends[static_cast<int>(lines.end())]);
     shown.push_back(line);
   }
   return shown;
