@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 #include "dos/environment.h"
 
@@ -11,29 +12,6 @@ namespace {
 
 constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtWidth = 3;
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
-std::string Lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
-}
-
-std::string Uppered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
 
 // Characters DOS refuses in a file name (the dot is handled by the caller).
 bool IsNameCharacter(char c) {
@@ -91,7 +69,7 @@ void Pattern::Expand(std::string_view part, char* out, std::size_t width) {
       std::fill(out + i, out + width, '?');
       break;
     }
-    out[i] = Upper(part[i]);
+    out[i] = UpperAsciiChar(part[i]);
   }
 }
 
@@ -99,7 +77,7 @@ bool Pattern::MatchPart(const char* expanded, std::size_t width,
                         std::string_view part) {
   if (part.size() > width) return false;
   for (std::size_t i = 0; i < width; ++i) {
-    char c = i < part.size() ? Upper(part[i]) : ' ';
+    char c = i < part.size() ? UpperAsciiChar(part[i]) : ' ';
     if (expanded[i] != '?' && expanded[i] != c) return false;
   }
   return true;
@@ -147,8 +125,8 @@ std::optional<std::string> ChooseEntry(const std::vector<DirEntry>& matches,
     }
     const std::string& held = entry.name;
     if (held == name) exact = &held;
-    if (held == Lowered(name)) lowered = &held;
-    if (held == Uppered(name)) uppered = &held;
+    if (held == LowerAsciiCopy(name)) lowered = &held;
+    if (held == UpperAsciiCopy(name)) uppered = &held;
     if (!lowest || held < *lowest) lowest = &held;
   }
   for (const std::string* choice : {exact, lowered, uppered, lowest}) {
@@ -170,7 +148,7 @@ std::optional<std::string> FindEntryByStat(FileSystem& fs,
   other_kind = false;
   EntryKind wanted =
       want == Want::kFile ? EntryKind::kFile : EntryKind::kDirectory;
-  const std::string candidates[] = {name, Lowered(name), Uppered(name)};
+  const std::string candidates[] = {name, LowerAsciiCopy(name), UpperAsciiCopy(name)};
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && candidates[i] == candidates[0]) continue;
     if (i == 2 && candidates[2] == candidates[1]) continue;
@@ -211,7 +189,7 @@ DriveMap DriveMapFromEnvironment(Environment& env, FileSystem& fs,
       drives[letter] = *value;
       continue;
     }
-    for (char folder : {Lower(letter), letter}) {
+    for (char folder : {LowerAsciiChar(letter), letter}) {
       std::string path = Child(current_dir, std::string(1, folder));
       if (fs.Stat(path) == EntryKind::kDirectory) {
         drives[letter] = path;
@@ -255,7 +233,7 @@ ParsedPath Parse(const DriveMap& drives, const std::string& current_dir,
   ParsedPath parsed;
   std::string_view rest = dos_path;
   if (rest.size() >= 2 && rest[1] == ':') {
-    char letter = Upper(rest[0]);
+    char letter = UpperAsciiChar(rest[0]);
     auto it = drives.find(letter);
     if (it == drives.end()) {
       throw DosError(kPathNotFound,
@@ -311,7 +289,7 @@ std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
   for (std::size_t i = 0; i < count; ++i) {
     std::string key = dir;
     key += '\0';
-    key += Uppered(parsed.names[i]);
+    key += UpperAsciiCopy(parsed.names[i]);
     auto known = memo.find(key);
     if (known != memo.end()) {
       dir = known->second;
@@ -456,8 +434,8 @@ std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
   auto before = [](const DirEntry& a, const DirEntry& b) {
     const std::size_t n = std::min(a.name.size(), b.name.size());
     for (std::size_t i = 0; i < n; ++i) {
-      const char x = Upper(a.name[i]);
-      const char y = Upper(b.name[i]);
+      const char x = UpperAsciiChar(a.name[i]);
+      const char y = UpperAsciiChar(b.name[i]);
       if (x != y) {
         return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
       }
