@@ -11,8 +11,11 @@ std::string Num(int value) {
   return text;
 }
 
+const char* Version() { return ATTXFER_VERSION; }
+
 std::string IdentificationLine() {
-  return " ATTXFER version 1.0.0 - MIME to UU attachment converter for UUCP mail";
+  return std::string(" ATTXFER version ") + Version() +
+         " - MIME to UU attachment converter for UUCP mail";
 }
 
 void RunContext::ShowBanner() {

@@ -30,6 +30,9 @@ std::string Num(int value);
 
 // The identification line: names the program and its version. It stands in
 // the log, the banner and the footer of every rebuilt message.
+// The program's version, set once as the CMake project version.
+const char* Version();
+
 std::string IdentificationLine();
 
 struct RunContext {

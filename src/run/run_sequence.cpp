@@ -22,8 +22,6 @@
 namespace run {
 namespace {
 
-constexpr char kVersion[] = "1.0.0";
-
 std::string TwoDigits(int value) {
   std::string text = std::to_string(value);
   return text.size() < 2 ? "0" + text : text;
@@ -157,17 +155,31 @@ int RunStages(RunState& state) {
 }
 
 void PrintHelp(dos::Console& console) {
-  console.WriteLine("Usage: attxfer");
-  console.WriteLine("");
-  console.WriteLine(
-      "Rebuilds every MIME attachment of the mail in the UUCP spool as a");
-  console.WriteLine(
-      "message of its own with the attachment UU-encoded. Reads attxfer.cfg");
-  console.WriteLine(
-      "from the current folder and writes the run log MMDDHHMM.log there.");
-  console.WriteLine("");
-  console.WriteLine("  --help     show this text and exit");
-  console.WriteLine("  --version  show the version and exit");
+  static const char* const kLines[] = {
+      "Usage: attxfer",
+      "",
+      "Rebuilds every MIME attachment of the mail in the UUCP spool as a",
+      "message of its own with the attachment UU-encoded. Reads attxfer.cfg",
+      "from the current folder and writes the run log MMDDHHMM.log there.",
+      "A run takes no arguments.",
+      "",
+      "  --help     show this text and exit",
+      "  --version  show the version and exit",
+      "",
+      "Environment:",
+      "  ATTXFER_DRIVE_X          host folder for DOS drive X: (any letter,",
+      "                           upper case); unset, the folder x or X in",
+      "                           the current folder",
+      "  ATTXFER_SUPPORT_ADDRESS  support address shown by the error messages",
+      "                           (default " ATTXFER_SUPPORT_ADDRESS_DEFAULT ")",
+      "  ATTXFER_TEST_KILL_AFTER  test suite only: the run kills itself after",
+      "                           that many commands",
+      "",
+      "Exit status: 0 normal exit, 1 error exit (or another run is working",
+      "in this folder), 2 any other argument.",
+      "See attxfer(1).",
+  };
+  for (const char* line : kLines) console.WriteLine(line);
 }
 
 }  // namespace
@@ -180,7 +192,7 @@ int Main(dos::Platform& platform, int argc, char** argv) {
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      platform.console.WriteLine(std::string("attxfer ") + kVersion);
+      platform.console.WriteLine(std::string("attxfer ") + Version());
       return 0;
     }
     // A run takes no arguments: whatever was meant, it was not a run.

@@ -15,7 +15,7 @@ using e2e::SplitLines;
 using e2e::TempFolder;
 
 const char kIdentification[] =
-    " ATTXFER version 1.0.0 - MIME to UU attachment converter for UUCP mail";
+    " ATTXFER version " ATTXFER_VERSION " - MIME to UU attachment converter for UUCP mail";
 
 std::vector<std::string> Footer(const std::string& orig_name) {
   std::string padded = orig_name;

@@ -20,7 +20,7 @@ using e2e::TempFolder;
 
 std::vector<std::string> Banner() {
   return {" ",
-          " ATTXFER version 1.0.0 - MIME to UU attachment converter for UUCP mail",
+          " ATTXFER version " ATTXFER_VERSION " - MIME to UU attachment converter for UUCP mail",
           " Rebuilds every MIME attachment of your mail as UU text,",
           " so that a UU-only mail reader gets every file.",
           " ",
@@ -48,7 +48,7 @@ std::vector<std::string> MaskedLog(const TempFolder& folder) {
 
 std::vector<std::string> LogHead() {
   return {"OPEN #9: MMDDHHMM.log for output as #9",
-          " ATTXFER version 1.0.0 - MIME to UU attachment converter for UUCP mail",
+          " ATTXFER version " ATTXFER_VERSION " - MIME to UU attachment converter for UUCP mail",
           " "};
 }
 
@@ -170,6 +170,11 @@ TEST(RunTest, ArgumentsNeverStartARun) {
     EXPECT_EQ(folder.Log(), "");
     EXPECT_EQ(folder.Files(), (std::vector<std::string>{"attxfer.cfg", "c/SPOOL/0ABC.d"}));
   }
+  TempFolder folder;
+  EXPECT_EQ(folder.Run({"--version"}).out, "attxfer " ATTXFER_VERSION "\n");
+  const std::string help = folder.Run({"--help"}).out;
+  for (const char* variable : {"ATTXFER_DRIVE_X", "ATTXFER_SUPPORT_ADDRESS", "ATTXFER_TEST_KILL_AFTER"})
+    EXPECT_NE(help.find(variable), std::string::npos) << variable;
 }
 
 TEST(RunTest, RunLogThatCannotBeCreatedEndsWithStatusOne) {
