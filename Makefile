@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test asan fuzz bench clean
+.PHONY: all build demo test asan fuzz bench clean install package package-test
 
 all: build
 
@@ -25,6 +25,22 @@ asan:
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench
+
+# The binary, the man page, the documents and the example spool under PREFIX
+# (DESTDIR is honoured for staging).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/package/attxfer_VERSION_ARCH.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/package/*.deb
+
+# Installs the package on this machine, runs it, and removes it (root).
+package-test: package
+	sh tests/install/package_test.sh $$(ls $(BUILD)/package/attxfer_*.deb) \
+	  $$(sed -n 's/^project(attxfer VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
 
 # Each fuzz target for FUZZ_SECONDS seconds (clang's libFuzzer).
 FUZZ_SECONDS ?= 60

@@ -1,0 +1,44 @@
+#!/bin/sh
+# `cmake --install` into a staging folder: the files a user gets, the man
+# page as man shows it, --version, and the example run from the installed
+# files alone.
+# Usage: install_test.sh BUILD_FOLDER VERSION
+set -eu
+build=$1 version=$2
+here=$(cd "$(dirname "$0")" && pwd)
+stage=$(mktemp -d "${TMPDIR:-/tmp}/attxfer-install.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+fail() { echo "install: $*" >&2; exit 1; }
+
+prefix=$stage/prefix
+cmake --install "$build" --prefix "$prefix" > "$stage/install.out"
+
+for f in bin/attxfer share/man/man1/attxfer.1.gz share/doc/attxfer/examples/attxfer.cfg \
+         share/doc/attxfer/formats.md share/doc/attxfer/departures.md \
+         share/doc/attxfer/leniencies.md share/doc/attxfer/README.md; do
+  [ -f "$prefix/$f" ] || fail "missing $f"
+done
+for d in SPOOL WORK BACKUP; do
+  [ -d "$prefix/share/doc/attxfer/examples/c/$d" ] || fail "missing example folder c/$d"
+done
+[ -z "$(find "$prefix" -name .keep)" ] || fail ".keep files installed"
+
+[ "$("$prefix/bin/attxfer" --version)" = "attxfer $version" ] || fail "--version"
+
+# The man page: filled in for this prefix, and without roff warnings.
+page=$prefix/share/man/man1/attxfer.1.gz
+if gzip -dc "$page" | grep -q "@[A-Z_]*@"; then fail "man page placeholder left"; fi
+gzip -dc "$page" | grep -q "attxfer $version" || fail "man page does not name the version"
+gzip -dc "$page" | grep -q "$prefix/share/doc/attxfer/examples" || fail "man page examples path"
+if command -v man > /dev/null 2>&1; then
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 > /dev/null)
+  [ -z "$warnings" ] || fail "man page warnings: $warnings"
+  text=$(MANWIDTH=80 MANPAGER=cat man -l "$page" 2>/dev/null)
+  for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION DRIVES FILES "RUN LOG" \
+                 "EXIT STATUS" ENVIRONMENT EXAMPLES; do
+    printf '%s\n' "$text" | grep -q "^$section" || fail "man page lacks $section"
+  done
+fi
+
+sh "$here/example_run.sh" "$prefix/bin/attxfer" "$prefix/share/doc/attxfer/examples" "$stage"
+echo "install: ok ($prefix)"

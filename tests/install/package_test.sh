@@ -1,0 +1,47 @@
+#!/bin/sh
+# The Debian package on this machine, as a user meets it: dpkg -i, the
+# command on the PATH, `man attxfer`, the example run from the installed
+# files by an ordinary user, then dpkg --purge leaves nothing behind.
+# Needs root (dpkg); .ci/run runs it on a fresh machine.
+# Usage: package_test.sh PACKAGE.deb VERSION
+set -eu
+deb=$1 version=$2
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "package: $*" >&2; exit 1; }
+
+[ "$(id -u)" -eq 0 ] || fail "needs root to install the package"
+if dpkg-query -W -f '${Status}' attxfer 2>/dev/null | grep -q "ok installed"; then
+  fail "attxfer is already installed here; not touching it"
+fi
+
+dpkg -i "$deb"
+[ "$(command -v attxfer)" = /usr/bin/attxfer ] || fail "attxfer is not /usr/bin/attxfer"
+[ "$(attxfer --version)" = "attxfer $version" ] || fail "--version"
+
+# man finds the page by name, as a user types it.
+text=$(MANWIDTH=80 MANPAGER=cat man attxfer 2>&1) || fail "man attxfer: $text"
+printf '%s\n' "$text" | grep -q "^ATTXFER(1)" || fail "man attxfer shows no attxfer(1)"
+printf '%s\n' "$text" | grep -q "/usr/share/doc/attxfer/examples" || fail "man page examples path"
+
+# An ordinary user runs the example from the installed files.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/attxfer-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+if id nobody > /dev/null 2>&1 && command -v runuser > /dev/null 2>&1; then
+  chmod 777 "$scratch"
+  runuser -u nobody -- sh "$here/example_run.sh" /usr/bin/attxfer \
+    /usr/share/doc/attxfer/examples "$scratch"
+else
+  sh "$here/example_run.sh" /usr/bin/attxfer /usr/share/doc/attxfer/examples "$scratch"
+fi
+
+files=$(dpkg-query -L attxfer)
+dpkg --purge attxfer
+dpkg-query -W -f '${Status}' attxfer 2>/dev/null | grep -q "ok installed" &&
+  fail "still installed after dpkg --purge"
+for f in $files; do
+  case $f in
+    /usr/share/doc/attxfer*|/usr/bin/attxfer|/usr/share/man/man1/attxfer.1.gz)
+      [ ! -e "$f" ] || fail "left behind after removal: $f" ;;
+  esac
+done
+echo "package: ok ($deb installs, runs and is removed cleanly)"
