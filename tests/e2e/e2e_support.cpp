@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,7 +127,64 @@ std::string ReadAll(int fd) {
   return bytes;
 }
 
+// PATH and nothing else, then `env` (an empty value removes a variable).
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env) {
+  std::map<std::string, std::string> variables;
+  const char* path = std::getenv("PATH");
+  variables["PATH"] = path ? path : "/usr/bin:/bin";
+  for (const auto& [key, value] : env) {
+    if (value.empty())
+      variables.erase(key);
+    else
+      variables[key] = value;
+  }
+  std::vector<std::string> strings;
+  for (const auto& [key, value] : variables) strings.push_back(key + "=" + value);
+  return strings;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 }  // namespace
+
+RunResult TempFolder::RunOnTerminal(const std::map<std::string, std::string>& env) const {
+  std::vector<std::string> env_strings = ChildEnvironment(env);
+  std::vector<char*> envp = Pointers(env_strings);
+  std::vector<std::string> args = {ATTXFER_BINARY};
+  std::vector<char*> argp = Pointers(args);
+  char err_name[] = "/tmp/attxfer-e2e-err-XXXXXX";
+  int err_fd = mkstemp(err_name);
+
+  termios raw{};
+  cfmakeraw(&raw);
+  int master = -1;
+  RunResult result;
+  pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
+  if (pid == 0) {
+    if (chdir(path_.c_str()) != 0) _exit(126);
+    dup2(err_fd, 2);
+    execve(argp[0], argp.data(), envp.data());
+    _exit(127);
+  }
+  if (pid > 0) {
+    // Reading ends with EIO once the child has closed the terminal.
+    result.out = ReadAll(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    close(master);
+  }
+  lseek(err_fd, 0, SEEK_SET);
+  result.err = ReadAll(err_fd);
+  close(err_fd);
+  unlink(err_name);
+  return result;
+}
 
 RunResult RunProgram(const std::vector<std::string>& argv,
                      const fs::path& cwd,
@@ -142,24 +201,10 @@ RunResult RunProgram(const std::vector<std::string>& argv,
   }
   lseek(in_fd, 0, SEEK_SET);
 
-  std::map<std::string, std::string> variables;
-  const char* path = std::getenv("PATH");
-  variables["PATH"] = path ? path : "/usr/bin:/bin";
-  for (const auto& [key, value] : env) {
-    if (value.empty())
-      variables.erase(key);
-    else
-      variables[key] = value;
-  }
-  std::vector<std::string> env_strings;
-  for (const auto& [key, value] : variables) env_strings.push_back(key + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env_strings = ChildEnvironment(env);
+  std::vector<char*> envp = Pointers(env_strings);
   std::vector<std::string> args = argv;
-  std::vector<char*> argp;
-  for (std::string& s : args) argp.push_back(s.data());
-  argp.push_back(nullptr);
+  std::vector<char*> argp = Pointers(args);
 
   RunResult result;
   pid_t pid = fork();

@@ -43,6 +43,10 @@ class TempFolder {
   RunResult Run(const std::vector<std::string>& args = {},
                 const std::map<std::string, std::string>& env = {}) const;
 
+  // Runs the binary with a pseudo-terminal as its standard output (raw, so
+  // the bytes are as written); standard error goes to a file.
+  RunResult RunOnTerminal(const std::map<std::string, std::string>& env = {}) const;
+
   // The bytes of the one run log (*.log) in the folder; "" if none.
   std::string Log() const;
   // The log split into lines at CR LF.

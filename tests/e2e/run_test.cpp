@@ -145,6 +145,34 @@ TEST(RunTest, EmptySpoolGivesTheWholeLogAndScreen) {
   EXPECT_EQ(folder.Files("c"), std::vector<std::string>{});
 }
 
+TEST(RunTest, OnATerminalTheScreenIsClearedBeforeEachBanner) {
+  TempFolder piped;
+  piped.StandardLayout();
+  const e2e::RunResult on_pipe = piped.Run({}, kEnv);
+  const std::string& lines = on_pipe.out;
+  TempFolder folder;
+  folder.StandardLayout();
+  e2e::RunResult r = folder.RunOnTerminal(kEnv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The built-in commands' messages ("File not found" for the empty spool)
+  // stay on standard error.
+  EXPECT_EQ(r.err, on_pipe.err);
+
+  // The same lines as on a pipe, and only the clear sequence besides.
+  std::string expected;
+  const std::string banner = " \n" + Banner()[1] + "\n";
+  for (std::size_t at = 0, next; at < lines.size(); at = next) {
+    next = lines.find(banner, at + 1);
+    if (next == std::string::npos) next = lines.size();
+    if (lines.compare(at, banner.size(), banner) == 0) expected += "\x1b[H\x1b[2J";
+    expected += lines.substr(at, next - at);
+  }
+  EXPECT_EQ(r.out, expected);
+  std::size_t clears = 0;
+  for (std::size_t at = 0; (at = r.out.find("\x1b[", at)) != std::string::npos; at += 2) ++clears;
+  EXPECT_EQ(clears, 8u);  // four banners, two sequences each, nothing else
+}
+
 TEST(RunTest, ArgumentsNeverStartARun) {
   struct Case {
     std::vector<std::string> args;
