@@ -5,9 +5,10 @@ include(GNUInstallDirs)
 
 install(TARGETS attxfer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The man page names the documentation folder and the built-in support
-# address, so it is filled in at install time, when the prefix is known (the
-# package installs under /usr, `make install` under /usr/local by default).
+# The man page names the installed binary, the documentation folder and the
+# built-in support address, so it is filled in at install time, when the
+# prefix is known (the package installs under /usr, `make install` under
+# /usr/local by default).
 install(CODE "
   set(ATTXFER_MAN_SOURCE \"${PROJECT_SOURCE_DIR}/docs/attxfer.1\")
   set(ATTXFER_MAN_WORK \"${PROJECT_BINARY_DIR}/man\")
@@ -15,6 +16,7 @@ install(CODE "
   set(ATTXFER_MAN_SUPPORT \"${ATTXFER_SUPPORT_ADDRESS}\")
   set(ATTXFER_MAN_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
   set(ATTXFER_MAN_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(ATTXFER_MAN_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallManPage.cmake)
 
