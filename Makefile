@@ -39,8 +39,7 @@ package: build
 
 # Installs the package on this machine, runs it, and removes it (root).
 package-test: package
-	sh tests/install/package_test.sh $$(ls $(BUILD)/package/attxfer_*.deb) \
-	  $$(sed -n 's/^project(attxfer VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
+	sh tests/install/package_test.sh $$(ls $(BUILD)/package/attxfer_*.deb)
 
 # Each fuzz target for FUZZ_SECONDS seconds (clang's libFuzzer).
 FUZZ_SECONDS ?= 60

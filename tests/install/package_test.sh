@@ -3,9 +3,11 @@
 # command on the PATH, `man attxfer`, the example run from the installed
 # files by an ordinary user, then dpkg --purge leaves nothing behind.
 # Needs root (dpkg); .ci/run runs it on a fresh machine.
-# Usage: package_test.sh PACKAGE.deb VERSION
+# Usage: package_test.sh PACKAGE.deb
 set -eu
-deb=$1 version=$2
+deb=$1
+# The package's own version field: the program must name the same one.
+version=$(dpkg-deb -f "$deb" Version)
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "package: $*" >&2; exit 1; }
 
