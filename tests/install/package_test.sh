@@ -29,8 +29,12 @@ printf '%s\n' "$text" | grep -q "/usr/share/doc/attxfer/examples" || fail "man p
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/attxfer-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 if id nobody > /dev/null 2>&1 && command -v runuser > /dev/null 2>&1; then
+  # The checkout may sit in a folder only root can read: the user gets its
+  # own copy of the check.
   chmod 777 "$scratch"
-  runuser -u nobody -- sh "$here/example_run.sh" /usr/bin/attxfer \
+  cp "$here/example_run.sh" "$scratch/example_run.sh"
+  chmod 644 "$scratch/example_run.sh"
+  runuser -u nobody -- sh "$scratch/example_run.sh" /usr/bin/attxfer \
     /usr/share/doc/attxfer/examples "$scratch"
 else
   sh "$here/example_run.sh" /usr/bin/attxfer /usr/share/doc/attxfer/examples "$scratch"
