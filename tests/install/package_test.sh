@@ -16,6 +16,9 @@ if dpkg-query -W -f '${Status}' attxfer 2>/dev/null | grep -q "ok installed"; th
   fail "attxfer is already installed here; not touching it"
 fi
 
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/attxfer-package.XXXXXX")
+# A failing check must not leave the package on the machine.
+trap 'rm -rf "$scratch"; dpkg --purge attxfer > /dev/null 2>&1 || true' EXIT
 dpkg -i "$deb"
 [ "$(command -v attxfer)" = /usr/bin/attxfer ] || fail "attxfer is not /usr/bin/attxfer"
 [ "$(attxfer --version)" = "attxfer $version" ] || fail "--version"
@@ -26,8 +29,6 @@ printf '%s\n' "$text" | grep -q "^ATTXFER(1)" || fail "man attxfer shows no attx
 printf '%s\n' "$text" | grep -q "/usr/share/doc/attxfer/examples" || fail "man page examples path"
 
 # An ordinary user runs the example from the installed files.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/attxfer-package.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 if id nobody > /dev/null 2>&1 && command -v runuser > /dev/null 2>&1; then
   # The checkout may sit in a folder only root can read: the user gets its
   # own copy of the check.
