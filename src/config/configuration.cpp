@@ -10,15 +10,15 @@ constexpr char kConfigFile[] = "attxfer.cfg";
 constexpr char kNotInUse[] = "not in use at this time";
 
 // The screen lines of a bad directory item; the run then ends.
-[[noreturn]] void InvalidNameExit(run::RunContext& context,
+[[noreturn]] void InvalidNameExit(context::RunContext& context,
                                   const std::string& item) {
   context.Screen(" ");
   context.Screen(" " + item + " is an invalid file name (including path).");
   context.Screen(" ");
-  throw run::ErrorExitSignal{};
+  throw context::ErrorExitSignal{};
 }
 
-void CloseConfig(run::RunContext& context) {
+void CloseConfig(context::RunContext& context) {
   context.Log("CLOSE #1");
   context.channels.Close(kConfigChannel);
   context.CurrentFile = kNotInUse;
@@ -35,7 +35,7 @@ std::string CheckedAddress(const std::string& candidate) {
 
 }  // namespace
 
-void ReadConfiguration(run::RunContext& context, Settings& settings) {
+void ReadConfiguration(context::RunContext& context, Settings& settings) {
   context.CurrentFile = kConfigFile;
   const std::string open_line =
       "OPEN #1: " + context.CurrentFile + " for input as #1";
@@ -90,7 +90,7 @@ void ReadConfiguration(run::RunContext& context, Settings& settings) {
         " You need to enter 3 file names (including path) in the "
         "configuration file.");
     context.Screen(" ");
-    throw run::ErrorExitSignal{};
+    throw context::ErrorExitSignal{};
   }
 
   context.Log(" Checking for valid e-mail address");
@@ -98,7 +98,7 @@ void ReadConfiguration(run::RunContext& context, Settings& settings) {
   settings.NotifyAddress = CheckedAddress(item);
 }
 
-void CheckDirectories(run::RunContext& context, Settings& settings) {
+void CheckDirectories(context::RunContext& context, Settings& settings) {
   struct Probe {
     const std::string* path;
     const char* label;
@@ -121,7 +121,7 @@ void CheckDirectories(run::RunContext& context, Settings& settings) {
   context.Screen(" All directories in configuration file exist.");
 }
 
-void ProbeDirectory(run::RunContext& context, Settings& settings) {
+void ProbeDirectory(context::RunContext& context, Settings& settings) {
   const std::string junk = settings.TestPath + "\\junk.txt";
   context.Log("OPEN #1: " + junk + " for output as #1");
   context.channels.OpenOutput(kConfigChannel, junk);

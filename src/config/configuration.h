@@ -2,22 +2,22 @@
 // three folders and the notification address, one item each), then proves
 // that each folder exists and can be written by creating and deleting
 // "junk.txt" in it. Any fault ends the run before a spool file is touched:
-// through run::ErrorExitSignal for a bad item, or a dos::DosError for the
+// through context::ErrorExitSignal for a bad item, or a dos::DosError for the
 // error trap (missing file, missing folder, read past the end).
 #pragma once
 
 #include "config/settings.h"
-#include "run/run_context.h"
+#include "context/run_context.h"
 
 namespace config {
 
 // Sets OriginalPath, WorkPath, BackupPath and NotifyAddress.
-void ReadConfiguration(run::RunContext& context, Settings& settings);
+void ReadConfiguration(context::RunContext& context, Settings& settings);
 
 // Probes OriginalPath, WorkPath and BackupPath in this order.
-void CheckDirectories(run::RunContext& context, Settings& settings);
+void CheckDirectories(context::RunContext& context, Settings& settings);
 
 // Probes settings.TestPath.
-void ProbeDirectory(run::RunContext& context, Settings& settings);
+void ProbeDirectory(context::RunContext& context, Settings& settings);
 
 }  // namespace config

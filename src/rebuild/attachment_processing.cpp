@@ -36,7 +36,7 @@ int EntriesOfMessage(const scan::AttachmentTable& table, int first) {
 }
 
 // A "temp.txt" left by an interrupted run must never be delivered.
-void RemoveStaleTempFile(run::RunContext& context,
+void RemoveStaleTempFile(context::RunContext& context,
                          const config::Settings& settings) {
   const std::string temp = InFolder(settings.WorkPath, "temp.txt");
   if (context.paths.Match(temp).empty()) return;
@@ -44,7 +44,7 @@ void RemoveStaleTempFile(run::RunContext& context,
 }
 
 // Reads the first TextLines lines of the message into TextBuffer.
-void ReadTextPart(run::RunContext& context, const config::Settings& settings,
+void ReadTextPart(context::RunContext& context, const config::Settings& settings,
                   const scan::AttachmentEntry& entry, RebuildState& state) {
   state.TextBuffer.clear();
   context.Log(" Finished clearing out any old message.");
@@ -64,7 +64,7 @@ void ReadTextPart(run::RunContext& context, const config::Settings& settings,
 }
 
 // The text part as the header-line filter leaves it, and the footer.
-void WriteTextPartAndFooter(run::RunContext& context,
+void WriteTextPartAndFooter(context::RunContext& context,
                             const config::Settings& settings,
                             const scan::AttachmentEntry& entry,
                             RebuildState& state) {
@@ -86,7 +86,7 @@ void WriteTextPartAndFooter(run::RunContext& context,
   context.channels.WriteLine(kNewDataChannel, " ");
   context.channels.WriteLine(kNewDataChannel,
                              " This file attachment processed by:");
-  context.channels.WriteLine(kNewDataChannel, run::IdentificationLine());
+  context.channels.WriteLine(kNewDataChannel, context::IdentificationLine());
   context.channels.WriteLine(kNewDataChannel, " ");
   context.channels.WriteLine(
       kNewDataChannel,
@@ -101,7 +101,7 @@ void WriteTextPartAndFooter(run::RunContext& context,
 // Branch A: the encoder's lines. A missing ".001" (53 with CurrentFile set to
 // AttachmentBaseName) is the trap's missing encoded attachment, with
 // "temp.txt" still open for appending.
-void AppendEncodedAttachment(run::RunContext& context,
+void AppendEncodedAttachment(context::RunContext& context,
                              const config::Settings& settings,
                              RebuildState& state) {
   const std::string temp = InFolder(settings.WorkPath, "temp.txt");
@@ -128,7 +128,7 @@ void AppendEncodedAttachment(run::RunContext& context,
 // Branch B: a text attachment's own lines, from the first line that names
 // it, to the message's end or until a line names the next attachment of the
 // same message.
-void AppendTextAttachment(run::RunContext& context,
+void AppendTextAttachment(context::RunContext& context,
                           const config::Settings& settings,
                           const scan::AttachmentTable& table,
                           RebuildState& state) {
@@ -184,7 +184,7 @@ bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number) {
   return table.Entry(number + 1).MsgName != table.Entry(number).MsgName;
 }
 
-void ProcessAttachment(run::RunContext& context,
+void ProcessAttachment(context::RunContext& context,
                        const config::Settings& settings,
                        scan::AttachmentTable& table, RebuildState& state) {
   const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
@@ -211,7 +211,7 @@ void ProcessAttachment(run::RunContext& context,
     if (!ReserveSequenceCodes(context, settings, entries, state)) {
       state.NotRebuiltMessage = entry.MsgName.Full();
       context.Log(" Not enough sequence codes are left for the" +
-                  run::Num(entries) + "attachments of message " +
+                  context::Num(entries) + "attachments of message " +
                   context.MessageName +
                   ": it stays in the incoming directory for a later run.");
       return;

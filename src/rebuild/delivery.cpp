@@ -20,7 +20,7 @@ namespace rebuild {
 namespace {
 
 // The host path of the file a DOS path names, or "" when there is none.
-std::string HostFile(run::RunContext& context, const std::string& dos_path) {
+std::string HostFile(context::RunContext& context, const std::string& dos_path) {
   std::vector<std::string> found = context.paths.Match(dos_path);
   return found.empty() ? std::string() : found.front();
 }
@@ -62,7 +62,7 @@ bool SameBytes(dos::FileSystem& fs, const std::string& a,
 // when it has one) stands in OriginalPath. The copy renames a whole file
 // into place, and the name was free before, so a file of the same size
 // there is this copy.
-bool NewPairDelivered(run::RunContext& context,
+bool NewPairDelivered(context::RunContext& context,
                       const config::Settings& settings) {
   const std::string& name = context.MessageName;
   for (const std::string ext : {".d", ".x"}) {
@@ -85,7 +85,7 @@ bool NewPairDelivered(run::RunContext& context,
 
 // Whether BackupPath holds every file of the old pair in OriginalPath byte
 // for byte (a backup of the same name from an earlier run may be there).
-bool BackupComplete(run::RunContext& context,
+bool BackupComplete(context::RunContext& context,
                     const config::Settings& settings,
                     const std::string& old_name) {
   for (const std::string& original :
@@ -103,7 +103,7 @@ bool BackupComplete(run::RunContext& context,
 // files of the entry, and after the message's last entry its work copies,
 // leave WorkPath; nothing is copied into or deleted from OriginalPath or
 // BackupPath.
-void CleanUpNotRebuilt(run::RunContext& context,
+void CleanUpNotRebuilt(context::RunContext& context,
                        const config::Settings& settings,
                        const scan::AttachmentTable& table,
                        const RebuildState& state) {
@@ -126,7 +126,7 @@ void CleanUpNotRebuilt(run::RunContext& context,
 
 }  // namespace
 
-void Delivery(run::RunContext& context, const config::Settings& settings,
+void Delivery(context::RunContext& context, const config::Settings& settings,
               const scan::AttachmentTable& table, RebuildState& state) {
   const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
   if (!state.NotRebuiltMessage.empty() &&

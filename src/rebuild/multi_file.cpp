@@ -28,7 +28,7 @@ std::string UpperAscii(std::string_view text) {
 }
 
 // The codes whose "0" name has a data or control file in OriginalPath.
-std::set<std::string> CodesInUse(run::RunContext& context,
+std::set<std::string> CodesInUse(context::RunContext& context,
                                  const std::string& original_path) {
   std::set<std::string> codes;
   for (const std::string& host_path :
@@ -70,7 +70,7 @@ std::string FormatSequenceCode(SequencePosition position) {
   return code;
 }
 
-bool ReserveSequenceCodes(run::RunContext& context,
+bool ReserveSequenceCodes(context::RunContext& context,
                           const config::Settings& settings, int count,
                           RebuildState& state) {
   state.ReservedCodes.clear();
@@ -99,7 +99,7 @@ void RewriteControlLines(std::vector<std::string>& lines,
   }
 }
 
-void WriteControlFile(run::RunContext& context,
+void WriteControlFile(context::RunContext& context,
                       const config::Settings& settings,
                       const std::vector<std::string>& lines,
                       const std::string& line5_suffix) {
@@ -119,7 +119,7 @@ void WriteControlFile(run::RunContext& context,
   context.channels.Close(kNewControlChannel);
 }
 
-void MultiFile(run::RunContext& context, const config::Settings& settings,
+void MultiFile(context::RunContext& context, const config::Settings& settings,
                const scan::AttachmentTable& table, RebuildState& state) {
   if (IsFirstEntryOfMessage(table, context.CurrentEntry)) {
     state.ControlLines.clear();

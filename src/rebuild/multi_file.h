@@ -14,7 +14,7 @@
 
 #include "config/settings.h"
 #include "rebuild/rebuild.h"
-#include "run/run_context.h"
+#include "context/run_context.h"
 #include "scan/attachment_table.h"
 
 namespace rebuild {
@@ -33,7 +33,7 @@ std::string FormatSequenceCode(SequencePosition position);
 // OriginalPath once) and keeps them in state.ReservedCodes. Returns false,
 // reserving nothing, when fewer are left before C99ZZ. Throws 76 when
 // OriginalPath does not exist.
-bool ReserveSequenceCodes(run::RunContext& context,
+bool ReserveSequenceCodes(context::RunContext& context,
                           const config::Settings& settings, int count,
                           RebuildState& state);
 
@@ -47,7 +47,7 @@ void RewriteControlLines(std::vector<std::string>& lines,
 // Writes the non-empty `lines` as WorkPath\MessageName.x (channel 4, with its
 // OPEN and CLOSE log lines); `line5_suffix` is appended to a non-empty line
 // 5. Throws the channel's errors.
-void WriteControlFile(run::RunContext& context,
+void WriteControlFile(context::RunContext& context,
                       const config::Settings& settings,
                       const std::vector<std::string>& lines,
                       const std::string& line5_suffix);
@@ -58,7 +58,7 @@ void WriteControlFile(run::RunContext& context,
 // file); then takes the next reserved code, names the new message
 // (context.MessageName) and writes its control file in WorkPath, or none when
 // line 1 is empty. Throws the channels' errors.
-void MultiFile(run::RunContext& context, const config::Settings& settings,
+void MultiFile(context::RunContext& context, const config::Settings& settings,
                const scan::AttachmentTable& table, RebuildState& state);
 
 }  // namespace rebuild

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "run/run_context.h"
+#include "context/run_context.h"
 #include "scan/attachment_table.h"
 
 namespace rebuild {
@@ -69,7 +69,7 @@ bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number);
 // with CurrentFile == MessageName is a missing control file, 53 with
 // CurrentFile == AttachmentBaseName a missing encoded attachment (channel 2
 // then open for appending); anything else ends the run.
-void ProcessAttachment(run::RunContext& context,
+void ProcessAttachment(context::RunContext& context,
                        const config::Settings& settings,
                        scan::AttachmentTable& table, RebuildState& state);
 
@@ -82,7 +82,7 @@ void ProcessAttachment(run::RunContext& context,
 // ProcessAttachment and after the error trap's two recoveries. Throws the
 // log's errors, 76 for a missing folder, and the errors of reading the
 // files it compares (70, 57).
-void Delivery(run::RunContext& context, const config::Settings& settings,
+void Delivery(context::RunContext& context, const config::Settings& settings,
               const scan::AttachmentTable& table, RebuildState& state);
 
 // The error trap's branch for a missing control file (error 53 while
@@ -90,7 +90,7 @@ void Delivery(run::RunContext& context, const config::Settings& settings,
 // then not rebuilt (its later entries skip, Delivery copies and deletes
 // nothing of it outside WorkPath). The trap then calls Delivery. Throws
 // only the log's errors.
-void MissingControlFile(run::RunContext& context,
+void MissingControlFile(context::RunContext& context,
                         const config::Settings& settings,
                         scan::AttachmentTable& table, RebuildState& state);
 
@@ -100,7 +100,7 @@ void MissingControlFile(run::RunContext& context,
 // "error", the control file rewritten with NotifyAddress after line 5, and
 // both files converted to line-feed ends. The trap then calls Delivery.
 // Throws the channels' errors (52 when channel 2 is not open).
-void MissingEncodedAttachment(run::RunContext& context,
+void MissingEncodedAttachment(context::RunContext& context,
                               const config::Settings& settings,
                               scan::AttachmentTable& table,
                               RebuildState& state);

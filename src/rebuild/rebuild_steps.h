@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "run/run_context.h"
+#include "context/run_context.h"
 
 namespace rebuild {
 
@@ -20,14 +20,14 @@ inline std::string InFolder(std::string_view folder, std::string_view name) {
 }
 
 // Writes the command line to the run log, then runs it.
-inline void LogAndRun(run::RunContext& context, const std::string& line) {
+inline void LogAndRun(context::RunContext& context, const std::string& line) {
   context.Log(line);
   context.Command(line);
 }
 
 // Runs a command line and writes it to the run log first, followed by
 // `tail` (a few words on what it does).
-inline void LogAndRun(run::RunContext& context, const std::string& line,
+inline void LogAndRun(context::RunContext& context, const std::string& line,
                       std::string_view tail) {
   context.Log(line + std::string(tail));
   context.Command(line);

@@ -20,7 +20,7 @@ constexpr std::size_t kShortestNotifyAddress = 6;
 
 }  // namespace
 
-void MissingControlFile(run::RunContext& context,
+void MissingControlFile(context::RunContext& context,
                         const config::Settings& /*settings*/,
                         scan::AttachmentTable& table, RebuildState& state) {
   const std::string missing = "ERROR: The '" + context.CurrentFile +
@@ -43,7 +43,7 @@ void MissingControlFile(run::RunContext& context,
               " attachments are not rebuilt.");
 }
 
-void MissingEncodedAttachment(run::RunContext& context,
+void MissingEncodedAttachment(context::RunContext& context,
                               const config::Settings& settings,
                               scan::AttachmentTable& table,
                               RebuildState& state) {

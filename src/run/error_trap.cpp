@@ -6,6 +6,10 @@
 #include "rebuild/rebuild.h"
 
 namespace run {
+
+using context::kLogChannel;
+using context::Num;
+using context::RunContext;
 namespace {
 
 // When the trap or an exit cannot write the log any more (the disk that

@@ -20,6 +20,10 @@
 #endif
 
 namespace run {
+
+using context::kLogChannel;
+using context::Num;
+using context::RunContext;
 namespace {
 
 std::string TwoDigits(int value) {
@@ -116,7 +120,7 @@ int RunStages(RunState& state) {
   RunContext& context = state.context;
   try {
     context.Log("OPEN #9: " + context.CurrentFile + ".log for output as #9");
-    context.Log(IdentificationLine());
+    context.Log(context::IdentificationLine());
     context.Log(" ");
     context.ShowBanner();
   } catch (const dos::DosError& error) {
@@ -135,7 +139,7 @@ int RunStages(RunState& state) {
       context.ShowBanner();
     });
     if (!ok) return ErrorExit(state);
-  } catch (const ErrorExitSignal&) {
+  } catch (const context::ErrorExitSignal&) {
     return ErrorExit(state);
   }
 
@@ -192,7 +196,7 @@ int Main(dos::Platform& platform, int argc, char** argv) {
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      platform.console.WriteLine(std::string("attxfer ") + Version());
+      platform.console.WriteLine(std::string("attxfer ") + context::Version());
       return 0;
     }
     // A run takes no arguments: whatever was meant, it was not a run.

@@ -5,16 +5,16 @@
 
 #include "config/settings.h"
 #include "rebuild/rebuild.h"
-#include "run/run_context.h"
+#include "context/run_context.h"
 #include "scan/attachment_table.h"
 #include "scan/message_scan.h"
 
 namespace run {
 
 struct RunState {
-  explicit RunState(RunContext& context) : context(context) {}
+  explicit RunState(context::RunContext& context) : context(context) {}
 
-  RunContext& context;
+  context::RunContext& context;
   config::Settings settings;
   scan::ScanState scan;
   scan::AttachmentTable table;

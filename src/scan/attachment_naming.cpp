@@ -13,7 +13,7 @@ constexpr int kMessageChannel = 2;
 // Reads the next message line into CurrentLine and LowerLine. False when the
 // message has no further line: a header on a message's last lines is then a
 // naming that fails, not a read past the end that would stop every run.
-bool ReadFurtherLine(run::RunContext& context, ScanState& state) {
+bool ReadFurtherLine(context::RunContext& context, ScanState& state) {
   if (context.channels.Eof(kMessageChannel)) return false;
   state.CurrentLine = context.channels.ReadLine(kMessageChannel);
   state.LowerLine = LowerAscii(state.CurrentLine);
@@ -23,7 +23,7 @@ bool ReadFurtherLine(run::RunContext& context, ScanState& state) {
 // The attachment name from LowerLine or from one of the next two lines; the
 // marker line and the line after it are searched, a second further line is
 // read but never searched. nullopt when no usable name was found.
-std::optional<std::string> FindName(run::RunContext& context,
+std::optional<std::string> FindName(context::RunContext& context,
                                     ScanState& state) {
   for (int attempt = 1;; ++attempt) {
     std::optional<std::string> value = dos::NameParameterValue(state.LowerLine);
@@ -37,11 +37,11 @@ std::optional<std::string> FindName(run::RunContext& context,
 
 }  // namespace
 
-void NameAttachment(run::RunContext& context, ScanState& state,
+void NameAttachment(context::RunContext& context, ScanState& state,
                     AttachmentTable& table) {
   context.Log(" ");
   state.AttachmentsInMessage = CountUp(state.AttachmentsInMessage);
-  context.Log(" Attachment #: " + run::Num(state.AttachmentsInMessage) +
+  context.Log(" Attachment #: " + context::Num(state.AttachmentsInMessage) +
               " found, need to determine file name and extension.");
   state.NamingStatus = "good";
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "run/run_context.h"
+#include "context/run_context.h"
 
 namespace scan {
 
@@ -40,7 +40,7 @@ std::vector<std::string> AttachmentTable::ScanDump() const {
   for (const AttachmentEntry& e : entries_) {
     lines.push_back(" '" + e.MsgName.Full() + "' '" + e.File.Full() + "' '" +
                     e.Ext.Full() + "' '" + e.Type.Full() + "' '" +
-                    run::Num(e.AttNo) + "' '" + run::Num(e.TextLines) +
+                    context::Num(e.AttNo) + "' '" + context::Num(e.TextLines) +
                     "' '" + e.OrigName.Full() + "'");
   }
   return lines;

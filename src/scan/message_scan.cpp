@@ -49,7 +49,7 @@ static_assert(std::all_of(kMarkers.begin(), kMarkers.end(),
 // (after a good naming it holds a file name, not the line). Returns false
 // when a naming failed: the pass ends there and the line does not reach
 // mime.txt.
-bool TestMarkers(run::RunContext& context, ScanState& state,
+bool TestMarkers(context::RunContext& context, ScanState& state,
                  AttachmentTable& table) {
   // Every marker begins so, and LowerLine changes only when one is found:
   // most lines (all of an encoded body's) are dismissed by looking for the
@@ -84,7 +84,7 @@ bool TestMarkers(run::RunContext& context, ScanState& state,
 // every line feed follows a carriage return, where a line ends, so the
 // conversion did not happen (a full disk, a refused rename), and the
 // message's lines cannot be told apart.
-bool ScanLines(run::RunContext& context, ScanState& state,
+bool ScanLines(context::RunContext& context, ScanState& state,
                AttachmentTable& table) {
   while (true) {
     state.NamingStatus = "none";
@@ -103,7 +103,7 @@ bool ScanLines(run::RunContext& context, ScanState& state,
 
 // One message of the list, from its line-end conversion to its removal or
 // conversion back.
-void ScanMessage(run::RunContext& context, const config::Settings& settings,
+void ScanMessage(context::RunContext& context, const config::Settings& settings,
                  ScanState& state, AttachmentTable& table) {
   const std::string& work = settings.WorkPath;
   const std::string message = work + "\\" + context.MessageName + ".d";
@@ -199,7 +199,7 @@ void LowerAscii(std::string_view text, std::string& lower) {
   }
 }
 
-void ScanMessages(run::RunContext& context, const config::Settings& settings,
+void ScanMessages(context::RunContext& context, const config::Settings& settings,
                   ScanState& state, AttachmentTable& table) {
   const std::string& work = settings.WorkPath;
   context.Screen(

@@ -12,7 +12,7 @@
 
 #include "config/settings.h"
 #include "dos/short_name.h"
-#include "run/run_context.h"
+#include "context/run_context.h"
 #include "scan/attachment_table.h"
 
 namespace scan {
@@ -47,7 +47,7 @@ inline std::int16_t CountUp(std::int16_t value) {
 // A listed message whose data file is not found (53) is logged and skipped;
 // it still counts in MessageCount. Every other failure throws dos::DosError
 // for the error trap (53 for a missing zfiles.txt, 61/57 on writing, ...).
-void ScanMessages(run::RunContext& context, const config::Settings& settings,
+void ScanMessages(context::RunContext& context, const config::Settings& settings,
                   ScanState& state, AttachmentTable& table);
 
 // Called by the scan when `state.LowerLine` holds a marker; the message file
@@ -56,7 +56,7 @@ void ScanMessages(run::RunContext& context, const config::Settings& settings,
 // the message's end (a name that would need a missing line is "bad"). After
 // "good", LowerLine holds the name with its blanks made "_". Throws
 // dos::DosError only for a failing read or log write.
-void NameAttachment(run::RunContext& context, ScanState& state,
+void NameAttachment(context::RunContext& context, ScanState& state,
                     AttachmentTable& table);
 
 }  // namespace scan

@@ -4,7 +4,7 @@
 
 namespace scan {
 
-void CollectSpoolFiles(run::RunContext& context,
+void CollectSpoolFiles(context::RunContext& context,
                        const config::Settings& settings) {
   const std::string& work = settings.WorkPath;
   context.ShowBanner();

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "config/settings.h"
-#include "run/run_context.h"
+#include "context/run_context.h"
 
 namespace scan {
 
-void CollectSpoolFiles(run::RunContext& context,
+void CollectSpoolFiles(context::RunContext& context,
                        const config::Settings& settings);
 
 }  // namespace scan

@@ -27,7 +27,7 @@ std::string NewMessage(const std::string& subject, const std::string& name,
                        const std::string& bytes) {
   return Lines({"Subject: " + subject, "", " ",
                 " This file attachment processed by:",
-                run::IdentificationLine(), " ",
+                context::IdentificationLine(), " ",
                 " Original attachment File Name: " +
                     scan::FixedField<50>(name).Full(),
                 " ", "begin 644 " + name, "M" + bytes, "`", "end"});

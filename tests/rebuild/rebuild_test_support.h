@@ -53,7 +53,7 @@ inline void Trap(testing_support::StageFixture& fixture,
                  const config::Settings& settings,
                  scan::AttachmentTable& table, rebuild::RebuildState& state,
                  const dos::DosError& error) {
-  run::RunContext& context = fixture.context;
+  context::RunContext& context = fixture.context;
   ++context.ErrorCount;
   if (error.number() == dos::kFileNotFound &&
       context.CurrentFile == context.MessageName) {
@@ -143,7 +143,7 @@ inline const std::string kNewControlAA =
 
 // The six footer lines of a new message for `orig_name`.
 inline std::vector<std::string> Footer(const std::string& orig_name) {
-  return {" ", " This file attachment processed by:", run::IdentificationLine(),
+  return {" ", " This file attachment processed by:", context::IdentificationLine(),
           " ", " Original attachment File Name: " + scan::FixedField<50>(orig_name).Full(),
           " "};
 }

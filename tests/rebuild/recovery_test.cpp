@@ -49,7 +49,7 @@ TEST_F(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
                    {"c/spool/0C01AA.d",
                     Lines({"From: alice@example.org", "Subject: files", " ",
                            " This file attachment processed by:",
-                           run::IdentificationLine(), " ",
+                           context::IdentificationLine(), " ",
                            " Original attachment File Name: " +
                                scan::FixedField<50>("c.png").Full(),
                            " ", "begin 644 c.png", "MPNG-C", "`", "end"})},
@@ -139,7 +139,7 @@ TEST_F(RebuildTest, MissingEncodedAttachmentIsDeliveredWithANote) {
       (Files{{"c/spool/0C01AA.d",
               Lines({"Subject: mac file", "", " ",
                      " This file attachment processed by:",
-                     run::IdentificationLine(), " ",
+                     context::IdentificationLine(), " ",
                      " Original attachment File Name: " +
                          scan::FixedField<50>("photo.hqx").Full(),
                      " ", " ",

@@ -34,7 +34,7 @@ class ErrorTrapTest : public ::testing::Test {
     memory.AddDirectory("c/work");
     dos::RegisterStandardCommands(interpreter);
     context.SupportContactAddress = "help@example.net";
-    channels.OpenOutput(run::kLogChannel, "test.log");
+    channels.OpenOutput(context::kLogChannel, "test.log");
     state.settings.WorkPath = "C:\\WORK";
     state.settings.TestPath = "C:\\BACKUP";
     context.CurrentFile = "not in use at this time";
@@ -42,7 +42,7 @@ class ErrorTrapTest : public ::testing::Test {
   ~ErrorTrapTest() override { channels.CloseAll(); }
 
   std::vector<std::string> Log() {
-    channels.Flush(run::kLogChannel);
+    channels.Flush(context::kLogChannel);
     std::vector<std::string> lines;
     std::string bytes = memory.FileBytes("test.log");
     for (std::size_t start = 0; start < bytes.size();) {
@@ -59,7 +59,7 @@ class ErrorTrapTest : public ::testing::Test {
   dos::DosPaths paths;
   dos::Channels channels;
   dos::Interpreter interpreter;
-  run::RunContext context;
+  context::RunContext context;
   run::RunState state;
 };
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_context.h"
+#include "context/run_context.h"
 #include "scan/attachment_table.h"
 #include "scan/message_scan.h"
 #include "support/stage_fixture.h"
@@ -48,12 +48,12 @@ inline std::string DumpLine(std::string_view msg, std::string_view file,
                             int att_no, int text_lines,
                             std::string_view orig) {
   return " '" + Padded(msg, 8) + "' '" + Padded(file, 8) + "' '" +
-         Padded(ext, 3) + "' '" + Padded(type, 6) + "' '" + run::Num(att_no) +
-         "' '" + run::Num(text_lines) + "' '" + Padded(orig, 50) + "'";
+         Padded(ext, 3) + "' '" + Padded(type, 6) + "' '" + context::Num(att_no) +
+         "' '" + context::Num(text_lines) + "' '" + Padded(orig, 50) + "'";
 }
 
 inline std::string AttachmentFound(int number) {
-  return " Attachment #: " + run::Num(number) +
+  return " Attachment #: " + context::Num(number) +
          " found, need to determine file name and extension.";
 }
 

@@ -17,7 +17,7 @@ StageFixture::StageFixture()
     commands.emplace_back(line);
   };
   context.SupportContactAddress = "support@example.org";
-  channels.OpenOutput(run::kLogChannel, "test.log");
+  channels.OpenOutput(context::kLogChannel, "test.log");
 }
 
 StageFixture::~StageFixture() { channels.CloseAll(); }
@@ -32,7 +32,7 @@ config::Settings StageFixture::DefaultSettings() const {
 }
 
 std::vector<std::string> StageFixture::LogLines() {
-  channels.Flush(run::kLogChannel);
+  channels.Flush(context::kLogChannel);
   std::string bytes = fs.FileBytes("test.log");
   std::vector<std::string> lines;
   std::size_t start = 0;

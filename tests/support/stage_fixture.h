@@ -12,7 +12,7 @@
 #include "dos/channels.h"
 #include "dos/commands/interpreter.h"
 #include "dos/dos_paths.h"
-#include "run/run_context.h"
+#include "context/run_context.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
 
@@ -36,7 +36,7 @@ class StageFixture {
   dos::DosPaths paths;
   dos::Channels channels;
   dos::Interpreter interpreter;
-  run::RunContext context;
+  context::RunContext context;
   // Command lines the interpreter ran, in order.
   std::vector<std::string> commands;
 };

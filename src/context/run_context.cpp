@@ -1,6 +1,6 @@
-#include "run/run_context.h"
+#include "context/run_context.h"
 
-namespace run {
+namespace context {
 
 std::string Num(int value) {
   std::string text = value < 0 ? "-" : " ";
@@ -30,4 +30,4 @@ void RunContext::ShowBanner() {
   Screen(" ");
 }
 
-}  // namespace run
+}  // namespace context

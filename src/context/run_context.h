@@ -15,7 +15,7 @@
 #include "dos/console.h"
 #include "dos/dos_paths.h"
 
-namespace run {
+namespace context {
 
 // Thrown by a stage to end the run through ErrorExit after it has written
 // its own lines (the configuration stage's invalid-item exits).
@@ -70,4 +70,4 @@ struct RunContext {
   void ShowBanner();
 };
 
-}  // namespace run
+}  // namespace context
