@@ -55,7 +55,7 @@ class RecordingTarget : public dos::mime::DecodeTarget {
   std::unique_ptr<dos::WriteStream> Create(const std::string& short_name) override {
     fuzzing::CheckSafeShortName(fuzzing::ParseFileName(short_name),
                                 "decoder output");
-    Check(created.insert(fuzzing::Upper(short_name)).second,
+    Check(created.insert(dos::UpperAsciiCopy(short_name)).second,
           "one file per name in one input", short_name);
     return std::make_unique<CountingWriteStream>(total);
   }

@@ -13,8 +13,8 @@ bool IsSafeNameByte(char c) {
 }
 
 bool LooksReserved(const dos::ShortName& name) {
-  const std::string file = Upper(name.file);
-  const std::string ext = Upper(name.ext);
+  const std::string file = dos::UpperAsciiCopy(name.file);
+  const std::string ext = dos::UpperAsciiCopy(name.ext);
   const std::string whole = file + "." + ext;
   for (const char* own : {"TEMP.TXT", "MIME.TXT", "ZFILES.TXT", "DFILES.TXT",
                           "CODE.TXT", "JUNK.TXT"}) {

@@ -37,12 +37,4 @@ std::unique_ptr<dos::ReadStream> TricklingFileSystem::OpenRead(
   return std::make_unique<TricklingReadStream>(inner_.OpenRead(path), piece_);
 }
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 }  // namespace fuzzing

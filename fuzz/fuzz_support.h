@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/ascii_case.h"
 #include "dos/console.h"
 #include "dos/file_system.h"
 #include "dos/short_name.h"
@@ -64,9 +65,6 @@ void CheckSafeShortName(const dos::ShortName& name, std::string_view context);
 // The ShortName of a file name "FILE.EXT" or "FILE." or "FILE" as the decoder
 // hands it to its target; aborts when it has a second dot or a slash.
 dos::ShortName ParseFileName(std::string_view file_name);
-
-// ASCII case folding for comparisons of names.
-std::string Upper(std::string_view text);
 
 }  // namespace fuzzing
 

@@ -36,11 +36,11 @@ class NameTarget : public dos::mime::DecodeTarget {
     void Close() override {}
   };
   std::unique_ptr<dos::WriteStream> Create(const std::string& short_name) override {
-    created.insert(fuzzing::Upper(fuzzing::ParseFileName(short_name).FileName()));
+    created.insert(dos::UpperAsciiCopy(fuzzing::ParseFileName(short_name).FileName()));
     return std::make_unique<Sink>();
   }
   void Remove(const std::string& short_name) override {
-    removed.insert(fuzzing::Upper(fuzzing::ParseFileName(short_name).FileName()));
+    removed.insert(dos::UpperAsciiCopy(fuzzing::ParseFileName(short_name).FileName()));
   }
   std::set<std::string> created;
   std::set<std::string> removed;
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           message);
     dos::ShortName name{entry.File.Trimmed(), entry.Ext.Trimmed()};
     fuzzing::CheckSafeShortName(name, "table entry");
-    Check(names[message].insert(fuzzing::Upper(name.FileName())).second,
+    Check(names[message].insert(dos::UpperAsciiCopy(name.FileName())).second,
           "a short name once per message", name.FileName());
   }
 

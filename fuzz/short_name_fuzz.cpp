@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "dos/short_name.h"
 #include "fuzz_support.h"
 
@@ -19,18 +20,10 @@ namespace {
 
 using fuzzing::Check;
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 bool Taken(const dos::ShortName& name, const std::vector<dos::ShortName>& taken) {
-  const std::string whole = fuzzing::Upper(name.FileName());
+  const std::string whole = dos::UpperAsciiCopy(name.FileName());
   return std::any_of(taken.begin(), taken.end(), [&](const dos::ShortName& t) {
-    return fuzzing::Upper(t.FileName()) == whole;
+    return dos::UpperAsciiCopy(t.FileName()) == whole;
   });
 }
 
@@ -50,9 +43,9 @@ class Message {
   void Name(const dos::ShortName& split, bool compare) {
     const dos::ShortName unique = names_.Give(split);
     fuzzing::CheckSafeShortName(unique, "unique name");
-    Check(seen_.insert(fuzzing::Upper(unique.FileName())).second,
+    Check(seen_.insert(dos::UpperAsciiCopy(unique.FileName())).second,
           "a name is given once per message", unique.FileName());
-    if (fuzzing::Upper(split.ext) != "001") {
+    if (dos::UpperAsciiCopy(split.ext) != "001") {
       Check(unique.ext == split.ext, "the extension is kept", split.FileName());
     }
     if (!compare) return;
@@ -92,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The raw bytes as a name, as a decoder reading another header might.
     CheckSplit(dos::SplitShortName(raw));
 
-    const std::string lower = LowerAscii(raw);
+    const std::string lower = dos::LowerAsciiCopy(raw);
     const std::optional<std::string> value = dos::NameParameterValue(lower);
     const bool has_marker = lower.find("name=") != std::string::npos;
     Check(value.has_value() == has_marker, "a value exactly when name= is there");

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "dos/run_files.h"
+
 namespace config {
 namespace {
 
-constexpr int kConfigChannel = 1;
-constexpr char kConfigFile[] = "attxfer.cfg";
-constexpr char kNotInUse[] = "not in use at this time";
+using dos::run_files::kConfigChannel;
+using dos::run_files::kConfigFile;
+using dos::run_files::kProbeChannel;
+using dos::run_files::kProbeFile;
 
 // The screen lines of a bad directory item; the run then ends.
 [[noreturn]] void InvalidNameExit(context::RunContext& context,
@@ -19,9 +22,8 @@ constexpr char kNotInUse[] = "not in use at this time";
 }
 
 void CloseConfig(context::RunContext& context) {
-  context.Log("CLOSE #1");
-  context.channels.Close(kConfigChannel);
-  context.CurrentFile = kNotInUse;
+  context.Close(kConfigChannel);
+  context.CurrentFile = context::kNoFileInUse;
 }
 
 // An address needs six characters, an "@" and a "."; anything else becomes
@@ -37,14 +39,10 @@ std::string CheckedAddress(const std::string& candidate) {
 
 void ReadConfiguration(context::RunContext& context, Settings& settings) {
   context.CurrentFile = kConfigFile;
-  const std::string open_line =
-      "OPEN #1: " + context.CurrentFile + " for input as #1";
 
   // The first opening only proves that the file is there.
-  context.Log(open_line);
-  context.channels.OpenInput(kConfigChannel, kConfigFile);
-  context.Log("CLOSE #1");
-  context.channels.Close(kConfigChannel);
+  context.OpenInput(kConfigChannel, context.CurrentFile);
+  context.Close(kConfigChannel);
   context.Screen(context.CurrentFile +
                  " exists, so we will proceed with testing for valid "
                  "directories.");
@@ -55,8 +53,7 @@ void ReadConfiguration(context::RunContext& context, Settings& settings) {
   int items = 0;
   std::string item;
   context.Log(" ");
-  context.Log(open_line);
-  context.channels.OpenInput(kConfigChannel, kConfigFile);
+  context.OpenInput(kConfigChannel, context.CurrentFile);
   for (;;) {
     if (context.channels.Eof(kConfigChannel)) {
       CloseConfig(context);
@@ -72,8 +69,7 @@ void ReadConfiguration(context::RunContext& context, Settings& settings) {
     // until the run ends; the log's last line stays the OPEN line.
     if (item.size() < 3) InvalidNameExit(context, item);
     if (item[1] != ':') {
-      context.Log("CLOSE #1");
-      context.channels.Close(kConfigChannel);
+      context.Close(kConfigChannel);
       context.Log(" Invalid file name.");
       InvalidNameExit(context, item);
     }
@@ -122,11 +118,9 @@ void CheckDirectories(context::RunContext& context, Settings& settings) {
 }
 
 void ProbeDirectory(context::RunContext& context, Settings& settings) {
-  const std::string junk = settings.TestPath + "\\junk.txt";
-  context.Log("OPEN #1: " + junk + " for output as #1");
-  context.channels.OpenOutput(kConfigChannel, junk);
-  context.Log("CLOSE #1");
-  context.channels.Close(kConfigChannel);
+  const std::string junk = context::InFolder(settings.TestPath, kProbeFile);
+  context.OpenOutput(kProbeChannel, junk);
+  context.Close(kProbeChannel);
   context.Command("del " + junk);
   context.Log(" '" + settings.TestPath + "' is a valid path.");
 }

@@ -14,6 +14,7 @@
 #include "dos/commands/interpreter.h"
 #include "dos/console.h"
 #include "dos/dos_paths.h"
+#include "dos/run_files.h"
 
 namespace context {
 
@@ -21,19 +22,24 @@ namespace context {
 // its own lines (the configuration stage's invalid-item exits).
 struct ErrorExitSignal {};
 
-// The run log is always on this channel.
-inline constexpr int kLogChannel = 9;
+// CurrentFile between the files whose absence the error trap can explain.
+inline constexpr std::string_view kNoFileInUse = "not in use at this time";
 
 // A number as the log and the screen write it: a sign position (blank or
-// "-"), the digits, one trailing blank. Format(3) is " 3 ", Format(-1) "-1 ".
+// "-"), the digits, one trailing blank. Num(3) is " 3 ", Num(-1) "-1 ".
 std::string Num(int value);
 
-// The identification line: names the program and its version. It stands in
-// the log, the banner and the footer of every rebuilt message.
 // The program's version, set once as the CMake project version.
 const char* Version();
 
+// The identification line: names the program and its version. It stands in
+// the log, the banner and the footer of every rebuilt message.
 std::string IdentificationLine();
+
+// The DOS path of `name` in `folder`, joined by one backslash as every
+// command and log line builds it (a folder configured with a trailing
+// backslash keeps its doubled one).
+std::string InFolder(std::string_view folder, std::string_view name);
 
 struct RunContext {
   RunContext(dos::DosPaths& paths, dos::Channels& channels,
@@ -60,14 +66,28 @@ struct RunContext {
   // named it).
   std::string MessageName;
 
-  // One line to the run log (channel 9), ended by CR LF.
-  void Log(std::string_view line) { channels.WriteLine(kLogChannel, line); }
+  // One line to the run log, ended by CR LF.
+  void Log(std::string_view line) {
+    channels.WriteLine(dos::run_files::kLogChannel, line);
+  }
   // One screen line.
   void Screen(std::string_view line) { console.WriteLine(line); }
   // Runs a command line through the interpreter (never throws a DosError).
   void Command(std::string_view line) { interpreter.Run(line); }
+  // Writes the command line to the run log, followed by `tail` (a few words
+  // on what it does), then runs it.
+  void LogAndRun(const std::string& line, std::string_view tail = {});
   // Clears the screen and shows the banner.
   void ShowBanner();
+
+  // Each logs "OPEN #n: PATH for input as #n" (or output, or append), then
+  // opens the file on the channel; the log line stands before the opening,
+  // so a failed opening is the log's last line.
+  void OpenInput(int channel, const std::string& dos_path);
+  void OpenOutput(int channel, const std::string& dos_path);
+  void OpenAppend(int channel, const std::string& dos_path);
+  // Logs "CLOSE #n", then closes the channel.
+  void Close(int channel);
 };
 
 }  // namespace context

@@ -1,34 +1,13 @@
 #include "dos/caching_file_system.h"
 
+#include "dos/ascii_case.h"
+#include "dos/host_paths.h"
+
 namespace dos {
-namespace {
-
-struct HostPathParts {
-  std::string dir;
-  std::string name;
-};
-
-// Folder and name of a host path; a bare name lies in ".".
-HostPathParts SplitHostPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {std::string("."), path};
-  return {slash == 0 ? std::string("/") : path.substr(0, slash),
-          path.substr(slash + 1)};
-}
-
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
-
-}  // namespace
 
 CachingFileSystem::Listing::Index::iterator
 CachingFileSystem::Listing::Locate(std::string_view name) {
-  auto [it, end] = index_.equal_range(Folded(name));
+  auto [it, end] = index_.equal_range(UpperAsciiCopy(name));
   for (; it != end; ++it) {
     if (entries_[it->second].name == name) return it;
   }
@@ -37,7 +16,7 @@ CachingFileSystem::Listing::Locate(std::string_view name) {
 
 CachingFileSystem::Listing::Index::const_iterator
 CachingFileSystem::Listing::Locate(std::string_view name) const {
-  auto [it, end] = index_.equal_range(Folded(name));
+  auto [it, end] = index_.equal_range(UpperAsciiCopy(name));
   for (; it != end; ++it) {
     if (entries_[it->second].name == name) return it;
   }
@@ -51,7 +30,7 @@ void CachingFileSystem::Listing::Put(std::string_view name,
     entries_[it->second].is_directory = is_directory;
     return;
   }
-  index_.emplace(Folded(name), entries_.size());
+  index_.emplace(UpperAsciiCopy(name), entries_.size());
   entries_.push_back({std::string(name), is_directory});
 }
 
@@ -81,7 +60,7 @@ std::optional<bool> CachingFileSystem::Listing::IsDirectory(
 std::vector<DirEntry> CachingFileSystem::Listing::WithPrefix(
     std::string_view prefix) const {
   std::vector<DirEntry> found;
-  const std::string folded = Folded(prefix);
+  const std::string folded = UpperAsciiCopy(prefix);
   for (auto it = index_.lower_bound(folded);
        it != index_.end() && it->first.starts_with(folded); ++it) {
     found.push_back(entries_[it->second]);
@@ -119,26 +98,27 @@ std::vector<DirEntry> CachingFileSystem::ListPrefix(const std::string& dir,
   const Listing* listing = Current(dir, read);
   if (listing) return listing->WithPrefix(prefix);
   std::erase_if(read, [prefix](const DirEntry& entry) {
-    return !StartsWithIgnoringCase(entry.name, prefix);
+    return !StartsWithIgnoreCase(entry.name, prefix);
   });
   return read;
 }
 
 std::optional<std::string> CachingFileSystem::StampOfParent(
     const std::string& path) {
-  const std::string dir = SplitHostPath(path).dir;
+  const std::string dir = HostParent(path);
   if (listings_.find(dir) == listings_.end()) return std::nullopt;
   return inner_.DirectoryStamp(dir);
 }
 
 void CachingFileSystem::Forget(const std::string& path) {
-  listings_.erase(SplitHostPath(path).dir);
+  listings_.erase(HostParent(path));
 }
 
 void CachingFileSystem::Note(const std::string& path, bool exists,
                              bool is_directory,
                              const std::optional<std::string>& stamp_before) {
-  const auto [dir, name] = SplitHostPath(path);
+  const std::string dir = HostParent(path);
+  const std::string_view name = HostBaseName(path);
   auto it = listings_.find(dir);
   if (it == listings_.end()) return;
   // The listing is kept only when nothing but this run touched the folder
@@ -200,8 +180,10 @@ void CachingFileSystem::Move(const std::string& from, const std::string& to,
       inner_.Rename(from, to);
     }
   };
-  const auto [from_dir, from_name] = SplitHostPath(from);
-  const auto [to_dir, to_name] = SplitHostPath(to);
+  const std::string from_dir = HostParent(from);
+  const std::string to_dir = HostParent(to);
+  const std::string_view from_name = HostBaseName(from);
+  const std::string_view to_name = HostBaseName(to);
   if (from_dir != to_dir) {
     std::optional<std::string> before_from = StampOfParent(from);
     std::optional<std::string> before_to = StampOfParent(to);

@@ -6,100 +6,16 @@
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 #include "dos/environment.h"
+#include "dos/host_paths.h"
+#include "dos/wildcard.h"
 
 namespace dos {
 namespace {
-
-constexpr std::size_t kBaseWidth = 8;
-constexpr std::size_t kExtWidth = 3;
-
-// Characters DOS refuses in a file name (the dot is handled by the caller).
-bool IsNameCharacter(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (u < 32 || u == 127) return false;
-  switch (c) {
-    case ' ': case '"': case '*': case '+': case ',': case '/': case ':':
-    case ';': case '<': case '=': case '>': case '?': case '[': case '\\':
-    case ']': case '|': case '.':
-      return false;
-    default:
-      return true;
-  }
-}
-
-bool HasWildcard(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
-}
-
-// A pattern as DOS's file control block holds it: each part at its full
-// width, "*" filling the rest of its part with "?", blanks after the end,
-// anything beyond the width dropped. Compiled once, matched against many
-// names.
-class Pattern {
- public:
-  explicit Pattern(std::string_view pattern);
-  bool Matches(std::string_view name) const;
-
- private:
-  static void Expand(std::string_view part, char* out, std::size_t width);
-  static bool MatchPart(const char* expanded, std::size_t width,
-                        std::string_view part);
-  char base_[kBaseWidth];
-  char ext_[kExtWidth];
-};
-
-void SplitName(std::string_view name, std::string_view& base,
-               std::string_view& ext) {
-  std::size_t dot = name.find('.');
-  base = name.substr(0, dot);
-  ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-}
-
-Pattern::Pattern(std::string_view pattern) {
-  std::string_view base, ext;
-  SplitName(pattern, base, ext);
-  Expand(base, base_, kBaseWidth);
-  Expand(ext, ext_, kExtWidth);
-}
-
-void Pattern::Expand(std::string_view part, char* out, std::size_t width) {
-  std::fill(out, out + width, ' ');
-  for (std::size_t i = 0; i < width && i < part.size(); ++i) {
-    if (part[i] == '*') {
-      std::fill(out + i, out + width, '?');
-      break;
-    }
-    out[i] = UpperAsciiChar(part[i]);
-  }
-}
-
-bool Pattern::MatchPart(const char* expanded, std::size_t width,
-                        std::string_view part) {
-  if (part.size() > width) return false;
-  for (std::size_t i = 0; i < width; ++i) {
-    char c = i < part.size() ? UpperAsciiChar(part[i]) : ' ';
-    if (expanded[i] != '?' && expanded[i] != c) return false;
-  }
-  return true;
-}
-
-bool Pattern::Matches(std::string_view name) const {
-  std::string_view base, ext;
-  SplitName(name, base, ext);
-  if (ext.find('.') != std::string_view::npos) return false;
-  return MatchPart(base_, kBaseWidth, base) && MatchPart(ext_, kExtWidth, ext);
-}
 
 struct ParsedPath {
   std::string root;                 // host folder of the drive or current dir
   std::vector<std::string> names;   // folder names, then the last name
 };
-
-std::string Child(const std::string& dir, std::string_view name) {
-  // The current folder "." is left out, so bare names stay bare.
-  if (dir == ".") return std::string(name);
-  return JoinHostPath(dir, name);
-}
 
 enum class Want { kFile, kDirectory };
 
@@ -152,7 +68,7 @@ std::optional<std::string> FindEntryByStat(FileSystem& fs,
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && candidates[i] == candidates[0]) continue;
     if (i == 2 && candidates[2] == candidates[1]) continue;
-    if (fs.Stat(Child(dir, candidates[i])) == wanted) return candidates[i];
+    if (fs.Stat(HostChild(dir, candidates[i])) == wanted) return candidates[i];
   }
   return ChooseEntry(fs.List(dir), name, want, other_kind);
 }
@@ -190,7 +106,7 @@ DriveMap DriveMapFromEnvironment(Environment& env, FileSystem& fs,
       continue;
     }
     for (char folder : {LowerAsciiChar(letter), letter}) {
-      std::string path = Child(current_dir, std::string(1, folder));
+      std::string path = HostChild(current_dir, std::string(1, folder));
       if (fs.Stat(path) == EntryKind::kDirectory) {
         drives[letter] = path;
         break;
@@ -198,27 +114,6 @@ DriveMap DriveMapFromEnvironment(Environment& env, FileSystem& fs,
     }
   }
   return drives;
-}
-
-bool IsShortName(std::string_view host_name) {
-  std::string_view base, ext;
-  SplitName(host_name, base, ext);
-  if (base.empty() || base.size() > kBaseWidth || ext.size() > kExtWidth) {
-    return false;
-  }
-  // "NAME." is no DOS name: DOS drops the dot.
-  if (base.size() < host_name.size() && ext.empty()) return false;
-  for (char c : base) {
-    if (!IsNameCharacter(c)) return false;
-  }
-  for (char c : ext) {
-    if (!IsNameCharacter(c)) return false;
-  }
-  return true;
-}
-
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  return Pattern(pattern).Matches(name);
 }
 
 namespace {
@@ -301,18 +196,10 @@ std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
     if (!name) {
       throw DosError(kPathNotFound, "path not found: " + std::string(dos_path));
     }
-    dir = Child(dir, *name);
+    dir = HostChild(dir, *name);
     memo.emplace(std::move(key), dir);
   }
   return dir;
-}
-
-// The fixed beginning of a wildcard pattern's base, as far as DOS compares
-// it (eight characters): every matching name begins with it.
-std::string_view FixedPrefix(std::string_view pattern) {
-  std::string_view base = pattern.substr(0, pattern.find('.'));
-  base = base.substr(0, std::min(base.size(), kBaseWidth));
-  return base.substr(0, base.find_first_of("*?"));
 }
 
 }  // namespace
@@ -346,7 +233,7 @@ std::string DosPaths::ExistingFile(std::string_view dos_path) {
   bool is_folder = false;
   std::string dir, written;
   std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
-  if (name) return Child(dir, *name);
+  if (name) return HostChild(dir, *name);
   if (is_folder) {
     throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
   }
@@ -357,11 +244,11 @@ std::string DosPaths::FileToWrite(std::string_view dos_path) {
   bool is_folder = false;
   std::string dir, written;
   std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
-  if (name) return Child(dir, *name);
+  if (name) return HostChild(dir, *name);
   if (is_folder) {
     throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
   }
-  return Child(dir, written);
+  return HostChild(dir, written);
 }
 
 std::string DosPaths::Directory(std::string_view dos_path) {
@@ -381,7 +268,7 @@ std::string DosPaths::Directory(std::string_view dos_path) {
     if (!name) {
       throw DosError(kPathNotFound, "path not found: " + std::string(dos_path));
     }
-    return Child(dir, *name);
+    return HostChild(dir, *name);
   } catch (const DosError& error) {
     if (error.number() == kPathNotFound) folders_.clear();
     throw;
@@ -410,7 +297,7 @@ std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
     std::string dir, written;
     std::optional<std::string> name =
         LastName(dos_pattern, is_folder, dir, written);
-    if (name) names.push_back(Child(dir, *name));
+    if (name) names.push_back(HostChild(dir, *name));
     return names;
   }
   std::string dir;
@@ -418,7 +305,7 @@ std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
   try {
     dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_pattern,
                       folders_);
-    candidates = fs_.ListPrefix(dir, FixedPrefix(pattern));
+    candidates = fs_.ListPrefix(dir, WildcardFixedPrefix(pattern));
   } catch (const DosError& error) {
     if (error.number() == kPathNotFound) folders_.clear();
     throw;
@@ -426,7 +313,7 @@ std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
   // Sorted by the upper-case name, then the name as held, so case variants
   // keep a fixed order. A kept listing gives its names in nearly that order
   // already, which one pass confirms.
-  Pattern compiled(pattern);
+  WildcardPattern compiled(pattern);
   std::erase_if(candidates, [&compiled](const DirEntry& entry) {
     return entry.is_directory || !compiled.Matches(entry.name) ||
            !IsShortName(entry.name);
@@ -448,7 +335,7 @@ std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
   }
   names.reserve(candidates.size());
   for (const DirEntry& entry : candidates) {
-    names.push_back(Child(dir, entry.name));
+    names.push_back(HostChild(dir, entry.name));
   }
   return names;
 }

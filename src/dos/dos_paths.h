@@ -33,16 +33,6 @@ using DriveMap = std::map<char, std::string>;
 DriveMap DriveMapFromEnvironment(Environment& env, FileSystem& fs,
                                  const std::string& current_dir);
 
-// Whether a host name is an 8.3 name that DOS would show (wildcards and
-// listings see only these).
-bool IsShortName(std::string_view host_name);
-
-// DOS wildcard match of a name against a pattern, both 8.3, case-insensitive:
-// "*" and "?" work on the base and the extension separately; "?" matches one
-// character or none at the end of a part (so "0*.?" takes names beginning
-// with 0 whose extension has at most one character).
-bool WildcardMatch(std::string_view pattern, std::string_view name);
-
 class DosPaths {
  public:
   // `current_dir` is the host folder that stands for the current directory.

@@ -1,21 +1,8 @@
 #include "dos/file_system.h"
 
+#include "dos/ascii_case.h"
+
 namespace dos {
-namespace {
-
-char FoldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
-
-bool StartsWithIgnoringCase(std::string_view name, std::string_view prefix) {
-  if (name.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (FoldCase(name[i]) != FoldCase(prefix[i])) return false;
-  }
-  return true;
-}
 
 std::unique_ptr<WriteStream> FileSystem::CreateNew(const std::string& path) {
   if (Stat(path) != EntryKind::kNone) return nullptr;
@@ -26,7 +13,7 @@ std::vector<DirEntry> FileSystem::ListPrefix(const std::string& dir,
                                              std::string_view prefix) {
   std::vector<DirEntry> entries = List(dir);
   std::erase_if(entries, [prefix](const DirEntry& entry) {
-    return !StartsWithIgnoringCase(entry.name, prefix);
+    return !StartsWithIgnoreCase(entry.name, prefix);
   });
   return entries;
 }
@@ -40,13 +27,6 @@ void FileSystem::Copy(ReadStream& from, WriteStream& to) {
     if (got == 0) return;
     to.Write(std::string_view(buffer.get(), got));
   }
-}
-
-std::string JoinHostPath(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
 }
 
 std::string ReadWholeFile(FileSystem& fs, const std::string& path) {

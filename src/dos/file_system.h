@@ -131,12 +131,6 @@ class FileSystem {
   }
 };
 
-// Whether `name` begins with `prefix`, ASCII letters compared without case.
-bool StartsWithIgnoringCase(std::string_view name, std::string_view prefix);
-
-// Joins a host folder and a name with one slash.
-std::string JoinHostPath(std::string_view dir, std::string_view name);
-
 // Reads a whole file into memory; for small files (configuration, tests).
 std::string ReadWholeFile(FileSystem& fs, const std::string& path);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "dos/dos_error.h"
+#include "dos/host_paths.h"
 #include "dos/host_platform.h"
 
 namespace dos {
@@ -29,13 +30,6 @@ void CheckName(const std::string& path, const char* operation) {
   }
 }
 
-std::string ParentOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 bool IsDirectoryPath(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -46,7 +40,7 @@ bool IsDirectoryPath(const std::string& path) {
                            const std::string& path) {
   bool parent_exists = false;
   if (ec == std::errc::no_such_file_or_directory) {
-    parent_exists = IsDirectoryPath(ParentOf(path));
+    parent_exists = IsDirectoryPath(HostParent(path));
   }
   throw DosError(ErrorNumberFor(ec, parent_exists),
                  std::string(operation) + " " + path + ": " + ec.message());

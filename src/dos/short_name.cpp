@@ -7,34 +7,17 @@
 #include <string>
 
 #include "dos/dos_error.h"
+#include "dos/dos_names.h"
+#include "dos/run_files.h"
 
 namespace dos {
 
 namespace {
 
-constexpr std::size_t kBaseWidth = 8;
-constexpr std::size_t kExtWidth = 3;
-
-// A byte a DOS file name cannot hold, or that the command interpreter or a
-// host path would read as more than a letter. The dot is judged by the
-// caller: the first one splits the name, a later one is unsafe.
-bool IsUnsafe(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  if (u < 32 || u == 127) return true;
-  switch (c) {
-    case ' ': case '"': case '*': case '+': case ',': case '/': case ':':
-    case ';': case '<': case '=': case '>': case '?': case '[': case '\\':
-    case ']': case '|': case '.':
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string Safe(std::string_view part) {
   std::string safe(part);
   for (char& c : safe) {
-    if (IsUnsafe(c)) c = '_';
+    if (!IsDosNameCharacter(c)) c = '_';
   }
   return safe;
 }
@@ -92,25 +75,22 @@ ShortName SplitShortName(std::string_view name) {
 }
 
 bool IsReservedShortName(const ShortName& name) {
-  static constexpr std::array<std::string_view, 6> kWorkFiles = {
-      "dfiles.txt", "zfiles.txt", "code.txt",
-      "mime.txt",   "temp.txt",   "junk.txt"};
   const std::string whole = name.file + "." + name.ext;
-  for (std::string_view work_file : kWorkFiles) {
+  for (std::string_view work_file : run_files::kWorkFiles) {
     if (EqualsIgnoreCase(whole, work_file)) return true;
   }
-  return LooksLikeSpoolName(name) || name.ext == "001" ||
+  return LooksLikeSpoolName(name) || name.ext == run_files::kEncodedExtension ||
          IsDeviceName(name.file);
 }
 
 namespace {
 
-// Steps (a) and (b) of the change: an encoder output keeps its base and
-// loses the extension the encoder would write; a spool name gets "_" in
-// front of its leading "0".
+// The first change of a reserved name, which keeps it recognisable: an
+// encoder output keeps its base and loses the extension the encoder would
+// write; a spool name gets "_" in front of its leading "0".
 ShortName Unreserved(const ShortName& name) {
   ShortName changed = name;
-  if (changed.ext == "001") changed.ext = "_01";
+  if (changed.ext == run_files::kEncodedExtension) changed.ext = "_01";
   if (LooksLikeSpoolName(changed)) {
     changed.file.insert(changed.file.begin(), '_');
     if (changed.file.size() > kBaseWidth) changed.file.resize(kBaseWidth);
@@ -146,9 +126,7 @@ ShortName Unique(const ShortName& name, IsTaken is_taken, unsigned& n) {
 }
 
 std::string Key(const ShortName& name) {
-  std::string key = name.file + "." + name.ext;
-  for (char& c : key) c = UpperAsciiChar(c);
-  return key;
+  return UpperAsciiCopy(name.file + "." + name.ext);
 }
 
 }  // namespace

@@ -6,22 +6,24 @@
 
 #include <string>
 
+#include "dos/ascii_case.h"
+#include "dos/run_files.h"
+#include "rebuild/control_file.h"
 #include "rebuild/header_filter.h"
-#include "rebuild/multi_file.h"
 #include "rebuild/name_marker.h"
 #include "rebuild/rebuild.h"
-#include "rebuild/rebuild_steps.h"
+#include "rebuild/sequence_codes.h"
 
 namespace rebuild {
 
 namespace {
 
-constexpr int kMessageChannel = 1;
-constexpr int kNewDataChannel = 2;
-constexpr int kSourceChannel = 3;
-
-// CurrentFile between the files whose absence the error trap explains.
-constexpr const char* kNoFileInUse = "not in use at this time";
+using context::InFolder;
+using dos::run_files::kEncodedChannel;
+using dos::run_files::kNewDataChannel;
+using dos::run_files::kNewDataFile;
+using dos::run_files::kRebuiltMessageChannel;
+using dos::run_files::kTextSourceChannel;
 
 // Entries of the message that begins at entry `first`.
 int EntriesOfMessage(const scan::AttachmentTable& table, int first) {
@@ -38,9 +40,9 @@ int EntriesOfMessage(const scan::AttachmentTable& table, int first) {
 // A "temp.txt" left by an interrupted run must never be delivered.
 void RemoveStaleTempFile(context::RunContext& context,
                          const config::Settings& settings) {
-  const std::string temp = InFolder(settings.WorkPath, "temp.txt");
+  const std::string temp = InFolder(settings.WorkPath, kNewDataFile);
   if (context.paths.Match(temp).empty()) return;
-  LogAndRun(context, "del " + temp, " - left behind by an interrupted run.");
+  context.LogAndRun("del " + temp, " - left behind by an interrupted run.");
 }
 
 // Reads the first TextLines lines of the message into TextBuffer.
@@ -52,13 +54,12 @@ void ReadTextPart(context::RunContext& context, const config::Settings& settings
   const std::string message =
       InFolder(settings.WorkPath, context.MessageName + ".d");
   context.Command("unix2dos.com " + message);
-  context.Log("OPEN #1: " + message + " for input as #1");
-  context.channels.OpenInput(kMessageChannel, message);
+  context.OpenInput(kRebuiltMessageChannel, message);
   for (int i = 0; i < entry.TextLines; ++i) {
-    state.TextBuffer.push_back(context.channels.ReadLine(kMessageChannel));
+    state.TextBuffer.push_back(
+        context.channels.ReadLine(kRebuiltMessageChannel));
   }
-  context.Log("CLOSE #1");
-  context.channels.Close(kMessageChannel);
+  context.Close(kRebuiltMessageChannel);
   context.Command("dos2unix.com " + message);
   context.Log(" Finished reading new message.");
 }
@@ -68,11 +69,10 @@ void WriteTextPartAndFooter(context::RunContext& context,
                             const config::Settings& settings,
                             const scan::AttachmentEntry& entry,
                             RebuildState& state) {
-  const std::string temp = InFolder(settings.WorkPath, "temp.txt");
+  const std::string temp = InFolder(settings.WorkPath, kNewDataFile);
   context.Log(" Start creating the *.d file at: " + temp +
               " - the text part of message.");
-  context.Log("OPEN #2: " + temp + " for output as #2");
-  context.channels.OpenOutput(kNewDataChannel, temp);
+  context.OpenOutput(kNewDataChannel, temp);
   if (entry.TextLines > 0) {
     // Lines beyond those read come out empty.
     const auto lines = static_cast<std::size_t>(entry.TextLines);
@@ -92,40 +92,35 @@ void WriteTextPartAndFooter(context::RunContext& context,
       kNewDataChannel,
       " Original attachment File Name: " + entry.OrigName.Full());
   context.channels.WriteLine(kNewDataChannel, " ");
-  context.Log("CLOSE #2");
-  context.channels.Close(kNewDataChannel);
+  context.Close(kNewDataChannel);
   context.Log(" Finish creating the message part of *.d file at: " + temp);
   context.Log(entry.Type.Full());
 }
 
-// Branch A: the encoder's lines. A missing ".001" (53 with CurrentFile set to
-// AttachmentBaseName) is the trap's missing encoded attachment, with
-// "temp.txt" still open for appending.
+// A binary attachment: the encoder's lines. A missing ".001" (53 with
+// CurrentFile set to AttachmentBaseName) is the trap's missing encoded
+// attachment, with "temp.txt" still open for appending.
 void AppendEncodedAttachment(context::RunContext& context,
                              const config::Settings& settings,
                              RebuildState& state) {
-  const std::string temp = InFolder(settings.WorkPath, "temp.txt");
+  const std::string temp = InFolder(settings.WorkPath, kNewDataFile);
   context.Log(" Start adding the UU encoded file to the *.d file: " + temp);
-  context.Log("OPEN #2: " + temp + " for append as #2");
-  context.channels.OpenAppend(kNewDataChannel, temp);
+  context.OpenAppend(kNewDataChannel, temp);
   context.CurrentFile = state.AttachmentBaseName;
   const std::string encoded =
       InFolder(settings.WorkPath, state.AttachmentBaseName + ".001");
-  context.Log("OPEN #3: " + encoded + " for input as #3");
-  context.channels.OpenInput(kSourceChannel, encoded);
-  while (!context.channels.Eof(kSourceChannel)) {
+  context.OpenInput(kEncodedChannel, encoded);
+  while (!context.channels.Eof(kEncodedChannel)) {
     context.channels.WriteLine(kNewDataChannel,
-                               context.channels.ReadLine(kSourceChannel));
+                               context.channels.ReadLine(kEncodedChannel));
   }
-  context.Log("CLOSE #2");
-  context.channels.Close(kNewDataChannel);
-  context.Log("CLOSE #3");
-  context.channels.Close(kSourceChannel);
+  context.Close(kNewDataChannel);
+  context.Close(kEncodedChannel);
   context.Log(" Finish adding the UU file to the *.d file: " + temp);
   context.Command("dos2unix.com " + temp);
 }
 
-// Branch B: a text attachment's own lines, from the first line that names
+// A text attachment: its own lines, from the first line that names
 // it, to the message's end or until a line names the next attachment of the
 // same message.
 void AppendTextAttachment(context::RunContext& context,
@@ -134,17 +129,15 @@ void AppendTextAttachment(context::RunContext& context,
                           RebuildState& state) {
   const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
   const scan::AttachmentEntry& next = table.Entry(context.CurrentEntry + 1);
-  const std::string temp = InFolder(settings.WorkPath, "temp.txt");
+  const std::string temp = InFolder(settings.WorkPath, kNewDataFile);
   const std::string old_message =
       InFolder(settings.WorkPath, state.OldMessageName + ".d");
   context.Log(
       " Start adding the 'text/plain' file attachment to the *.d file: " +
       temp);
-  context.Log("OPEN #2: " + temp + " for append as #2");
-  context.channels.OpenAppend(kNewDataChannel, temp);
+  context.OpenAppend(kNewDataChannel, temp);
   context.Command("unix2dos.com " + old_message);
-  context.Log("OPEN #3: " + old_message + " for input as #3");
-  context.channels.OpenInput(kSourceChannel, old_message);
+  context.OpenInput(kTextSourceChannel, old_message);
 
   const std::string name = entry.OrigName.Trimmed();
   const std::string next_name = next.OrigName.Trimmed();
@@ -157,17 +150,15 @@ void AppendTextAttachment(context::RunContext& context,
               (same_message ? " current and future names are the same."
                             : " current and future names are different."));
   bool copying = false;
-  while (!context.channels.Eof(kSourceChannel)) {
-    const std::string line = context.channels.ReadLine(kSourceChannel);
-    const std::string lower = LowerAscii(line);
+  while (!context.channels.Eof(kTextSourceChannel)) {
+    const std::string line = context.channels.ReadLine(kTextSourceChannel);
+    const std::string lower = dos::LowerAsciiCopy(line);
     if (NamesAttachment(lower, name)) copying = true;
     if (same_message && NamesAttachment(lower, next_name)) copying = false;
     if (copying) context.channels.WriteLine(kNewDataChannel, line);
   }
-  context.Log("CLOSE #3");
-  context.channels.Close(kSourceChannel);
-  context.Log("CLOSE #2");
-  context.channels.Close(kNewDataChannel);
+  context.Close(kTextSourceChannel);
+  context.Close(kNewDataChannel);
   context.Command("dos2unix.com " + old_message);
   context.Command("dos2unix.com " + temp);
   context.Log(" Finish adding 'text/plain' file attachment.");
@@ -193,7 +184,7 @@ void ProcessAttachment(context::RunContext& context,
 
   // A name left from an earlier entry must not make the trap take some
   // other missing file for this entry's control file or encoded attachment.
-  context.CurrentFile = kNoFileInUse;
+  context.CurrentFile = context::kNoFileInUse;
   context.MessageName = entry.MsgName.Trimmed();
   state.AttachmentBaseName = entry.File.Trimmed();
   state.AttachmentFileName =
@@ -224,14 +215,14 @@ void ProcessAttachment(context::RunContext& context,
 
   if (first) {
     context.Log(" ");
-    LogAndRun(context, "uudeview -i " + InFolder(work, context.MessageName) +
-                           ".d -p " + work);
+    context.LogAndRun("uudeview -i " + InFolder(work, context.MessageName) +
+                      ".d -p " + work);
   } else {
     context.Log(
         " skip uudeview step because this was done for this file already.");
   }
-  LogAndRun(context, "uuenview -u " + InFolder(work, state.AttachmentFileName) +
-                         " -od " + work);
+  context.LogAndRun("uuenview -u " + InFolder(work, state.AttachmentFileName) +
+                    " -od " + work);
 
   if (first) {
     context.Log(" Getting ready to create the new file with new attachment.");

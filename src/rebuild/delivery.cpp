@@ -12,22 +12,20 @@
 #include <vector>
 
 #include "dos/file_system.h"
+#include "dos/host_paths.h"
+#include "dos/run_files.h"
 #include "rebuild/rebuild.h"
-#include "rebuild/rebuild_steps.h"
 
 namespace rebuild {
 
 namespace {
 
+using context::InFolder;
+
 // The host path of the file a DOS path names, or "" when there is none.
 std::string HostFile(context::RunContext& context, const std::string& dos_path) {
   std::vector<std::string> found = context.paths.Match(dos_path);
   return found.empty() ? std::string() : found.front();
-}
-
-std::string LastHostName(const std::string& host_path) {
-  std::size_t slash = host_path.rfind('/');
-  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
 }
 
 // Reads until `buffer` is full or the file ends; returns the bytes read.
@@ -91,7 +89,7 @@ bool BackupComplete(context::RunContext& context,
   for (const std::string& original :
        context.paths.Match(InFolder(settings.OriginalPath, old_name + ".?"))) {
     const std::string backup = HostFile(
-        context, InFolder(settings.BackupPath, LastHostName(original)));
+        context, InFolder(settings.BackupPath, dos::HostBaseName(original)));
     if (backup.empty() || !SameBytes(context.paths.fs(), original, backup)) {
       return false;
     }
@@ -114,13 +112,12 @@ void CleanUpNotRebuilt(context::RunContext& context,
   context.Log(" Do system cleanup in the working directory for message " +
               name + ", which is not rebuilt.");
   if (IsLastEntryOfMessage(table, context.CurrentEntry)) {
-    LogAndRun(context, "del " + InFolder(work, name) + ".?",
+    context.LogAndRun("del " + InFolder(work, name) + ".?",
               " - in the working directory.");
   }
-  LogAndRun(context, "del " + InFolder(work, state.AttachmentFileName),
+  context.LogAndRun("del " + InFolder(work, state.AttachmentFileName),
             " - decoded file attachment.");
-  LogAndRun(context,
-            "del " + InFolder(work, state.AttachmentBaseName) + ".001",
+  context.LogAndRun("del " + InFolder(work, state.AttachmentBaseName) + ".001",
             " - the UU version of file");
 }
 
@@ -136,17 +133,17 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
   }
 
   const std::string& work = settings.WorkPath;
-  const std::string temp = InFolder(work, "temp.txt");
+  const std::string temp = InFolder(work, dos::run_files::kNewDataFile);
   const std::string new_pair = InFolder(work, context.MessageName);
   const std::string old_pair = InFolder(work, state.OldMessageName);
   const bool last = IsLastEntryOfMessage(table, context.CurrentEntry);
 
   context.Log(" ");
   context.Log(" Do system cleanup for the *.d file, *.x, ... " + temp);
-  LogAndRun(context, "copy " + temp + " " + new_pair + ".d",
+  context.LogAndRun("copy " + temp + " " + new_pair + ".d",
             " - rename in working directory.");
-  LogAndRun(context, "del " + temp, " - delete from working directory.");
-  LogAndRun(context, "copy " + new_pair + ".? " + settings.OriginalPath,
+  context.LogAndRun("del " + temp, " - delete from working directory.");
+  context.LogAndRun("copy " + new_pair + ".? " + settings.OriginalPath,
             " - copy to incoming directory.");
   if (!NewPairDelivered(context, settings)) {
     // Half a pair must not wait in the spool. Its name was free when the
@@ -154,18 +151,16 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
     state.NewPairMissing = true;
     context.Log(" The new message " + context.MessageName +
                 " did not reach the incoming directory whole.");
-    LogAndRun(context,
-              "del " + InFolder(settings.OriginalPath, context.MessageName) +
+    context.LogAndRun("del " + InFolder(settings.OriginalPath, context.MessageName) +
                   ".?",
               " - incomplete in the incoming directory.");
   }
-  LogAndRun(context, "del " + new_pair + ".?",
+  context.LogAndRun("del " + new_pair + ".?",
             " - delete from working directory.");
   // The backup is taken from the spool, not from the work copies: those
   // went through the line-end conversions, and after the message's last
   // entry the backup is the only copy of the message as it arrived.
-  LogAndRun(context,
-            "copy " + InFolder(settings.OriginalPath, state.OldMessageName) +
+  context.LogAndRun("copy " + InFolder(settings.OriginalPath, state.OldMessageName) +
                 ".? " + settings.BackupPath,
             " copy to backup directory");
 
@@ -189,10 +184,9 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
     }
   }
 
-  LogAndRun(context, "del " + InFolder(work, state.AttachmentFileName),
+  context.LogAndRun("del " + InFolder(work, state.AttachmentFileName),
             " - decoded file attachment.");
-  LogAndRun(context,
-            "del " + InFolder(work, state.AttachmentBaseName) + ".001",
+  context.LogAndRun("del " + InFolder(work, state.AttachmentBaseName) + ".001",
             " - the UU version of file");
 }
 

@@ -1,6 +1,9 @@
 #include "rebuild/header_filter.h"
 
 #include <array>
+#include <string_view>
+
+#include "dos/ascii_case.h"
 
 namespace rebuild {
 
@@ -26,16 +29,8 @@ constexpr std::array<std::string_view, 13> kMarkers = {
 
 }  // namespace
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 bool FilterHeaderLine(std::string& line) {
-  const std::string lower = LowerAscii(line);
+  const std::string lower = dos::LowerAsciiCopy(line);
   for (std::string_view marker : kMarkers) {
     if (lower.find(marker) != std::string::npos) {
       line.assign(1, ' ');

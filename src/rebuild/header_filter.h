@@ -6,14 +6,10 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace rebuild {
 
-// Lower-cases the letters A to Z only; every other byte stays as it is.
-std::string LowerAscii(std::string_view text);
-
-// Whether `line` is kept (KeepLine "yes"). When one of the markers occurs
+// Whether `line` goes into the new message. When one of the markers occurs
 // anywhere in the line's lower-cased form, the line is replaced by " " and
 // false is returned; otherwise the line is left untouched.
 bool FilterHeaderLine(std::string& line);

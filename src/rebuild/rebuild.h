@@ -17,7 +17,7 @@
 
 namespace rebuild {
 
-// A place in the run's series of sequence codes (see multi_file.h).
+// A place in the run's series of sequence codes (see sequence_codes.h).
 struct SequencePosition {
   std::int16_t high = 0;
   std::int16_t low = 0;

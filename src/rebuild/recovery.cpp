@@ -5,15 +5,17 @@
 
 #include <string>
 
-#include "rebuild/multi_file.h"
+#include "dos/run_files.h"
+#include "rebuild/control_file.h"
 #include "rebuild/rebuild.h"
-#include "rebuild/rebuild_steps.h"
 
 namespace rebuild {
 
 namespace {
 
-constexpr int kNewDataChannel = 2;
+using context::InFolder;
+using dos::run_files::kNewDataChannel;
+using dos::run_files::kNewDataFile;
 
 // Addresses of five characters or fewer (such as "error") are not written.
 constexpr std::size_t kShortestNotifyAddress = 6;
@@ -61,8 +63,7 @@ void MissingEncodedAttachment(context::RunContext& context,
   context.channels.WriteLine(
       kNewDataChannel,
       "ERROR: The '" + state.AttachmentFileName + "' file is missing.");
-  context.Log("CLOSE #2");
-  context.channels.Close(kNewDataChannel);
+  context.Close(kNewDataChannel);
   table.MutableEntry(context.CurrentEntry).Status = "error";
 
   // The entry's control file once more, with the address to notify.
@@ -77,11 +78,10 @@ void MissingEncodedAttachment(context::RunContext& context,
   const std::string new_control =
       InFolder(settings.WorkPath, context.MessageName + ".x");
   if (state.ControlLines.empty() || state.ControlLines[0].empty()) {
-    LogAndRun(context, "del " + new_control);
+    context.LogAndRun("del " + new_control);
   }
-  LogAndRun(context, "dos2unix.com " + new_control);
-  LogAndRun(context,
-            "dos2unix.com " + InFolder(settings.WorkPath, "temp.txt"));
+  context.LogAndRun("dos2unix.com " + new_control);
+  context.LogAndRun("dos2unix.com " + InFolder(settings.WorkPath, kNewDataFile));
 }
 
 }  // namespace rebuild

@@ -21,7 +21,7 @@
 
 namespace run {
 
-using context::kLogChannel;
+using dos::run_files::kLogChannel;
 using context::Num;
 using context::RunContext;
 namespace {

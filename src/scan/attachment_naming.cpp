@@ -2,21 +2,23 @@
 #include <optional>
 #include <string>
 
+#include "dos/ascii_case.h"
+#include "dos/run_files.h"
 #include "dos/short_name.h"
 #include "scan/message_scan.h"
 
 namespace scan {
 namespace {
 
-constexpr int kMessageChannel = 2;
+using dos::run_files::kScannedMessageChannel;
 
 // Reads the next message line into CurrentLine and LowerLine. False when the
 // message has no further line: a header on a message's last lines is then a
 // naming that fails, not a read past the end that would stop every run.
 bool ReadFurtherLine(context::RunContext& context, ScanState& state) {
-  if (context.channels.Eof(kMessageChannel)) return false;
-  state.CurrentLine = context.channels.ReadLine(kMessageChannel);
-  state.LowerLine = LowerAscii(state.CurrentLine);
+  if (context.channels.Eof(kScannedMessageChannel)) return false;
+  context.channels.ReadLine(kScannedMessageChannel, state.CurrentLine);
+  dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
   return true;
 }
 
@@ -43,11 +45,11 @@ void NameAttachment(context::RunContext& context, ScanState& state,
   state.AttachmentsInMessage = CountUp(state.AttachmentsInMessage);
   context.Log(" Attachment #: " + context::Num(state.AttachmentsInMessage) +
               " found, need to determine file name and extension.");
-  state.NamingStatus = "good";
+  state.NamingStatus = NamingOutcome::kGood;
 
   std::optional<std::string> found = FindName(context, state);
   if (!found) {
-    state.NamingStatus = "bad";
+    state.NamingStatus = NamingOutcome::kBad;
     return;
   }
   const std::string& name = *found;

@@ -5,16 +5,21 @@
 #include <string>
 #include <string_view>
 
+#include "dos/ascii_case.h"
 #include "dos/dos_error.h"
+#include "dos/run_files.h"
 
 namespace scan {
 namespace {
 
-// Channels of the scan, as the run log shows them.
-constexpr int kListChannel = 1;     // zfiles.txt, read
-constexpr int kMessageChannel = 2;  // the message's data file, read
-constexpr int kCodeChannel = 3;     // code.txt, written
-constexpr int kMimeChannel = 4;     // mime.txt, written
+using context::InFolder;
+using dos::run_files::kCodeListChannel;
+using dos::run_files::kCodeListFile;
+using dos::run_files::kDecoderInputChannel;
+using dos::run_files::kDecoderInputFile;
+using dos::run_files::kMessageListChannel;
+using dos::run_files::kMessageListFile;
+using dos::run_files::kScannedMessageChannel;
 
 struct Marker {
   std::string_view text;
@@ -64,7 +69,7 @@ bool TestMarkers(context::RunContext& context, ScanState& state,
     }
     if (state.LowerLine.find(marker.text) == std::string::npos) continue;
     NameAttachment(context, state, table);
-    if (state.NamingStatus == "bad") {
+    if (state.NamingStatus == NamingOutcome::kBad) {
       context.Log(" Unable to determine file name or extension.");
       context.Log(marker.failure_line);
       return false;
@@ -72,13 +77,13 @@ bool TestMarkers(context::RunContext& context, ScanState& state,
     if (marker.needs_earlier_marker) {
       table.MutableEntry(table.Count()).Type = "-text-";
     } else {
-      state.AttachmentSeen = "yes";
+      state.AttachmentSeen = true;
     }
   }
   return true;
 }
 
-// Reads the open message on channel 2 line by line, naming its attachments
+// Reads the open message line by line, naming its attachments
 // and copying every line from the first named attachment on into mime.txt.
 // Returns false when a line still holds a line feed: after unix2dos.com
 // every line feed follows a carriage return, where a line ends, so the
@@ -87,16 +92,16 @@ bool TestMarkers(context::RunContext& context, ScanState& state,
 bool ScanLines(context::RunContext& context, ScanState& state,
                AttachmentTable& table) {
   while (true) {
-    state.NamingStatus = "none";
-    if (context.channels.Eof(kMessageChannel)) return true;
-    context.channels.ReadLine(kMessageChannel, state.CurrentLine);
+    state.NamingStatus = NamingOutcome::kNone;
+    if (context.channels.Eof(kScannedMessageChannel)) return true;
+    context.channels.ReadLine(kScannedMessageChannel, state.CurrentLine);
     if (state.CurrentLine.find('\n') != std::string::npos) return false;
-    LowerAscii(state.CurrentLine, state.LowerLine);
+    dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
     state.LineNumber = CountUp(state.LineNumber);
     if (!TestMarkers(context, state, table)) continue;
     // CurrentLine may be a line that naming read in place of the marker's.
-    if (state.AttachmentSeen == "yes") {
-      context.channels.WriteLine(kMimeChannel, state.CurrentLine);
+    if (state.AttachmentSeen) {
+      context.channels.WriteLine(kDecoderInputChannel, state.CurrentLine);
     }
   }
 }
@@ -106,14 +111,13 @@ bool ScanLines(context::RunContext& context, ScanState& state,
 void ScanMessage(context::RunContext& context, const config::Settings& settings,
                  ScanState& state, AttachmentTable& table) {
   const std::string& work = settings.WorkPath;
-  const std::string message = work + "\\" + context.MessageName + ".d";
+  const std::string message = InFolder(work, context.MessageName + ".d");
   context.Command("unix2dos.com " + message);
   context.MessageCount = CountUp(context.MessageCount);
 
   context.Log(" ");
-  context.Log("OPEN #2: " + message + " for input as #2");
   try {
-    context.channels.OpenInput(kMessageChannel, message);
+    context.OpenInput(kScannedMessageChannel, message);
   } catch (const dos::DosError& error) {
     // A name cut in the list (a spool name longer than six characters)
     // names no file. One such message must not stop every run, so it is
@@ -123,13 +127,13 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
     return;
   }
   state.LineNumber = 0;
-  state.NamingStatus = "none";
-  state.AttachmentSeen = "no";
+  state.NamingStatus = NamingOutcome::kNone;
+  state.AttachmentSeen = false;
   state.names_in_message.Clear();
 
+  const std::string mime = InFolder(work, kDecoderInputFile);
   context.Log(" Open 'mime.txt' for file attachment, for decoding by UUDEVIEW.");
-  context.Log("OPEN #4: " + work + "\\mime.txt for output as #4");
-  context.channels.OpenOutput(kMimeChannel, work + "\\mime.txt");
+  context.OpenOutput(kDecoderInputChannel, mime);
 
   const int entries_before = table.Count();
   const std::int16_t first_line_before = state.FirstAttachmentLine;
@@ -139,12 +143,10 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
     table.Truncate(entries_before);
     state.FirstAttachmentLine = first_line_before;
     state.AttachmentsInMessage = 0;
-    context.Log("CLOSE #2");
-    context.channels.Close(kMessageChannel);
-    context.Log("CLOSE #4");
-    context.channels.Close(kMimeChannel);
-    context.Command("del " + work + "\\mime.txt");
-    const std::string del = "del " + work + "\\" + context.MessageName + ".?";
+    context.Close(kScannedMessageChannel);
+    context.Close(kDecoderInputChannel);
+    context.Command("del " + mime);
+    const std::string del = "del " + InFolder(work, context.MessageName) + ".?";
     context.Log(" Message file '" + message +
                 "' could not be converted for reading, so it is skipped: " + del);
     context.Command(del);
@@ -152,22 +154,18 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
   }
 
   if (state.AttachmentsInMessage >= 1) {
-    context.channels.WriteLine(kCodeChannel, context.MessageName);
+    context.channels.WriteLine(kCodeListChannel, context.MessageName);
   }
-  context.Log("CLOSE #2");
-  context.channels.Close(kMessageChannel);
-  context.Log("CLOSE #4");
-  context.channels.Close(kMimeChannel);
+  context.Close(kScannedMessageChannel);
+  context.Close(kDecoderInputChannel);
 
   // The decoder runs for every message, also on an empty mime.txt.
-  const std::string decode = "uudeview -i " + work + "\\mime.txt -p " + work;
   context.Log(" ");
-  context.Log(decode);
-  context.Command(decode);
-  context.Command("del " + work + "\\mime.txt");
+  context.LogAndRun("uudeview -i " + mime + " -p " + work);
+  context.Command("del " + mime);
 
   if (state.AttachmentsInMessage < 1) {
-    const std::string del = "del " + work + "\\" + context.MessageName + ".?";
+    const std::string del = "del " + InFolder(work, context.MessageName) + ".?";
     context.Log(" no attachment, so: " + del);
     context.Command(del);
   } else {
@@ -180,25 +178,6 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
 
 }  // namespace
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower;
-  LowerAscii(text, lower);
-  return lower;
-}
-
-void LowerAscii(std::string_view text, std::string& lower) {
-  lower.assign(text);
-  // Without a branch, so the compiler works on many bytes at once: every
-  // line of every message passes here.
-  char* bytes = lower.data();
-  const std::size_t n = lower.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    const bool upper = static_cast<unsigned char>(c - 'A') < 26;
-    bytes[i] = static_cast<char>(c + (upper ? 32 : 0));
-  }
-}
-
 void ScanMessages(context::RunContext& context, const config::Settings& settings,
                   ScanState& state, AttachmentTable& table) {
   const std::string& work = settings.WorkPath;
@@ -207,29 +186,27 @@ void ScanMessages(context::RunContext& context, const config::Settings& settings
       "looking for attachments.");
   context.Log(" ");
   context.Log(" Read message files in work directory looking for attachments.");
-  context.Log("OPEN #1: " + work + "\\zfiles.txt for input as #1");
-  context.channels.OpenInput(kListChannel, work + "\\zfiles.txt");
-  context.Log("OPEN #3: " + work + "\\code.txt for output as #3");
-  context.channels.OpenOutput(kCodeChannel, work + "\\code.txt");
+  const std::string list = InFolder(work, kMessageListFile);
+  const std::string code = InFolder(work, kCodeListFile);
+  context.OpenInput(kMessageListChannel, list);
+  context.OpenOutput(kCodeListChannel, code);
 
   while (true) {
     state.AttachmentsInMessage = 0;
-    if (context.channels.Eof(kListChannel)) break;
-    context.MessageName = context.channels.ReadItem(kListChannel);
+    if (context.channels.Eof(kMessageListChannel)) break;
+    context.MessageName = context.channels.ReadItem(kMessageListChannel);
     ScanMessage(context, settings, state, table);
   }
 
-  context.Log("CLOSE #1");
-  context.channels.Close(kListChannel);
-  context.Log("CLOSE #3");
-  context.channels.Close(kCodeChannel);
+  context.Close(kMessageListChannel);
+  context.Close(kCodeListChannel);
   context.Screen(
       "Finished reading message files in work directory looking for "
       "attachments.");
   context.Log(" Delete temporary files. zfiles.txt and code.txt");
   context.Log(" ");
-  context.Command("del " + work + "\\zfiles.txt");
-  context.Command("del " + work + "\\code.txt");
+  context.Command("del " + list);
+  context.Command("del " + code);
 }
 
 }  // namespace scan

@@ -17,13 +17,19 @@
 
 namespace scan {
 
+// What the last attachment naming came to: kGood when it appended an entry,
+// kBad when it could not name the attachment; kNone between namings.
+enum class NamingOutcome { kNone, kGood, kBad };
+
 // The scan's run-wide values (named as the run log and docs name them).
 struct ScanState {
   std::int16_t AttachmentsInMessage = 0;
   std::int16_t LineNumber = 0;
   std::int16_t FirstAttachmentLine = 0;
-  std::string NamingStatus;    // "none", "good" or "bad"
-  std::string AttachmentSeen;  // "yes" or "no"
+  NamingOutcome NamingStatus = NamingOutcome::kNone;
+  // From the first named attachment of the first four markers on, the
+  // message's lines go to the decoder input.
+  bool AttachmentSeen = false;
   std::string CurrentLine;
   std::string LowerLine;
   // Short names already given in the current message, so two attachments of
@@ -31,11 +37,6 @@ struct ScanState {
   // that repeats one name a hundred thousand times).
   dos::MessageShortNames names_in_message;
 };
-
-// Lower-cases the letters A to Z only; every other byte stays.
-std::string LowerAscii(std::string_view text);
-// The same into `lower`, whose room is reused.
-void LowerAscii(std::string_view text, std::string& lower);
 
 // `value` + 1, stopping at 32767: a 16-bit count of lines or markers must not
 // wrap to a negative number on a big or hostile message.
@@ -51,11 +52,11 @@ void ScanMessages(context::RunContext& context, const config::Settings& settings
                   ScanState& state, AttachmentTable& table);
 
 // Called by the scan when `state.LowerLine` holds a marker; the message file
-// is open on channel 2. Sets NamingStatus "good" (one entry appended) or
-// "bad". Reads up to two further lines into CurrentLine/LowerLine, never past
-// the message's end (a name that would need a missing line is "bad"). After
-// "good", LowerLine holds the name with its blanks made "_". Throws
-// dos::DosError only for a failing read or log write.
+// is open on the message channel. Sets NamingStatus kGood (one entry
+// appended) or kBad. Reads up to two further lines into CurrentLine and
+// LowerLine, never past the message's end (a name that would need a missing
+// line is kBad). After kGood, LowerLine holds the name with its blanks made
+// "_". Throws dos::DosError only for a failing read or log write.
 void NameAttachment(context::RunContext& context, ScanState& state,
                     AttachmentTable& table);
 

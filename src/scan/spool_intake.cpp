@@ -2,7 +2,15 @@
 
 #include <string>
 
+#include "dos/run_files.h"
+
 namespace scan {
+
+using context::InFolder;
+using dos::run_files::kListingChannel;
+using dos::run_files::kListingFile;
+using dos::run_files::kMessageListFile;
+using dos::run_files::kMessageListOutChannel;
 
 void CollectSpoolFiles(context::RunContext& context,
                        const config::Settings& settings) {
@@ -14,26 +22,25 @@ void CollectSpoolFiles(context::RunContext& context,
 
   // "0*.?" takes the data and the control file of every spool pair and
   // nothing with a longer extension.
-  context.Command("copy " + settings.OriginalPath + "\\0*.? " + work);
-  context.Command("dir " + work + "\\*.d > " + work + "\\dfiles.txt");
+  const std::string listing = InFolder(work, kListingFile);
+  context.Command("copy " + InFolder(settings.OriginalPath, "0*.? ") + work);
+  context.Command("dir " + InFolder(work, "*.d > ") + listing);
 
-  context.Log("OPEN #1: " + work + "\\dfiles.txt for input as #1");
-  context.channels.OpenInput(1, work + "\\dfiles.txt");
-  context.Log("OPEN #2: " + work + "\\zfiles.txt for output as #2");
-  context.channels.OpenOutput(2, work + "\\zfiles.txt");
+  context.OpenInput(kListingChannel, listing);
+  context.OpenOutput(kMessageListOutChannel, InFolder(work, kMessageListFile));
   // Only file lines of the listing begin with a name; spool names begin
   // with "0", so header and summary lines never reach the list.
-  while (!context.channels.Eof(1)) {
-    std::string line = context.channels.ReadLine(1);
+  while (!context.channels.Eof(kListingChannel)) {
+    std::string line = context.channels.ReadLine(kListingChannel);
     if (line.size() > 6) line.resize(6);
-    if (!line.empty() && line[0] == '0') context.channels.WriteLine(2, line);
+    if (!line.empty() && line[0] == '0') {
+      context.channels.WriteLine(kMessageListOutChannel, line);
+    }
   }
-  context.Log("CLOSE #2");
-  context.channels.Close(2);
-  context.Log("CLOSE #1");
-  context.channels.Close(1);
+  context.Close(kMessageListOutChannel);
+  context.Close(kListingChannel);
 
-  context.Command("del " + work + "\\dfiles.txt");
+  context.Command("del " + listing);
   context.Log(
       " Finished looking to see if there were any incoming e-mail messages "
       "from the ISP.");

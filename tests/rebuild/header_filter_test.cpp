@@ -56,10 +56,6 @@ TEST(FilterHeaderLineTest, DropsLinesHoldingAMarker) {
   }
 }
 
-TEST(LowerAsciiTest, LowersOnlyAToZ) {
-  EXPECT_EQ(LowerAscii("AZaz09[@\xC4\xD6"), "azaz09[@\xC4\xD6");
-}
-
 TEST(NamesAttachmentTest, FindsTheNameQuotedOrNot) {
   struct Case {
     const char* name;

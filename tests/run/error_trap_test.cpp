@@ -34,7 +34,7 @@ class ErrorTrapTest : public ::testing::Test {
     memory.AddDirectory("c/work");
     dos::RegisterStandardCommands(interpreter);
     context.SupportContactAddress = "help@example.net";
-    channels.OpenOutput(context::kLogChannel, "test.log");
+    channels.OpenOutput(dos::run_files::kLogChannel, "test.log");
     state.settings.WorkPath = "C:\\WORK";
     state.settings.TestPath = "C:\\BACKUP";
     context.CurrentFile = "not in use at this time";
@@ -42,7 +42,7 @@ class ErrorTrapTest : public ::testing::Test {
   ~ErrorTrapTest() override { channels.CloseAll(); }
 
   std::vector<std::string> Log() {
-    channels.Flush(context::kLogChannel);
+    channels.Flush(dos::run_files::kLogChannel);
     std::vector<std::string> lines;
     std::string bytes = memory.FileBytes("test.log");
     for (std::size_t start = 0; start < bytes.size();) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "scan_test_support.h"
 
 namespace scan_test {
@@ -322,7 +323,7 @@ TEST(AttachmentNamingTest, ReadAhead) {
     const char* name;
     std::string marker_line;
     Lines further;  // the message's lines after the marker line
-    std::string status;
+    scan::NamingOutcome status;
     std::string current_line;
     std::string lower_line;
     Lines left;  // what the scan still reads afterwards
@@ -331,42 +332,42 @@ TEST(AttachmentNamingTest, ReadAhead) {
       {"name on the marker line",
        "Content-Type: application/pdf; name=\"My File.PDF\"",
        {"next"},
-       "good",
+       scan::NamingOutcome::kGood,
        "Content-Type: application/pdf; name=\"My File.PDF\"",
        "my_file.pdf",
        {"next"}},
       {"name on the next line",
        "Content-Type: image/png;",
        {" Name=\"Pic One.PNG\"", "after"},
-       "good",
+       scan::NamingOutcome::kGood,
        " Name=\"Pic One.PNG\"",
        "pic_one.png",
        {"after"}},
       {"no name on the next line",
        "Content-Type: audio/basic",
        {"Content-ID: <1>", "Name=\"Late.au\"", "after"},
-       "bad",
+       scan::NamingOutcome::kBad,
        "Name=\"Late.au\"",
        "name=\"late.au\"",
        {"after"}},
       {"one further line only",
        "Content-Type: audio/basic",
        {"Content-ID: <1>"},
-       "bad",
+       scan::NamingOutcome::kBad,
        "Content-ID: <1>",
        "content-id: <1>",
        {}},
       {"no further line",
        "Content-Type: audio/basic",
        {},
-       "bad",
+       scan::NamingOutcome::kBad,
        "Content-Type: audio/basic",
        "content-type: audio/basic",
        {}},
       {"an empty name reads no further",
        "Content-Type: image/png; name=\"\"",
        {"name=\"x.png\""},
-       "bad",
+       scan::NamingOutcome::kBad,
        "Content-Type: image/png; name=\"\"",
        "content-type: image/png; name=\"\"",
        {"name=\"x.png\""}},
@@ -380,7 +381,7 @@ TEST(AttachmentNamingTest, ReadAhead) {
     scan::ScanState state;
     scan::AttachmentTable table;
     state.CurrentLine = c.marker_line;
-    state.LowerLine = scan::LowerAscii(c.marker_line);
+    state.LowerLine = dos::LowerAsciiCopy(c.marker_line);
     state.LineNumber = 7;
     state.AttachmentsInMessage = 1;
     scan::NameAttachment(fixture.context, state, table);
@@ -390,15 +391,11 @@ TEST(AttachmentNamingTest, ReadAhead) {
     EXPECT_EQ(state.LowerLine, c.lower_line);
     EXPECT_EQ(state.AttachmentsInMessage, 2);
     EXPECT_EQ(state.LineNumber, 7);
-    EXPECT_EQ(table.Count(), c.status == "good" ? 1 : 0);
+    EXPECT_EQ(table.Count(), c.status == scan::NamingOutcome::kGood ? 1 : 0);
     Lines left;
     while (!fixture.channels.Eof(2)) left.push_back(fixture.channels.ReadLine(2));
     EXPECT_EQ(left, c.left);
   }
-}
-
-TEST(LowerAsciiTest, LowersOnlyAToZ) {
-  EXPECT_EQ(scan::LowerAscii("AZaz09[@\xC4\xD6\0Q"s), "azaz09[@\xC4\xD6\0q"s);
 }
 
 }  // namespace

@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dos/ascii_case.h"
+
 namespace testing_support {
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // Lines without their LF or CR LF.
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -159,7 +153,7 @@ std::map<std::string, std::string> FolderByName(const MemoryFileSystem& fs,
   const std::string prefix = dir + "/";
   for (const auto& [path, bytes] : fs.Files(dir)) {
     const std::string name = path.substr(prefix.size());
-    if (name.find('/') == std::string::npos) files[Upper(name)] = bytes;
+    if (name.find('/') == std::string::npos) files[dos::UpperAsciiCopy(name)] = bytes;
   }
   return files;
 }
@@ -170,7 +164,7 @@ std::vector<std::string> BrokenPromises(
     const std::vector<SpoolMessage>& originals, const PromiseOptions& options) {
   std::vector<std::string> broken;
   std::set<std::string> original_names;
-  for (const SpoolMessage& o : originals) original_names.insert(Upper(o.name));
+  for (const SpoolMessage& o : originals) original_names.insert(dos::UpperAsciiCopy(o.name));
 
   // What the rebuilt pairs carry; every other spool file must be whole.
   struct Payload {
@@ -228,7 +222,7 @@ std::vector<std::string> BrokenPromises(
     return it == folder.end() ? nullptr : &it->second;
   };
   for (const SpoolMessage& o : originals) {
-    const std::string base = Upper(o.name);
+    const std::string base = dos::UpperAsciiCopy(o.name);
     if (options.gone.count(base + ".D") != 0) continue;
     const std::string* data = find(spool, base + ".D");
     const std::string* control = find(spool, base + ".X");

@@ -17,7 +17,7 @@ StageFixture::StageFixture()
     commands.emplace_back(line);
   };
   context.SupportContactAddress = "support@example.org";
-  channels.OpenOutput(context::kLogChannel, "test.log");
+  channels.OpenOutput(dos::run_files::kLogChannel, "test.log");
 }
 
 StageFixture::~StageFixture() { channels.CloseAll(); }
@@ -32,7 +32,7 @@ config::Settings StageFixture::DefaultSettings() const {
 }
 
 std::vector<std::string> StageFixture::LogLines() {
-  channels.Flush(context::kLogChannel);
+  channels.Flush(dos::run_files::kLogChannel);
   std::string bytes = fs.FileBytes("test.log");
   std::vector<std::string> lines;
   std::size_t start = 0;

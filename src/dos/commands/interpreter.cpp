@@ -3,19 +3,12 @@
 #include <memory>
 #include <utility>
 
+#include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 
 namespace dos {
 
 namespace {
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // Words separated by runs of blanks; no quoting, as in DOS.
 std::vector<std::string> SplitWords(std::string_view line) {
@@ -78,7 +71,7 @@ Interpreter::Interpreter(DosPaths& paths, Console& console)
 
 void Interpreter::Register(std::string name, std::size_t max_args,
                            Handler handler) {
-  commands_[LowerAscii(name)] = Entry{max_args, std::move(handler)};
+  commands_[LowerAsciiCopy(name)] = Entry{max_args, std::move(handler)};
 }
 
 void Interpreter::Run(std::string_view command_line) {
@@ -99,7 +92,7 @@ void Interpreter::Run(std::string_view command_line) {
       redirected = true;
     }
 
-    auto it = commands_.find(LowerAscii(words[0]));
+    auto it = commands_.find(LowerAsciiCopy(words[0]));
     if (it == commands_.end()) {
       console_.ErrorLine("Bad command or file name");
     } else if (n >= 2 && words.back() == ">" && !redirected) {

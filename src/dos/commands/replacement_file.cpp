@@ -22,24 +22,6 @@ std::string NextTempPath(std::string_view host_dir) {
 
 }  // namespace
 
-std::string HostParent(std::string_view host_path) {
-  const std::size_t slash = host_path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(host_path.substr(0, slash));
-}
-
-std::string HostChild(std::string_view dir, std::string_view name) {
-  if (dir == ".") return std::string(name);
-  return JoinHostPath(dir, name);
-}
-
-std::string_view HostBaseName(std::string_view host_path) {
-  const std::size_t slash = host_path.rfind('/');
-  return slash == std::string_view::npos ? host_path
-                                         : host_path.substr(slash + 1);
-}
-
 ReplacementFile::ReplacementFile(FileSystem& fs, std::string_view host_dir)
     : fs_(fs) {
   do {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dos/file_system.h"
+#include "dos/host_paths.h"
 
 namespace dos {
 
@@ -43,13 +44,5 @@ class ReplacementFile {
   std::unique_ptr<WriteStream> stream_;
   bool committed_ = false;
 };
-
-// The folder part of a host path ("." when it has none).
-std::string HostParent(std::string_view host_path);
-// `name` in the host folder `dir`, written as DosPaths writes it (a name in
-// the current folder "." stays bare), so equal strings mean the same file.
-std::string HostChild(std::string_view dir, std::string_view name);
-// The last name of a host path.
-std::string_view HostBaseName(std::string_view host_path);
 
 }  // namespace dos

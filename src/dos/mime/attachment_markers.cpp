@@ -74,10 +74,7 @@ Marker FindAttachmentMarker(std::string_view lower_line,
 
 std::string_view LineText::lower() {
   if (!lowered_) {
-    lower_.assign(text_);
-    for (char& c : lower_) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    LowerAsciiCopy(text_, lower_);
     lowered_ = true;
   }
   return lower_;

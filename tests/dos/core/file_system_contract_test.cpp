@@ -12,6 +12,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/file_system.h"
+#include "dos/host_paths.h"
 #include "dos/host_platform.h"
 #include "support/expect_dos_error.h"
 #include "support/memory_file_system.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dos/dos_paths.h"
+#include "dos/dos_names.h"
+#include "dos/wildcard.h"
 
 namespace dos {
 namespace {

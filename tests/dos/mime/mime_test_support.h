@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "dos/file_system.h"
 #include "dos/mime/decoder.h"
+#include "dos/ascii_case.h"
 #include "dos/short_name.h"
 #include "support/fakes.h"
 #include "support/string_streams.h"
@@ -91,14 +93,6 @@ inline std::string Base64Encode(std::string_view bytes,
   return lines;
 }
 
-inline std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // What the message scan writes into "mime.txt" for a message held with LF
 // line ends: from the first named attachment of markers 1-4 on, every line
 // the scan writes (the name line in place of its marker line; nothing of a
@@ -122,7 +116,7 @@ inline std::string ScanFragment(std::string_view message) {
   std::size_t next = 0;
   while (next < lines.size()) {
     std::string current = lines[next++];
-    std::string lower = LowerAscii(current);
+    std::string lower = dos::LowerAsciiCopy(current);
     bool bad = false;
     for (int marker = 0; marker < 5; ++marker) {
       if (marker == 4 && attachments <= 0) break;
@@ -137,7 +131,7 @@ inline std::string ScanFragment(std::string_view message) {
         }
         if (next == lines.size()) break;
         current = lines[next++];
-        lower = LowerAscii(current);
+        lower = dos::LowerAsciiCopy(current);
       }
       if (!bad && marker < 4) seen = true;
       break;

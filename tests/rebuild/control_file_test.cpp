@@ -1,4 +1,5 @@
-#include "rebuild/multi_file.h"
+#include "rebuild/control_file.h"
+#include "rebuild/sequence_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,81 @@
+#include "rebuild/sequence_codes.h"
+
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "dos/ascii_case.h"
+#include "dos/host_paths.h"
+
+namespace rebuild {
+
+using context::InFolder;
+
+namespace {
+
+constexpr int kLetters = 26;
+constexpr int kBlocks = 99;  // C01 to C99
+constexpr int kLastHigh = kBlocks * kLetters - 1;
+
+// The codes whose "0" name has a data or control file in OriginalPath.
+std::set<std::string> CodesInUse(context::RunContext& context,
+                                 const std::string& original_path) {
+  std::set<std::string> codes;
+  for (const std::string& host_path :
+       context.paths.Match(InFolder(original_path, "0C*.?"))) {
+    const std::string name = dos::UpperAsciiCopy(dos::HostBaseName(host_path));
+    std::size_t dot = name.find('.');
+    if (dot == std::string::npos) continue;
+    std::string ext = name.substr(dot + 1);
+    if (ext != "D" && ext != "X") continue;
+    codes.insert(name.substr(1, dot - 1));
+  }
+  return codes;
+}
+
+}  // namespace
+
+bool AdvanceSequence(SequencePosition& position) {
+  int high = position.high;
+  int low = position.low + 1;
+  if (low > kLetters) {
+    ++high;
+    low -= kLetters;
+  }
+  if (high > kLastHigh) return false;
+  position.high = static_cast<std::int16_t>(high);
+  position.low = static_cast<std::int16_t>(low);
+  return true;
+}
+
+std::string FormatSequenceCode(SequencePosition position) {
+  const int block = 1 + position.high / kLetters;
+  std::string code = "C";
+  code += static_cast<char>('0' + block / 10);
+  code += static_cast<char>('0' + block % 10);
+  code += static_cast<char>('A' + position.high % kLetters);
+  code += static_cast<char>('@' + position.low);
+  return code;
+}
+
+bool ReserveSequenceCodes(context::RunContext& context,
+                          const config::Settings& settings, int count,
+                          RebuildState& state) {
+  state.ReservedCodes.clear();
+  state.NextReservedCode = 0;
+  const std::set<std::string> in_use =
+      CodesInUse(context, settings.OriginalPath);
+  std::vector<SequencePosition> codes;
+  SequencePosition position{state.SeqHigh, state.SeqLow};
+  while (static_cast<int>(codes.size()) < count) {
+    if (!AdvanceSequence(position)) return false;
+    if (in_use.count(FormatSequenceCode(position)) == 0) {
+      codes.push_back(position);
+    }
+  }
+  state.ReservedCodes = std::move(codes);
+  return true;
+}
+
+}  // namespace rebuild

@@ -1,0 +1,35 @@
+// The names of the new messages: "0" and a sequence code. The codes run
+// C01AA, C01AB, ... C01ZZ, then C02AA ... C99ZZ. A code whose "0" name
+// already has a ".d" or ".x" in OriginalPath is passed over, so a new
+// message never replaces mail still waiting there. A message gets the codes
+// for all its entries at its first entry, before anything of it is built,
+// or none.
+#pragma once
+
+#include <string>
+
+#include "config/settings.h"
+#include "context/run_context.h"
+#include "rebuild/rebuild.h"
+
+namespace rebuild {
+
+// Moves `position` to the next code: the low letter runs A to Z, and when it
+// wraps the high count goes up (26 high counts make one "Cnn" block). A run
+// starts at {0, 0}, before the first code. Returns false, leaving `position`
+// alone, when the next code would be beyond C99ZZ.
+bool AdvanceSequence(SequencePosition& position);
+
+// The five-character code of a position: "C", the block number 01 to 99, and
+// two capital letters ({0, 1} is "C01AA", {26, 1} is "C02AA").
+std::string FormatSequenceCode(SequencePosition position);
+
+// Finds `count` free codes after the state's current position (listing
+// OriginalPath once) and keeps them in state.ReservedCodes. Returns false,
+// reserving nothing, when fewer are left before C99ZZ. Throws 76 when
+// OriginalPath does not exist.
+bool ReserveSequenceCodes(context::RunContext& context,
+                          const config::Settings& settings, int count,
+                          RebuildState& state);
+
+}  // namespace rebuild
