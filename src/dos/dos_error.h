@@ -12,7 +12,8 @@
 
 namespace dos {
 
-// Error numbers that the host can produce (see the table in the docs).
+// Error numbers that the host can produce (docs/formats.md gives the table
+// of their host causes).
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kFileAlreadyOpen = 55;

@@ -4,8 +4,8 @@
 // are built on top of this interface (dos_paths.h), so tests can run the real
 // path, channel and interpreter code over an in-memory implementation.
 //
-// Every failure throws dos::DosError with the number of the error table; no
-// method reports failure by a return value.
+// Every failure throws dos::DosError with its DOS error number (the table in
+// docs/formats.md); no method reports failure by a return value.
 #pragma once
 
 #include <cstddef>

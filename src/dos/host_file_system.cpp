@@ -1,6 +1,6 @@
 // POSIX implementation of FileSystem. Every call is binary (no text mode
 // exists on POSIX), every descriptor is opened close-on-exec, and every
-// failure becomes the DOS error number of the error table.
+// failure becomes its DOS error number (the table in docs/formats.md).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -99,7 +99,8 @@ void MissingControlFile(context::RunContext& context,
 // channel 2): the screen and log lines, the note in "temp.txt", Status
 // "error", the control file rewritten with NotifyAddress after line 5, and
 // both files converted to line-feed ends. The trap then calls Delivery.
-// Throws the channels' errors (52 when channel 2 is not open).
+// Throws the channels' errors; channel 2 not open for appending is a fault
+// of the program (std::logic_error).
 void MissingEncodedAttachment(context::RunContext& context,
                               const config::Settings& settings,
                               scan::AttachmentTable& table,

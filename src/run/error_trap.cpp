@@ -4,26 +4,13 @@
 #include <string>
 
 #include "rebuild/rebuild.h"
+#include "run/exits.h"
 
 namespace run {
 
-using dos::run_files::kLogChannel;
 using context::Num;
 using context::RunContext;
 namespace {
-
-// When the trap or an exit cannot write the log any more (the disk that
-// failed is the log's), the screen lines still tell the user; a failing log
-// line must not start another round of the trap.
-void LogQuietly(RunContext& context, const std::string& line) {
-  // The log may already be closed: a failure while NormalExit closed it.
-  if (!context.channels.IsOpen(kLogChannel)) return;
-  try {
-    context.Log(line);
-  } catch (const dos::DosError&) {
-  } catch (const std::bad_alloc&) {
-  }
-}
 
 void MissingDirectory(RunState& state) {
   RunContext& context = state.context;
@@ -110,32 +97,6 @@ TrapResult ErrorTrap(RunState& state, int number, bool in_entry) {
     Unrecoverable(state, dos::kOutOfMemory);
   }
   return TrapResult::kErrorExit;
-}
-
-int ErrorExit(RunState& state) {
-  RunContext& context = state.context;
-  LogQuietly(context,
-             " There was some kind of error during processing of message "
-             "attachments.");
-  context.Screen(" ");
-  context.Screen(
-      "There was some kind of error during processing of message "
-      "attachments.");
-  context.Screen(" ");
-  context.Screen(
-      "Please ZIP the LOG file, the *.X and *.D file that caused this "
-      "problem");
-  context.Screen("and email to: " + context.SupportContactAddress);
-  context.Screen(
-      "along with anything else (explain) that you thing might be useful.");
-  LogQuietly(context, "CLOSE #9");
-  try {
-    context.channels.Close(kLogChannel);
-  } catch (const dos::DosError&) {
-  }
-  context.channels.CloseAll();
-  // A run that failed must not report success to its caller.
-  return 1;
 }
 
 }  // namespace run

@@ -20,7 +20,4 @@ enum class TrapResult {
 // failure while the trap itself is at work takes the unrecoverable branch.
 TrapResult ErrorTrap(RunState& state, int number, bool in_entry);
 
-// The error exit's lines; closes the log. Returns the exit status (1).
-int ErrorExit(RunState& state);
-
 }  // namespace run

@@ -11,6 +11,7 @@
 #include "dos/test_hooks.h"
 #include "rebuild/rebuild.h"
 #include "run/error_trap.h"
+#include "run/exits.h"
 #include "run/run_state.h"
 #include "scan/message_scan.h"
 #include "scan/spool_intake.h"
@@ -22,7 +23,6 @@
 namespace run {
 
 using dos::run_files::kLogChannel;
-using context::Num;
 using context::RunContext;
 namespace {
 
@@ -88,33 +88,6 @@ void FinishLines(RunState& state) {
   }
 }
 
-int NormalExit(RunState& state) {
-  RunContext& context = state.context;
-  if (context.ErrorCount > 0) {
-    context.Log(Num(context.ErrorCount) + " recoverable errors encountered");
-    context.Screen(Num(context.ErrorCount) +
-                   " recoverable errors encountered.");
-  }
-  if (state.table.Count() >= 1) {
-    const std::string line =
-        Num(state.table.Count()) + " files with attachments processed.";
-    context.Log(line);
-    context.Screen(line);
-  }
-  const std::string count_line =
-      Num(context.MessageCount) +
-      " messages (with or without attachments) processed.";
-  context.Log(count_line);
-  context.Screen(count_line);
-  for (int entry = 1; entry <= state.table.Count(); ++entry)
-    context.Log(state.table.SummaryRow(entry));
-  context.Log(" Finished running ATTXFER.  Normal exit.");
-  context.Screen("Finished running ATTXFER.  Normal exit.");
-  context.Log("CLOSE #9");
-  context.channels.Close(kLogChannel);
-  return 0;
-}
-
 // Everything after the run log is open. Returns the exit status.
 int RunStages(RunState& state) {
   RunContext& context = state.context;
@@ -134,7 +107,7 @@ int RunStages(RunState& state) {
       config::CheckDirectories(context, state.settings);
       scan::CollectSpoolFiles(context, state.settings);
       scan::ScanMessages(context, state.settings, state.scan, state.table);
-      // The hand-off.
+      // The scan dump of the table, then the banner before the first entry.
       for (const std::string& line : state.table.ScanDump()) context.Log(line);
       context.ShowBanner();
     });

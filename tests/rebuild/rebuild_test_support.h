@@ -19,7 +19,7 @@
 
 namespace rebuild_test {
 
-struct EntrySpec {
+struct EntryFields {
   std::string msg_name;
   std::string orig_name;
   std::string file;
@@ -29,7 +29,7 @@ struct EntrySpec {
   int text_lines;
 };
 
-inline void AddEntry(scan::AttachmentTable& table, const EntrySpec& spec) {
+inline void AddEntry(scan::AttachmentTable& table, const EntryFields& spec) {
   scan::AttachmentEntry& entry = table.Append();
   entry.MsgName = spec.msg_name;
   entry.OrigName = spec.orig_name;

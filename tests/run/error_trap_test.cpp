@@ -1,6 +1,7 @@
 // The error trap's dispatch: which branch each failure takes, the lines it
 // writes, and what happens when the trap itself fails.
 #include "run/error_trap.h"
+#include "run/exits.h"
 
 #include <gtest/gtest.h>
 

@@ -57,43 +57,29 @@ std::string_view CommonPrefix(const std::vector<std::string>& paths) {
   return prefix;
 }
 
-void CopyCommand(CommandContext& context,
-                 const std::vector<std::string>& args) {
-  if (MissingParameter(context, args, 2)) return;
-  DosPaths& paths = context.paths;
-  FileSystem& fs = paths.fs();
-  const std::vector<std::string> sources = paths.Match(args[0]);
-  if (sources.empty()) {
-    context.console.ErrorLine("File not found");
-    return;
-  }
-
-  // FileToWrite tells the two kinds of target apart without a second walk:
-  // it names a file (existing or new), or throws 75 for a folder.
-  std::string target;
-  try {
-    target = paths.FileToWrite(args[1]);
-  } catch (const DosError& error) {
-    if (error.number() != kPathFileAccessError) throw;
-  }
-  if (!target.empty()) {
-    // To a file name: each source in turn, the last one wins.
-    const std::string target_dir = HostParent(target);
-    for (const std::string& source : sources) {
-      if (source == target) {
-        context.console.ErrorLine("File cannot be copied onto itself");
-        continue;
-      }
-      CopyFile(fs, source, target_dir, target);
+// A copy to a file name: each source in turn, the last one wins.
+void CopyToFile(CommandContext& context, const std::vector<std::string>& sources,
+                const std::string& target) {
+  FileSystem& fs = context.paths.fs();
+  const std::string target_dir = HostParent(target);
+  for (const std::string& source : sources) {
+    if (source == target) {
+      context.console.ErrorLine("File cannot be copied onto itself");
+      continue;
     }
-    return;
+    CopyFile(fs, source, target_dir, target);
   }
+}
 
-  // Into a folder: a copy keeps the source's name as the host holds it and
-  // replaces every file there whose name differs from it only in case. The
-  // folder is asked once for all sources, and only for the names that begin
-  // as theirs do (which a kept listing answers without reading the folder).
-  const std::string target_dir = paths.Directory(args[1]);
+// A copy into a folder: each copy keeps the source's name as the host holds
+// it and replaces every file there whose name differs from it only in case.
+// The folder is asked once for all sources, and only for the names that
+// begin as theirs do (which a kept listing answers without reading the
+// folder).
+void CopyIntoFolder(CommandContext& context,
+                    const std::vector<std::string>& sources,
+                    const std::string& target_dir) {
+  FileSystem& fs = context.paths.fs();
   std::unordered_map<std::string, std::vector<std::string>> existing;
   for (const DirEntry& entry :
        fs.ListPrefix(target_dir, CommonPrefix(sources))) {
@@ -126,6 +112,30 @@ void CopyCommand(CommandContext& context,
       }
     }
     same.assign(1, name);
+  }
+}
+
+void CopyCommand(CommandContext& context,
+                 const std::vector<std::string>& args) {
+  if (MissingParameter(context, args, 2)) return;
+  DosPaths& paths = context.paths;
+  const std::vector<std::string> sources = paths.Match(args[0]);
+  if (sources.empty()) {
+    context.console.ErrorLine("File not found");
+    return;
+  }
+  // FileToWrite tells the two kinds of target apart without a second walk:
+  // it names a file (existing or new), or throws 75 for a folder.
+  std::string target_file;
+  try {
+    target_file = paths.FileToWrite(args[1]);
+  } catch (const DosError& error) {
+    if (error.number() != kPathFileAccessError) throw;
+  }
+  if (!target_file.empty()) {
+    CopyToFile(context, sources, target_file);
+  } else {
+    CopyIntoFolder(context, sources, paths.Directory(args[1]));
   }
 }
 

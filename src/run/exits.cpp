@@ -1,0 +1,77 @@
+#include "run/exits.h"
+
+#include <new>
+#include <string>
+
+#include "dos/dos_error.h"
+
+namespace run {
+
+using context::Num;
+using context::RunContext;
+using dos::run_files::kLogChannel;
+
+void LogQuietly(RunContext& context, const std::string& line) {
+  // The log may already be closed: a failure while NormalExit closed it.
+  if (!context.channels.IsOpen(kLogChannel)) return;
+  try {
+    context.Log(line);
+  } catch (const dos::DosError&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+int NormalExit(RunState& state) {
+  RunContext& context = state.context;
+  if (context.ErrorCount > 0) {
+    context.Log(Num(context.ErrorCount) + " recoverable errors encountered");
+    context.Screen(Num(context.ErrorCount) +
+                   " recoverable errors encountered.");
+  }
+  if (state.table.Count() >= 1) {
+    const std::string line =
+        Num(state.table.Count()) + " files with attachments processed.";
+    context.Log(line);
+    context.Screen(line);
+  }
+  const std::string count_line =
+      Num(context.MessageCount) +
+      " messages (with or without attachments) processed.";
+  context.Log(count_line);
+  context.Screen(count_line);
+  for (int entry = 1; entry <= state.table.Count(); ++entry)
+    context.Log(state.table.SummaryRow(entry));
+  context.Log(" Finished running ATTXFER.  Normal exit.");
+  context.Screen("Finished running ATTXFER.  Normal exit.");
+  context.Log("CLOSE #9");
+  context.channels.Close(kLogChannel);
+  return 0;
+}
+
+int ErrorExit(RunState& state) {
+  RunContext& context = state.context;
+  LogQuietly(context,
+             " There was some kind of error during processing of message "
+             "attachments.");
+  context.Screen(" ");
+  context.Screen(
+      "There was some kind of error during processing of message "
+      "attachments.");
+  context.Screen(" ");
+  context.Screen(
+      "Please ZIP the LOG file, the *.X and *.D file that caused this "
+      "problem");
+  context.Screen("and email to: " + context.SupportContactAddress);
+  context.Screen(
+      "along with anything else (explain) that you thing might be useful.");
+  LogQuietly(context, "CLOSE #9");
+  try {
+    context.channels.Close(kLogChannel);
+  } catch (const dos::DosError&) {
+  }
+  context.channels.CloseAll();
+  // A run that failed must not report success to its caller.
+  return 1;
+}
+
+}  // namespace run
