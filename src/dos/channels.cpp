@@ -79,9 +79,9 @@ void Channels::Open(int channel, std::string_view dos_path, int mode) {
     throw std::logic_error("no channel #" + std::to_string(channel));
   }
   if (channels_[channel]) {
-    throw DosError(kFileAlreadyOpen,
-                   "#" + std::to_string(channel) + " already open for " +
-                       channels_[channel]->dos_path);
+    throw DosError(kFileAlreadyOpen, "#" + std::to_string(channel) +
+                                         " already open for " +
+                                         channels_[channel]->dos_path);
   }
   auto opened = std::make_unique<Channel>();
   opened->dos_path = std::string(dos_path);
@@ -133,9 +133,7 @@ Channels::Channel& Channels::Get(int channel, bool input) {
   return c;
 }
 
-bool Channels::Eof(int channel) {
-  return !Get(channel, /*input=*/true).Fill();
-}
+bool Channels::Eof(int channel) { return !Get(channel, /*input=*/true).Fill(); }
 
 std::string Channels::ReadLine(int channel) {
   std::string line;
@@ -158,7 +156,8 @@ void Channels::ReadLine(int channel, std::string& line) {
       c.pos = c.end;
       continue;
     }
-    std::size_t length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    std::size_t length =
+        static_cast<std::size_t>(static_cast<const char*>(cr) - start);
     line.append(start, length);
     c.pos += length + 1;
     c.SkipIf('\n');

@@ -3,23 +3,20 @@
 namespace dos {
 
 bool IsDosNameCharacter(char c) {
+  // The dot is here too: the first one splits a name, a later one is no
+  // part of either half.
+  constexpr std::string_view kSpecial = " \"*+,/:;<=>?[\\]|.";
   const auto u = static_cast<unsigned char>(c);
   if (u < 32 || u == 127) return false;
-  switch (c) {
-    case ' ': case '"': case '*': case '+': case ',': case '/': case ':':
-    case ';': case '<': case '=': case '>': case '?': case '[': case '\\':
-    case ']': case '|': case '.':
-      return false;
-    default:
-      return true;
-  }
+  return kSpecial.find(c) == std::string_view::npos;
 }
 
 void SplitAtFirstDot(std::string_view name, std::string_view& base,
                      std::string_view& ext) {
   const std::size_t dot = name.find('.');
   base = name.substr(0, dot);
-  ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
 bool IsShortName(std::string_view host_name) {

@@ -13,8 +13,8 @@ namespace dos {
 namespace {
 
 struct ParsedPath {
-  std::string root;                 // host folder of the drive or current dir
-  std::vector<std::string> names;   // folder names, then the last name
+  std::string root;                // host folder of the drive or current dir
+  std::vector<std::string> names;  // folder names, then the last name
 };
 
 enum class Want { kFile, kDirectory };
@@ -64,7 +64,8 @@ std::optional<std::string> FindEntryByStat(FileSystem& fs,
   other_kind = false;
   EntryKind wanted =
       want == Want::kFile ? EntryKind::kFile : EntryKind::kDirectory;
-  const std::string candidates[] = {name, LowerAsciiCopy(name), UpperAsciiCopy(name)};
+  const std::string candidates[] = {name, LowerAsciiCopy(name),
+                                    UpperAsciiCopy(name)};
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && candidates[i] == candidates[0]) continue;
     if (i == 2 && candidates[2] == candidates[1]) continue;
@@ -131,9 +132,8 @@ ParsedPath Parse(const DriveMap& drives, const std::string& current_dir,
     char letter = UpperAsciiChar(rest[0]);
     auto it = drives.find(letter);
     if (it == drives.end()) {
-      throw DosError(kPathNotFound,
-                     "no drive " + std::string(1, letter) + ": in " +
-                         std::string(dos_path));
+      throw DosError(kPathNotFound, "no drive " + std::string(1, letter) +
+                                        ": in " + std::string(dos_path));
     }
     parsed.root = it->second;
     rest.remove_prefix(2);
@@ -205,11 +205,12 @@ std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
 }  // namespace
 
 DosPaths::DosPaths(FileSystem& fs, DriveMap drives, std::string current_dir)
-    : fs_(fs), drives_(std::move(drives)), current_dir_(std::move(current_dir)) {}
+    : fs_(fs),
+      drives_(std::move(drives)),
+      current_dir_(std::move(current_dir)) {}
 
 std::optional<std::string> DosPaths::LastName(std::string_view dos_path,
-                                              bool& is_folder,
-                                              std::string& dir,
+                                              bool& is_folder, std::string& dir,
                                               std::string& written) {
   ParsedPath parsed = Parse(drives_, current_dir_, dos_path);
   if (parsed.names.empty()) {
@@ -218,8 +219,7 @@ std::optional<std::string> DosPaths::LastName(std::string_view dos_path,
     return std::nullopt;
   }
   try {
-    dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path,
-                      folders_);
+    dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path, folders_);
     written = parsed.names.back();
     return FindEntry(fs_, dir, written, Want::kFile, is_folder);
   } catch (const DosError& error) {
@@ -260,8 +260,8 @@ std::string DosPaths::Directory(std::string_view dos_path) {
   try {
     // The folder asked for is looked up, never taken from memory, so a
     // folder that has vanished is reported as missing.
-    std::string dir = WalkFolders(fs_, parsed, parsed.names.size() - 1,
-                                  dos_path, folders_);
+    std::string dir =
+        WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path, folders_);
     bool is_file = false;
     std::optional<std::string> name =
         FindEntry(fs_, dir, parsed.names.back(), Want::kDirectory, is_file);

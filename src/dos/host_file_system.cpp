@@ -71,8 +71,7 @@ class HostReadStream : public ReadStream {
 
 class HostWriteStream : public WriteStream {
  public:
-  HostWriteStream(int fd, std::string path)
-      : fd_(fd), path_(std::move(path)) {}
+  HostWriteStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~HostWriteStream() override {
     if (fd_ < 0) return;
     // An abandoned stream keeps what it was given as far as the host lets
@@ -272,7 +271,8 @@ void HostFileSystem::Rename(const std::string& from, const std::string& to) {
   CheckName(to, "rename");
   if (::rename(from.c_str(), to.c_str()) == 0) return;
   std::error_code ec = LastError();
-  if (ec == std::errc::no_such_file_or_directory && Stat(from) != EntryKind::kNone) {
+  if (ec == std::errc::no_such_file_or_directory &&
+      Stat(from) != EntryKind::kNone) {
     // The source is there, so the target's folder is missing.
     throw DosError(kPathNotFound, "rename " + from + " to " + to);
   }

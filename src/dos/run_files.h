@@ -12,21 +12,21 @@ namespace dos::run_files {
 
 // Channels. At most one file is open on a channel at a time; a number
 // serves several files whose uses never overlap.
-inline constexpr int kLogChannel = 9;              // the run log, all run long
-inline constexpr int kConfigChannel = 1;           // attxfer.cfg, read
-inline constexpr int kProbeChannel = 1;            // junk.txt, written
-inline constexpr int kListingChannel = 1;          // dfiles.txt, read
-inline constexpr int kMessageListOutChannel = 2;   // zfiles.txt, written
-inline constexpr int kMessageListChannel = 1;      // zfiles.txt, read
-inline constexpr int kScannedMessageChannel = 2;   // a message being scanned
-inline constexpr int kCodeListChannel = 3;         // code.txt, written
-inline constexpr int kDecoderInputChannel = 4;     // mime.txt, written
-inline constexpr int kRebuiltMessageChannel = 1;   // a message being rebuilt
-inline constexpr int kNewDataChannel = 2;          // temp.txt, written
-inline constexpr int kEncodedChannel = 3;          // the encoder's .001, read
-inline constexpr int kTextSourceChannel = 3;       // a text attachment's message
-inline constexpr int kNewControlChannel = 4;       // the new control file
-inline constexpr int kOldControlChannel = 5;       // the message's control file
+inline constexpr int kLogChannel = 9;             // the run log, all run long
+inline constexpr int kConfigChannel = 1;          // attxfer.cfg, read
+inline constexpr int kProbeChannel = 1;           // junk.txt, written
+inline constexpr int kListingChannel = 1;         // dfiles.txt, read
+inline constexpr int kMessageListOutChannel = 2;  // zfiles.txt, written
+inline constexpr int kMessageListChannel = 1;     // zfiles.txt, read
+inline constexpr int kScannedMessageChannel = 2;  // a message being scanned
+inline constexpr int kCodeListChannel = 3;        // code.txt, written
+inline constexpr int kDecoderInputChannel = 4;    // mime.txt, written
+inline constexpr int kRebuiltMessageChannel = 1;  // a message being rebuilt
+inline constexpr int kNewDataChannel = 2;         // temp.txt, written
+inline constexpr int kEncodedChannel = 3;         // the encoder's .001, read
+inline constexpr int kTextSourceChannel = 3;      // a text attachment's message
+inline constexpr int kNewControlChannel = 4;      // the new control file
+inline constexpr int kOldControlChannel = 5;      // the message's control file
 
 // Files in the current folder.
 inline constexpr std::string_view kConfigFile = "attxfer.cfg";

@@ -135,8 +135,8 @@ ShortName UniqueShortName(const ShortName& name,
                           const std::vector<ShortName>& taken) {
   unsigned n = 1;
   return Unique(
-      name, [&](const ShortName& candidate) { return IsTaken(candidate, taken); },
-      n);
+      name,
+      [&](const ShortName& candidate) { return IsTaken(candidate, taken); }, n);
 }
 
 ShortName MessageShortNames::Give(const ShortName& name) {
@@ -146,7 +146,8 @@ ShortName MessageShortNames::Give(const ShortName& name) {
   // Names are only ever added within a message, so a number found taken
   // stays taken: the next search for the same base starts where this one
   // ended, which keeps a message of many equal names linear.
-  unsigned& n = next_number_.try_emplace(Key(Unreserved(name)), 1).first->second;
+  unsigned& n =
+      next_number_.try_emplace(Key(Unreserved(name)), 1).first->second;
   ShortName given = Unique(name, is_taken, n);
   taken_.insert(Key(given));
   given_.push_back(given);

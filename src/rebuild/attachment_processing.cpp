@@ -46,7 +46,8 @@ void RemoveStaleTempFile(context::RunContext& context,
 }
 
 // Reads the first TextLines lines of the message into TextBuffer.
-void ReadTextPart(context::RunContext& context, const config::Settings& settings,
+void ReadTextPart(context::RunContext& context,
+                  const config::Settings& settings,
                   const scan::AttachmentEntry& entry, RebuildState& state) {
   state.TextBuffer.clear();
   context.Log(" Finished clearing out any old message.");

@@ -23,7 +23,8 @@ namespace {
 using context::InFolder;
 
 // The host path of the file a DOS path names, or "" when there is none.
-std::string HostFile(context::RunContext& context, const std::string& dos_path) {
+std::string HostFile(context::RunContext& context,
+                     const std::string& dos_path) {
   std::vector<std::string> found = context.paths.Match(dos_path);
   return found.empty() ? std::string() : found.front();
 }
@@ -72,9 +73,8 @@ bool NewPairDelivered(context::RunContext& context,
     }
     const std::string spool =
         HostFile(context, InFolder(settings.OriginalPath, name + ext));
-    if (spool.empty() ||
-        context.paths.fs().Info(spool).size !=
-            context.paths.fs().Info(work).size) {
+    if (spool.empty() || context.paths.fs().Info(spool).size !=
+                             context.paths.fs().Info(work).size) {
       return false;
     }
   }
@@ -113,12 +113,12 @@ void CleanUpNotRebuilt(context::RunContext& context,
               name + ", which is not rebuilt.");
   if (IsLastEntryOfMessage(table, context.CurrentEntry)) {
     context.LogAndRun("del " + InFolder(work, name) + ".?",
-              " - in the working directory.");
+                      " - in the working directory.");
   }
   context.LogAndRun("del " + InFolder(work, state.AttachmentFileName),
-            " - decoded file attachment.");
+                    " - decoded file attachment.");
   context.LogAndRun("del " + InFolder(work, state.AttachmentBaseName) + ".001",
-            " - the UU version of file");
+                    " - the UU version of file");
 }
 
 }  // namespace
@@ -141,28 +141,29 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
   context.Log(" ");
   context.Log(" Do system cleanup for the *.d file, *.x, ... " + temp);
   context.LogAndRun("copy " + temp + " " + new_pair + ".d",
-            " - rename in working directory.");
+                    " - rename in working directory.");
   context.LogAndRun("del " + temp, " - delete from working directory.");
   context.LogAndRun("copy " + new_pair + ".? " + settings.OriginalPath,
-            " - copy to incoming directory.");
+                    " - copy to incoming directory.");
   if (!NewPairDelivered(context, settings)) {
     // Half a pair must not wait in the spool. Its name was free when the
     // message got its codes, so only this delivery's files go.
     state.NewPairMissing = true;
     context.Log(" The new message " + context.MessageName +
                 " did not reach the incoming directory whole.");
-    context.LogAndRun("del " + InFolder(settings.OriginalPath, context.MessageName) +
-                  ".?",
-              " - incomplete in the incoming directory.");
+    context.LogAndRun(
+        "del " + InFolder(settings.OriginalPath, context.MessageName) + ".?",
+        " - incomplete in the incoming directory.");
   }
   context.LogAndRun("del " + new_pair + ".?",
-            " - delete from working directory.");
+                    " - delete from working directory.");
   // The backup is taken from the spool, not from the work copies: those
   // went through the line-end conversions, and after the message's last
   // entry the backup is the only copy of the message as it arrived.
-  context.LogAndRun("copy " + InFolder(settings.OriginalPath, state.OldMessageName) +
-                ".? " + settings.BackupPath,
-            " copy to backup directory");
+  context.LogAndRun("copy " +
+                        InFolder(settings.OriginalPath, state.OldMessageName) +
+                        ".? " + settings.BackupPath,
+                    " copy to backup directory");
 
   const std::string del_old_work = "del " + old_pair + ".?";
   context.Log(del_old_work + " - in the working directory.");
@@ -174,20 +175,22 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
   context.Log(del_old_original + " - in the incoming directory.");
   if (last) {
     if (state.NewPairMissing) {
-      context.Log(" The old pair stays in the incoming directory for a later"
-                  " run: a new message of it is missing there.");
+      context.Log(
+          " The old pair stays in the incoming directory for a later"
+          " run: a new message of it is missing there.");
     } else if (!BackupComplete(context, settings, state.OldMessageName)) {
-      context.Log(" The old pair stays in the incoming directory for a later"
-                  " run: its backup copy is not complete.");
+      context.Log(
+          " The old pair stays in the incoming directory for a later"
+          " run: its backup copy is not complete.");
     } else {
       context.Command(del_old_original);
     }
   }
 
   context.LogAndRun("del " + InFolder(work, state.AttachmentFileName),
-            " - decoded file attachment.");
+                    " - decoded file attachment.");
   context.LogAndRun("del " + InFolder(work, state.AttachmentBaseName) + ".001",
-            " - the UU version of file");
+                    " - the UU version of file");
 }
 
 }  // namespace rebuild

@@ -25,8 +25,8 @@ constexpr std::size_t kShortestNotifyAddress = 6;
 void MissingControlFile(context::RunContext& context,
                         const config::Settings& /*settings*/,
                         scan::AttachmentTable& table, RebuildState& state) {
-  const std::string missing = "ERROR: The '" + context.CurrentFile +
-                              ".x' file is missing.";
+  const std::string missing =
+      "ERROR: The '" + context.CurrentFile + ".x' file is missing.";
   const std::string reason =
       "The message file (.d) can't be processed without the control file "
       "(.x).";
@@ -81,7 +81,8 @@ void MissingEncodedAttachment(context::RunContext& context,
     context.LogAndRun("del " + new_control);
   }
   context.LogAndRun("dos2unix.com " + new_control);
-  context.LogAndRun("dos2unix.com " + InFolder(settings.WorkPath, kNewDataFile));
+  context.LogAndRun("dos2unix.com " +
+                    InFolder(settings.WorkPath, kNewDataFile));
 }
 
 }  // namespace rebuild

@@ -29,8 +29,7 @@ void MissingConfiguration(RunState& state) {
   context.Screen(
       "There must be a configuration file for this program to work.");
   context.Log(" ERROR: The '" + context.CurrentFile + "' file is missing.");
-  context.Log(
-      " There must be a configuration file for this program to work.");
+  context.Log(" There must be a configuration file for this program to work.");
 }
 
 void Unrecoverable(RunState& state, int number) {

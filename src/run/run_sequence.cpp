@@ -22,8 +22,8 @@
 
 namespace run {
 
-using dos::run_files::kLogChannel;
 using context::RunContext;
+using dos::run_files::kLogChannel;
 namespace {
 
 std::string TwoDigits(int value) {
@@ -148,7 +148,8 @@ void PrintHelp(dos::Console& console) {
       "                           upper case); unset, the folder x or X in",
       "                           the current folder",
       "  ATTXFER_SUPPORT_ADDRESS  support address shown by the error messages",
-      "                           (default " ATTXFER_SUPPORT_ADDRESS_DEFAULT ")",
+      "                           (default " ATTXFER_SUPPORT_ADDRESS_DEFAULT
+      ")",
       "  ATTXFER_TEST_KILL_AFTER  test suite only: the run kills itself after",
       "                           that many commands",
       "",
@@ -186,8 +187,8 @@ int Main(dos::Platform& platform, int argc, char** argv) {
     return 1;
   }
 
-  dos::DriveMap drives = dos::DriveMapFromEnvironment(
-      platform.env, platform.fs, platform.current_dir);
+  dos::DriveMap drives = dos::DriveMapFromEnvironment(platform.env, platform.fs,
+                                                      platform.current_dir);
   dos::DosPaths paths(platform.fs, drives, platform.current_dir);
   dos::Channels channels(paths);
   dos::Interpreter interpreter(paths, platform.console);
@@ -206,10 +207,9 @@ int Main(dos::Platform& platform, int argc, char** argv) {
   try {
     channels.OpenOutput(kLogChannel, log_name + ".log");
   } catch (const dos::DosError& error) {
-    platform.console.ErrorLine("attxfer: cannot create the run log " +
-                               log_name + ".log (error " +
-                               std::to_string(error.number()) +
-                               "); nothing was done.");
+    platform.console.ErrorLine(
+        "attxfer: cannot create the run log " + log_name + ".log (error " +
+        std::to_string(error.number()) + "); nothing was done.");
     return 1;
   }
   int status = RunStages(state);

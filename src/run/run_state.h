@@ -4,8 +4,8 @@
 #pragma once
 
 #include "config/settings.h"
-#include "rebuild/rebuild.h"
 #include "context/run_context.h"
+#include "rebuild/rebuild.h"
 #include "scan/attachment_table.h"
 #include "scan/message_scan.h"
 

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "dos/commands/dir_command.h"
 #include "dos/commands/interpreter.h"
-#include "dos/ascii_case.h"
 #include "dos/commands/line_ends.h"
 #include "dos/commands/replacement_file.h"
 #include "dos/dos_error.h"
@@ -58,7 +58,8 @@ std::string_view CommonPrefix(const std::vector<std::string>& paths) {
 }
 
 // A copy to a file name: each source in turn, the last one wins.
-void CopyToFile(CommandContext& context, const std::vector<std::string>& sources,
+void CopyToFile(CommandContext& context,
+                const std::vector<std::string>& sources,
                 const std::string& target) {
   FileSystem& fs = context.paths.fs();
   const std::string target_dir = HostParent(target);
@@ -139,8 +140,7 @@ void CopyCommand(CommandContext& context,
   }
 }
 
-void DelCommand(CommandContext& context,
-                const std::vector<std::string>& args) {
+void DelCommand(CommandContext& context, const std::vector<std::string>& args) {
   if (MissingParameter(context, args, 1)) return;
   const std::vector<std::string> matches = context.paths.Match(args[0]);
   if (matches.empty()) {

@@ -33,12 +33,11 @@ std::string DateAndTime(std::int64_t mtime) {
   const int hour = static_cast<int>(time.hours().count());
   const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
   char text[32];
-  std::snprintf(text, sizeof text, "%02u-%02u-%02d %2d:%02d%c",
-                static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()),
-                ((static_cast<int>(date.year()) % 100) + 100) % 100, hour12,
-                static_cast<int>(time.minutes().count()),
-                hour < 12 ? 'a' : 'p');
+  std::snprintf(
+      text, sizeof text, "%02u-%02u-%02d %2d:%02d%c",
+      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+      ((static_cast<int>(date.year()) % 100) + 100) % 100, hour12,
+      static_cast<int>(time.minutes().count()), hour < 12 ? 'a' : 'p');
   return text;
 }
 
@@ -60,18 +59,16 @@ std::string FolderShown(std::string_view folder) {
 
 }  // namespace
 
-void DirCommand(CommandContext& context,
-                const std::vector<std::string>& args) {
+void DirCommand(CommandContext& context, const std::vector<std::string>& args) {
   DosPaths& paths = context.paths;
   std::string pattern = args.empty() ? "*.*" : args[0];
   std::string folder;  // as written, for the header
   // Only a last name without wildcards can name a folder; asking for one
   // would list the folder a second time.
   const std::size_t last = pattern.find_last_of("\\/:");
-  const bool wild = pattern.find_first_of("*?", last == std::string::npos
-                                                     ? 0
-                                                     : last + 1) !=
-                    std::string::npos;
+  const bool wild =
+      pattern.find_first_of("*?", last == std::string::npos ? 0 : last + 1) !=
+      std::string::npos;
   if (!wild && paths.IsDirectory(pattern)) {
     folder = pattern;
     pattern += "\\*.*";

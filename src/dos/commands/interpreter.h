@@ -61,7 +61,8 @@ class Interpreter {
   std::map<std::string, Entry> commands_;
 };
 
-// Registers copy, del, dir, unix2dos.com and dos2unix.com (builtin_commands.cpp).
+// Registers copy, del, dir, unix2dos.com and dos2unix.com
+// (builtin_commands.cpp).
 void RegisterBuiltinCommands(Interpreter& interpreter);
 
 }  // namespace dos

@@ -14,42 +14,9 @@
 // of multipart Content-Type fields seen so far, nested ones stacked (at
 // most 32). A message/rfc822 part's body is read as a message's header.
 //
-// Leniencies toward broken mail and toward the scan's fragment (the part
-// of a message from its first named attachment on, with no top-level
-// headers and without the lines of failed namings, CR LF ended):
-// - The scan's rules run on every line, bodies included, and the MIME walk
-//   yields to them: a named line inside a body ends that body (like a
-//   boundary, taking its line break) and begins the header of the named
-//   part. A marker line without a name inside a body is held back until
-//   the next line shows whether it belongs to a header.
-// - Two names in one header block: the first names a part with an empty
-//   body, the second the part itself.
-// - A fragment is recognised by its first line: it ends with CR LF (the
-//   data file the rebuild decodes has LF ends only, its CR LF pairs having
-//   been converted) and holds a non-empty name= value (the scan starts the
-//   fragment at the line that carried a name). That line begins a named
-//   part even without a marker: the scan wrote the name line in place of
-//   the Content-Type line above it. Later in a fragment nothing is named
-//   without its marker: a part whose name followed its Content-Type line
-//   cannot be told there from a part the scan never named, so it is left
-//   to the run over the whole data file, which the rebuild makes before it
-//   uses any attachment of the message.
-// - In a fragment the enclosing boundaries are unknown until met: while no
-//   boundary is known, a line of "--" and at least one more character,
-//   holding no blank or tab, is taken as one (its text without "--" and a
-//   trailing "--"; a trailing "--" closes it).
-// - In a fragment, the first part's header may have lost its
-//   Content-Transfer-Encoding line (above the Content-Type line, so above
-//   the fragment): when it has none and its first non-empty body line looks
-//   like base64 (see body_writer.cpp), the body is read as base64.
-// - Lines are matched on their first 64 KiB (a marker, field or boundary
-//   beyond that is not seen); body bytes of any line length stream
-//   through whole.
-// - A named part in an encoding we do not know leaves no file: a file of
-//   its name is removed, so the rebuild never carries another message's
-//   attachment.
-// - A header that never ends, or a body cut short, still writes what it
-//   has (an empty file for a part with no body).
+// Its leniencies toward broken mail and toward the scan's fragment (the
+// message from its first named attachment on, with no top-level headers)
+// are listed once, in docs/leniencies.md.
 #include "dos/mime/decoder.h"
 
 #include <optional>

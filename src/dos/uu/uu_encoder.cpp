@@ -103,8 +103,8 @@ void UuEncode(ReadStream& input, std::string_view name, WriteStream& output) {
       pos += n;
     }
     if (out != out_buf.get()) {
-      output.Write(std::string_view(out_buf.get(),
-                                    static_cast<std::size_t>(out - out_buf.get())));
+      output.Write(std::string_view(
+          out_buf.get(), static_cast<std::size_t>(out - out_buf.get())));
     }
     // A short block means the input has ended: only the last block can end
     // in a short line.
