@@ -8,9 +8,9 @@
 int main(int argc, char** argv) {
   dos::HostFileSystem host_fs;
   dos::CachingFileSystem fs(host_fs);
-  dos::HostConsole console;
-  dos::HostClock clock;
   dos::HostEnvironment env;
+  dos::HostConsole console(env);
+  dos::HostClock clock;
   dos::HostProcessLock lock;
   dos::Platform platform{fs, console, clock, env, ".", &lock};
   return run::Main(platform, argc, argv);

@@ -18,6 +18,8 @@ using dos::run_files::kProbeFile;
   context.Screen(" ");
   context.Screen(" " + item + " is an invalid file name (including path).");
   context.Screen(" ");
+  context.ExitReason = std::string(kConfigFile) + ": '" + item +
+                       "' is no folder with a drive letter, such as C:\\SPOOL";
   throw context::ErrorExitSignal{};
 }
 
@@ -86,6 +88,10 @@ void ReadConfiguration(context::RunContext& context, Settings& settings) {
         " You need to enter 3 file names (including path) in the "
         "configuration file.");
     context.Screen(" ");
+    context.ExitReason =
+        std::string(kConfigFile) +
+        " needs four lines: the spool, work and backup folders and an"
+        " address for notices";
     throw context::ErrorExitSignal{};
   }
 

@@ -1,5 +1,12 @@
 #include "context/run_context.h"
 
+#include <cstdint>
+#include <optional>
+
+#include "dos/ascii_case.h"
+#include "dos/dos_error.h"
+#include "dos/host_paths.h"
+
 namespace context {
 
 namespace {
@@ -15,6 +22,18 @@ std::string OpenLine(int channel, const std::string& dos_path,
 }
 
 }  // namespace
+
+std::string DescribeError(int number) {
+  return "error " + std::to_string(number) + " (" +
+         std::string(dos::ErrorMeaning(number)) + ")";
+}
+
+std::string DescribeFailure(const dos::CommandFailure& failure) {
+  std::string text = "the command '" + failure.command_line + "' failed: " +
+                     DescribeError(failure.number);
+  text += failure.path.empty() ? ": " + failure.detail : " on " + failure.path;
+  return text;
+}
 
 std::string Num(int value) {
   std::string text = value < 0 ? "-" : " ";
@@ -39,9 +58,37 @@ std::string InFolder(std::string_view folder, std::string_view name) {
   return path;
 }
 
-void RunContext::LogAndRun(const std::string& line, std::string_view tail) {
+std::string RunContext::ForPerson(const std::string& host_path) const {
+  if (host_path.empty() || host_path.front() == '/') return host_path;
+  if (host_path == ".") return HostFolder;
+  std::string_view rest = host_path;
+  while (rest.starts_with("./")) rest.remove_prefix(2);
+  return dos::JoinHostPath(HostFolder, rest);
+}
+
+std::string RunContext::WhereOnHost(std::string_view dos_path) {
+  const std::optional<std::string> host = paths.HostPathFor(dos_path);
+  if (host) return "looked for " + ForPerson(*host);
+  const char letter = dos::UpperAsciiChar(dos_path.empty() ? '?' : dos_path[0]);
+  return std::string("drive ") + letter +
+         ": maps to no folder: set ATTXFER_DRIVE_" + letter +
+         " or make the folder " + dos::LowerAsciiChar(letter);
+}
+
+bool RunContext::Command(std::string_view line) {
+  interpreter.Run(line);
+  const std::optional<dos::CommandFailure>& failure =
+      interpreter.last_failure();
+  if (!failure) return true;
+  HostFailures.push_back(*failure);
+  if (ErrorCount < INT16_MAX) ++ErrorCount;
+  Log(" ERROR: " + DescribeFailure(*failure));
+  return false;
+}
+
+bool RunContext::LogAndRun(const std::string& line, std::string_view tail) {
   Log(line + std::string(tail));
-  Command(line);
+  return Command(line);
 }
 
 void RunContext::ShowBanner() {

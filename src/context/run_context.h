@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/channels.h"
 #include "dos/commands/interpreter.h"
@@ -28,6 +29,13 @@ inline constexpr std::string_view kNoFileInUse = "not in use at this time";
 // A number as the log and the screen write it: a sign position (blank or
 // "-"), the digits, one trailing blank. Num(3) is " 3 ", Num(-1) "-1 ".
 std::string Num(int value);
+
+// An error number with its meaning: "error 61 (disk full)".
+std::string DescribeError(int number);
+
+// A failed command in words: "the command 'copy C:\SPOOL\0*.? C:\WORK'
+// failed: error 61 (disk full) on /srv/c/WORK/0ABC01.d".
+std::string DescribeFailure(const dos::CommandFailure& failure);
 
 // The program's version, set once as the CMake project version.
 const char* Version();
@@ -62,9 +70,32 @@ struct RunContext {
   std::int16_t CurrentEntry = 0;
   // The file whose absence the error trap can explain.
   std::string CurrentFile;
+  // The run log's file name ("12250735.log"), for the messages that send a
+  // person there.
+  std::string RunLogFile;
+  // How the log was opened: "output" for a new log, "append" when a run of
+  // the same minute made it first.
+  std::string LogOpenMode = "output";
+  // The commands the host failed in this run (a full disk, a denied
+  // permission, an input/output error). Each is logged and counts as a
+  // recoverable error; a run that ends normally after one ends with status 3.
+  std::vector<dos::CommandFailure> HostFailures;
+  // What ended the run through the error exit, in words for the one line on
+  // standard error ("C:\BACKUP is not a folder (looked for /srv/c/BACKUP)");
+  // set by whoever sends the run there.
+  std::string ExitReason;
+  // The absolute host folder the run works in, so that the messages to a
+  // person name absolute paths.
+  std::string HostFolder = ".";
   // The spool pair being handled (the new message's name once MultiFile has
   // named it).
   std::string MessageName;
+
+  // `host_path` as a person can find it: absolute, from HostFolder.
+  std::string ForPerson(const std::string& host_path) const;
+  // Where a DOS path is on the host, in words: "looked for /srv/c/BACKUP",
+  // or "drive D: maps to no folder: ...".
+  std::string WhereOnHost(std::string_view dos_path);
 
   // One line to the run log, ended by CR LF.
   void Log(std::string_view line) {
@@ -73,10 +104,13 @@ struct RunContext {
   // One screen line.
   void Screen(std::string_view line) { console.WriteLine(line); }
   // Runs a command line through the interpreter (never throws a DosError).
-  void Command(std::string_view line) { interpreter.Run(line); }
+  // False when the host failed it: the failure is then logged, counted in
+  // ErrorCount and kept in HostFailures, and the caller decides what it
+  // means for the mail.
+  bool Command(std::string_view line);
   // Writes the command line to the run log, followed by `tail` (a few words
-  // on what it does), then runs it.
-  void LogAndRun(const std::string& line, std::string_view tail = {});
+  // on what it does), then runs it. False as Command.
+  bool LogAndRun(const std::string& line, std::string_view tail = {});
   // Clears the screen and shows the banner.
   void ShowBanner();
 

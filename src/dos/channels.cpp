@@ -41,9 +41,11 @@ struct Channels::Channel {
     return static_cast<unsigned char>(buf[pos]);
   }
   void Skip() { ++pos; }
-  // Consumes `c` when it is the next byte.
-  void SkipIf(char c) {
-    if (Peek() == static_cast<unsigned char>(c)) ++pos;
+  // Consumes `c` when it is the next byte; whether it was.
+  bool SkipIf(char c) {
+    if (Peek() != static_cast<unsigned char>(c)) return false;
+    ++pos;
+    return true;
   }
 
   // The pending bytes are dropped even when the stream refuses them, so a
@@ -167,8 +169,9 @@ void Channels::ReadLine(int channel, std::string& line) {
 
 std::string Channels::ReadItem(int channel) {
   Channel& c = Get(channel, /*input=*/true);
-  // Rule 1: blanks, tabs and line feeds before the item; a LF CR pair is
-  // dropped whole, so it never reads as an empty line.
+  // Rule 1: blanks and tabs before the item; a LF CR pair is dropped whole,
+  // so it never reads as an empty line. A bare LF ends a line as CR LF does
+  // (a file written by a Linux editor), so here it is an empty line.
   int ch;
   for (;;) {
     ch = c.Peek();
@@ -179,7 +182,7 @@ std::string Channels::ReadItem(int channel) {
       c.Skip();
     } else if (ch == '\n') {
       c.Skip();
-      c.SkipIf('\r');
+      if (!c.SkipIf('\r')) return std::string();
     } else {
       break;
     }
@@ -209,13 +212,18 @@ std::string Channels::ReadItem(int channel) {
       } else if (ch == '\r') {
         c.Skip();
         c.SkipIf('\n');
+      } else if (ch == '\n') {
+        // A bare LF closes the item; a LF CR pair, which the next item would
+        // drop, goes with it.
+        c.Skip();
+        c.SkipIf('\r');
       }
       return item;
     }
     return item;  // the end of the file ends a begun item
   }
 
-  // Rules 3 and 4: up to a comma or CR.
+  // Rules 3 and 4: up to a comma, a CR or a bare LF.
   for (;;) {
     ch = c.Peek();
     if (ch == -1 || ch == ',') {
@@ -229,7 +237,7 @@ std::string Channels::ReadItem(int channel) {
     }
     c.Skip();
     if (ch == '\n') {
-      c.SkipIf('\r');
+      if (!c.SkipIf('\r')) break;  // a LF CR pair is dropped whole
     } else if (ch != '\0') {
       item += static_cast<char>(ch);
     }

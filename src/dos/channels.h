@@ -51,18 +51,19 @@ class Channels {
   void ReadLine(int channel, std::string& line);
 
   // The next item by the item rules:
-  // 1. blanks, tabs and line feeds before an item are skipped;
+  // 1. blanks and tabs before an item are skipped; a LF CR pair is dropped;
   // 2. a quoted item runs to the next double quote (commas, blanks and line
-  //    ends inside belong to it); after it blanks are skipped, then a comma
-  //    or CR (with a LF right after it) is consumed; anything else begins the
-  //    next item;
-  // 3. otherwise the item runs to the next comma or CR, which is consumed
-  //    (a CR also consumes a LF right after it); a LF elsewhere is dropped, a
-  //    LF CR pair is dropped as a pair; NULs are dropped; trailing blanks are
-  //    removed;
+  //    ends inside belong to it); after it blanks are skipped, then a comma,
+  //    a CR (with a LF right after it) or a bare LF is consumed; anything
+  //    else begins the next item;
+  // 3. otherwise the item runs to the next comma, CR or bare LF, which is
+  //    consumed (a CR also consumes a LF right after it); a LF CR pair is
+  //    dropped as a pair and the item goes on; NULs are dropped; trailing
+  //    blanks are removed;
   // 4. an empty (or all-blank) line is an empty item;
   // 5. the end of the file ends a begun item; when only blanks remain where
   //    an item is due, throws 62.
+  // So a file with LF line ends reads as its CR LF twin does.
   std::string ReadItem(int channel);
 
   // Writes `text` and CR LF. Throws 61/57.

@@ -31,4 +31,44 @@ int ErrorNumberFor(std::error_code ec, bool parent_exists) {
   return kDeviceIoError;
 }
 
+std::string_view ErrorMeaning(int number) {
+  switch (number) {
+    case kOutOfMemory:
+      return "out of memory";
+    case kFileNotFound:
+      return "file not found";
+    case kFileAlreadyOpen:
+      return "file already open";
+    case kDeviceIoError:
+      return "input/output error";
+    case kDiskFull:
+      return "disk full";
+    case kInputPastEnd:
+      return "input past end of file";
+    case kTooManyFiles:
+      return "too many open files";
+    case kPermissionDenied:
+      return "permission denied";
+    case kPathFileAccessError:
+      return "a folder where a file is wanted";
+    case kPathNotFound:
+      return "path not found";
+    default:
+      return "unknown error";
+  }
+}
+
+bool IsHostFailure(int number) {
+  switch (number) {
+    case kOutOfMemory:
+    case kDeviceIoError:
+    case kDiskFull:
+    case kTooManyFiles:
+    case kPermissionDenied:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace dos

@@ -28,19 +28,39 @@ inline constexpr int kPathNotFound = 76;
 class DosError : public std::runtime_error {
  public:
   // `context` names the operation and the path, for messages and tests only;
-  // the run's behaviour depends on `number` alone.
-  DosError(int number, std::string context)
+  // the run's behaviour depends on `number` alone. `path` is the host file
+  // the failure concerns, where one is known.
+  DosError(int number, std::string context, std::string path = {})
       : std::runtime_error(std::to_string(number) + ": " + context),
         number_(number),
-        context_(std::move(context)) {}
+        context_(std::move(context)),
+        path_(std::move(path)) {}
 
   int number() const { return number_; }
   const std::string& context() const { return context_; }
+  const std::string& path() const { return path_; }
+
+  // The same failure, said of `path`: a command names the file it was
+  // making, not the temporary file the host failed on.
+  DosError Concerning(std::string path) const {
+    return DosError(number_, context_, std::move(path));
+  }
 
  private:
   int number_;
   std::string context_;
+  std::string path_;
 };
+
+// What an error number means, in a few words ("disk full"), for messages to
+// a person.
+std::string_view ErrorMeaning(int number);
+
+// Whether a failure lies with the host (a full disk, a denied permission,
+// an input/output error, too many open files, no memory) rather than with
+// a file or folder that is not there: only such a failure is worth telling
+// an administrator about, as nothing in the mail can cause it.
+bool IsHostFailure(int number);
 
 // Maps a host failure to a DOS error number. `parent_exists` tells a missing
 // file in an existing folder (53) from a missing folder (76) when the host

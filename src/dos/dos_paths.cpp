@@ -275,6 +275,32 @@ std::string DosPaths::Directory(std::string_view dos_path) {
   }
 }
 
+std::optional<std::string> DosPaths::HostPathFor(std::string_view dos_path) {
+  ParsedPath parsed;
+  try {
+    parsed = Parse(drives_, current_dir_, dos_path);
+  } catch (const DosError&) {
+    return std::nullopt;
+  }
+  std::string path = parsed.root;
+  bool found = fs_.Stat(path) == EntryKind::kDirectory;
+  for (const std::string& name : parsed.names) {
+    std::optional<std::string> held;
+    if (found) {
+      try {
+        bool other_kind = false;
+        held = FindEntry(fs_, path, name, Want::kDirectory, other_kind);
+        if (!held) held = FindEntry(fs_, path, name, Want::kFile, other_kind);
+      } catch (const DosError&) {
+        held.reset();
+      }
+    }
+    found = held.has_value();
+    path = HostChild(path, held.value_or(name));
+  }
+  return path;
+}
+
 bool DosPaths::IsDirectory(std::string_view dos_path) {
   try {
     Directory(dos_path);

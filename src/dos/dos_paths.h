@@ -53,6 +53,12 @@ class DosPaths {
   // Whether the DOS path names an existing folder; never throws.
   bool IsDirectory(std::string_view dos_path);
 
+  // The host path a DOS path stands for, as far as its folders exist (each
+  // name matched as a lookup would), the rest as written; for messages to
+  // a person ("looked for c/BACKUP"). nullopt when its drive maps to no
+  // folder. Never throws.
+  std::optional<std::string> HostPathFor(std::string_view dos_path);
+
   // Host paths of the files matching a DOS path whose last name may hold
   // wildcards, sorted by name. Only 8.3 host names take part; a pattern
   // without wildcards matches its file case-insensitively. Throws 76 when

@@ -14,12 +14,19 @@ void PutLine(std::FILE* stream, std::string_view text) {
 
 }  // namespace
 
+HostConsole::HostConsole(Environment& env) {
+  // Nothing reaches a file or a pipe for a clear, so captured output holds
+  // only the program's own lines; nor a terminal that cannot clear, where
+  // the sequence would only show as junk.
+  const std::optional<std::string> term = env.Get("TERM");
+  may_clear_ = ::isatty(STDOUT_FILENO) == 1 && term && !term->empty() &&
+               *term != "dumb";
+}
+
 void HostConsole::WriteLine(std::string_view text) { PutLine(stdout, text); }
 
 void HostConsole::Clear() {
-  // Nothing reaches a file or a pipe for a clear, so captured output holds
-  // only the program's own lines.
-  if (::isatty(STDOUT_FILENO) == 1) {
+  if (may_clear_) {
     std::fputs("\x1b[H\x1b[2J", stdout);
     std::fflush(stdout);
   }

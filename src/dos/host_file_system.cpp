@@ -43,7 +43,8 @@ bool IsDirectoryPath(const std::string& path) {
     parent_exists = IsDirectoryPath(HostParent(path));
   }
   throw DosError(ErrorNumberFor(ec, parent_exists),
-                 std::string(operation) + " " + path + ": " + ec.message());
+                 std::string(operation) + " " + path + ": " + ec.message(),
+                 path);
 }
 
 class HostReadStream : public ReadStream {

@@ -26,13 +26,18 @@ class HostFileSystem : public FileSystem {
   std::optional<std::string> DirectoryStamp(const std::string& dir) override;
 };
 
-// stdout for screen lines, stderr for command messages; clears only when
-// stdout is a terminal.
+// stdout for screen lines, stderr for command messages. Clears only when
+// stdout is a terminal that can clear: TERM set and not "dumb" (read from
+// `env` once).
 class HostConsole : public Console {
  public:
+  explicit HostConsole(Environment& env);
   void WriteLine(std::string_view text) override;
   void Clear() override;
   void ErrorLine(std::string_view text) override;
+
+ private:
+  bool may_clear_;
 };
 
 class HostClock : public Clock {
@@ -43,6 +48,9 @@ class HostClock : public Clock {
 class HostEnvironment : public Environment {
  public:
   std::optional<std::string> Get(const std::string& name) override;
+  std::string WorkingFolder() override;
+  bool ChangeWorkingFolder(const std::string& path,
+                           std::string& error) override;
 };
 
 }  // namespace dos

@@ -42,7 +42,8 @@ void RemoveStaleTempFile(context::RunContext& context,
                          const config::Settings& settings) {
   const std::string temp = InFolder(settings.WorkPath, kNewDataFile);
   if (context.paths.Match(temp).empty()) return;
-  context.LogAndRun("del " + temp, " - left behind by an interrupted run.");
+  RequireCommand(
+      context.LogAndRun("del " + temp, " - left behind by an interrupted run."));
 }
 
 // Reads the first TextLines lines of the message into TextBuffer.
@@ -54,14 +55,14 @@ void ReadTextPart(context::RunContext& context,
   context.Log(" Starting to read new message.");
   const std::string message =
       InFolder(settings.WorkPath, context.MessageName + ".d");
-  context.Command("unix2dos.com " + message);
+  RequireCommand(context.Command("unix2dos.com " + message));
   context.OpenInput(kRebuiltMessageChannel, message);
   for (int i = 0; i < entry.TextLines; ++i) {
     state.TextBuffer.push_back(
         context.channels.ReadLine(kRebuiltMessageChannel));
   }
   context.Close(kRebuiltMessageChannel);
-  context.Command("dos2unix.com " + message);
+  RequireCommand(context.Command("dos2unix.com " + message));
   context.Log(" Finished reading new message.");
 }
 
@@ -118,7 +119,7 @@ void AppendEncodedAttachment(context::RunContext& context,
   context.Close(kNewDataChannel);
   context.Close(kEncodedChannel);
   context.Log(" Finish adding the UU file to the *.d file: " + temp);
-  context.Command("dos2unix.com " + temp);
+  RequireCommand(context.Command("dos2unix.com " + temp));
 }
 
 // A text attachment: its own lines, from the first line that names
@@ -137,7 +138,7 @@ void AppendTextAttachment(context::RunContext& context,
       " Start adding the 'text/plain' file attachment to the *.d file: " +
       temp);
   context.OpenAppend(kNewDataChannel, temp);
-  context.Command("unix2dos.com " + old_message);
+  RequireCommand(context.Command("unix2dos.com " + old_message));
   context.OpenInput(kTextSourceChannel, old_message);
 
   const std::string name = entry.OrigName.Trimmed();
@@ -160,8 +161,8 @@ void AppendTextAttachment(context::RunContext& context,
   }
   context.Close(kTextSourceChannel);
   context.Close(kNewDataChannel);
-  context.Command("dos2unix.com " + old_message);
-  context.Command("dos2unix.com " + temp);
+  RequireCommand(context.Command("dos2unix.com " + old_message));
+  RequireCommand(context.Command("dos2unix.com " + temp));
   context.Log(" Finish adding 'text/plain' file attachment.");
 }
 
@@ -176,29 +177,16 @@ bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number) {
   return table.Entry(number + 1).MsgName != table.Entry(number).MsgName;
 }
 
-void ProcessAttachment(context::RunContext& context,
-                       const config::Settings& settings,
-                       scan::AttachmentTable& table, RebuildState& state) {
+namespace {
+
+void BuildEntry(context::RunContext& context, const config::Settings& settings,
+                scan::AttachmentTable& table, RebuildState& state) {
   const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
   const bool first = IsFirstEntryOfMessage(table, context.CurrentEntry);
   const std::string& work = settings.WorkPath;
-
-  // A name left from an earlier entry must not make the trap take some
-  // other missing file for this entry's control file or encoded attachment.
-  context.CurrentFile = context::kNoFileInUse;
-  context.MessageName = entry.MsgName.Trimmed();
-  state.AttachmentBaseName = entry.File.Trimmed();
-  state.AttachmentFileName =
-      state.AttachmentBaseName + "." + entry.Ext.Trimmed();
-
-  context.Log(" ");
-  context.Log(" Processing Message: " + context.MessageName +
-              " Attachment name: " + state.AttachmentFileName);
   RemoveStaleTempFile(context, settings);
 
   if (first) {
-    state.NotRebuiltMessage.clear();
-    state.NewPairMissing = false;
     const int entries = EntriesOfMessage(table, context.CurrentEntry);
     if (!ReserveSequenceCodes(context, settings, entries, state)) {
       state.NotRebuiltMessage = entry.MsgName.Full();
@@ -216,14 +204,15 @@ void ProcessAttachment(context::RunContext& context,
 
   if (first) {
     context.Log(" ");
-    context.LogAndRun("uudeview -i " + InFolder(work, context.MessageName) +
-                      ".d -p " + work);
+    RequireCommand(context.LogAndRun(
+        "uudeview -i " + InFolder(work, context.MessageName) + ".d -p " + work));
   } else {
     context.Log(
         " skip uudeview step because this was done for this file already.");
   }
-  context.LogAndRun("uuenview -u " + InFolder(work, state.AttachmentFileName) +
-                    " -od " + work);
+  RequireCommand(context.LogAndRun(
+      "uuenview -u " + InFolder(work, state.AttachmentFileName) + " -od " +
+      work));
 
   if (first) {
     context.Log(" Getting ready to create the new file with new attachment.");
@@ -241,6 +230,60 @@ void ProcessAttachment(context::RunContext& context,
     AppendEncodedAttachment(context, settings, state);
   } else {
     AppendTextAttachment(context, settings, table, state);
+  }
+}
+
+}  // namespace
+
+void ProcessAttachment(context::RunContext& context,
+                       const config::Settings& settings,
+                       scan::AttachmentTable& table, RebuildState& state) {
+  const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
+  // A name left from an earlier entry must not make the trap take some
+  // other missing file for this entry's control file or encoded attachment.
+  context.CurrentFile = context::kNoFileInUse;
+  context.MessageName = entry.MsgName.Trimmed();
+  state.AttachmentBaseName = entry.File.Trimmed();
+  state.AttachmentFileName =
+      state.AttachmentBaseName + "." + entry.Ext.Trimmed();
+  if (IsFirstEntryOfMessage(table, context.CurrentEntry)) {
+    state.NotRebuiltMessage.clear();
+    state.NewPairMissing = false;
+    state.DeliveredPairs.clear();
+  }
+
+  context.Log(" ");
+  context.Log(" Processing Message: " + context.MessageName +
+              " Attachment name: " + state.AttachmentFileName);
+  try {
+    BuildEntry(context, settings, table, state);
+  } catch (const CommandFailed&) {
+    GiveUpMessage(context, settings, table, state);
+  }
+}
+
+void GiveUpMessage(context::RunContext& context,
+                   const config::Settings& settings,
+                   const scan::AttachmentTable& table, RebuildState& state) {
+  const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
+  for (int channel = 1; channel <= 5; ++channel) {
+    if (context.channels.IsOpen(channel)) context.Close(channel);
+  }
+  state.NotRebuiltMessage = entry.MsgName.Full();
+  const std::string new_name = context.MessageName;
+  context.MessageName = entry.MsgName.Trimmed();
+  context.Log(" Message " + context.MessageName +
+              " stays in the incoming directory for a later run: a command"
+              " for it failed.");
+  // What this entry made in WorkPath goes, so that nothing of it is
+  // delivered or left behind.
+  const std::string temp = InFolder(settings.WorkPath, kNewDataFile);
+  if (!context.paths.Match(temp).empty()) {
+    context.LogAndRun("del " + temp, " - not delivered.");
+  }
+  if (new_name != context.MessageName) {
+    context.LogAndRun("del " + InFolder(settings.WorkPath, new_name) + ".x",
+                      " - not delivered.");
   }
 }
 

@@ -45,7 +45,7 @@ void MultiFile(context::RunContext& context, const config::Settings& settings,
     state.ControlLines.clear();
     const std::string control =
         InFolder(settings.WorkPath, context.MessageName + ".x");
-    context.LogAndRun("unix2dos.com " + control);
+    RequireCommand(context.LogAndRun("unix2dos.com " + control));
     context.CurrentFile = context.MessageName;
     context.OpenInput(kOldControlChannel, control);
     context.Log(" Start reading each line of file: " + control);
@@ -54,7 +54,7 @@ void MultiFile(context::RunContext& context, const config::Settings& settings,
           context.channels.ReadLine(kOldControlChannel));
     }
     context.Close(kOldControlChannel);
-    context.LogAndRun("dos2unix.com " + control);
+    RequireCommand(context.LogAndRun("dos2unix.com " + control));
     context.Log(" Finished reading each line of file: " + control);
     state.OldMessageName = context.MessageName;
   }
@@ -74,8 +74,10 @@ void MultiFile(context::RunContext& context, const config::Settings& settings,
   WriteControlFile(context, settings, state.ControlLines, "");
   const std::string new_control =
       InFolder(settings.WorkPath, context.MessageName + ".x");
-  if (state.ControlLines[0].empty()) context.LogAndRun("del " + new_control);
-  context.LogAndRun("dos2unix.com " + new_control);
+  if (state.ControlLines[0].empty()) {
+    RequireCommand(context.LogAndRun("del " + new_control));
+  }
+  RequireCommand(context.LogAndRun("dos2unix.com " + new_control));
 }
 
 }  // namespace rebuild

@@ -97,14 +97,31 @@ bool BackupComplete(context::RunContext& context,
   return true;
 }
 
+// The new messages of a message that cannot be finished in this run leave
+// the spool again: the message stays there as it arrived, and the later run
+// that rebuilds it would otherwise deliver them a second time.
+void WithdrawDelivered(context::RunContext& context,
+                       const config::Settings& settings, RebuildState& state) {
+  if (state.DeliveredPairs.empty()) return;
+  context.Log(
+      " Its new messages leave the incoming directory again, so that a"
+      " later run does not deliver them twice.");
+  for (const std::string& name : state.DeliveredPairs) {
+    context.LogAndRun("del " + InFolder(settings.OriginalPath, name) + ".?",
+                      " - withdrawn from the incoming directory.");
+  }
+  state.DeliveredPairs.clear();
+}
+
 // The entry of a message left in OriginalPath as it arrived: only the work
 // files of the entry, and after the message's last entry its work copies,
-// leave WorkPath; nothing is copied into or deleted from OriginalPath or
-// BackupPath.
+// leave WorkPath, and what of it reached the spool before it was given up
+// leaves the spool again; nothing else is copied into or deleted from
+// OriginalPath or BackupPath.
 void CleanUpNotRebuilt(context::RunContext& context,
                        const config::Settings& settings,
                        const scan::AttachmentTable& table,
-                       const RebuildState& state) {
+                       RebuildState& state) {
   const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
   const std::string name = entry.MsgName.Trimmed();
   const std::string& work = settings.WorkPath;
@@ -114,6 +131,7 @@ void CleanUpNotRebuilt(context::RunContext& context,
   if (IsLastEntryOfMessage(table, context.CurrentEntry)) {
     context.LogAndRun("del " + InFolder(work, name) + ".?",
                       " - in the working directory.");
+    WithdrawDelivered(context, settings, state);
   }
   context.LogAndRun("del " + InFolder(work, state.AttachmentFileName),
                     " - decoded file attachment.");
@@ -145,7 +163,9 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
   context.LogAndRun("del " + temp, " - delete from working directory.");
   context.LogAndRun("copy " + new_pair + ".? " + settings.OriginalPath,
                     " - copy to incoming directory.");
-  if (!NewPairDelivered(context, settings)) {
+  if (NewPairDelivered(context, settings)) {
+    state.DeliveredPairs.push_back(context.MessageName);
+  } else {
     // Half a pair must not wait in the spool. Its name was free when the
     // message got its codes, so only this delivery's files go.
     state.NewPairMissing = true;
@@ -154,6 +174,10 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
     context.LogAndRun(
         "del " + InFolder(settings.OriginalPath, context.MessageName) + ".?",
         " - incomplete in the incoming directory.");
+    // The message cannot be finished in this run: its later entries are
+    // not built, so that nothing more of it reaches the spool only to leave
+    // it again.
+    if (!last) state.NotRebuiltMessage = entry.MsgName.Full();
   }
   context.LogAndRun("del " + new_pair + ".?",
                     " - delete from working directory.");
@@ -178,12 +202,15 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
       context.Log(
           " The old pair stays in the incoming directory for a later"
           " run: a new message of it is missing there.");
+      WithdrawDelivered(context, settings, state);
     } else if (!BackupComplete(context, settings, state.OldMessageName)) {
       context.Log(
           " The old pair stays in the incoming directory for a later"
           " run: its backup copy is not complete.");
+      WithdrawDelivered(context, settings, state);
     } else {
       context.Command(del_old_original);
+      state.DeliveredPairs.clear();
     }
   }
 

@@ -49,7 +49,30 @@ struct RebuildState {
   // Set by Delivery when a new pair of the current message did not reach
   // OriginalPath whole; the old pair then stays there for a later run.
   bool NewPairMissing = false;
+  // The new messages of the current message that reached OriginalPath
+  // whole. When the message cannot be finished they leave it again, so the
+  // later run that rebuilds the message does not deliver them twice.
+  std::vector<std::string> DeliveredPairs;
 };
+
+// Thrown inside the rebuild when a command of the current entry failed on
+// the host (the failure is logged already, RunContext::Command):
+// ProcessAttachment then gives the message up for this run.
+struct CommandFailed {};
+
+// Throws CommandFailed when a command failed on the host.
+inline void RequireCommand(bool command_completed) {
+  if (!command_completed) throw CommandFailed{};
+}
+
+// Gives up the message of entry context.CurrentEntry for this run after a
+// command for it failed: open channels are closed, what the entry made in
+// WorkPath (temp.txt, its new control file) is removed, and the message is
+// left as it arrived (NotRebuiltMessage), so its later entries skip and
+// Delivery takes back what of it reached the spool. Throws the log's errors.
+void GiveUpMessage(context::RunContext& context,
+                   const config::Settings& settings,
+                   const scan::AttachmentTable& table, RebuildState& state);
 
 // Whether entry `number` (1 to table.Count()) is the first entry of its
 // message: its MsgName differs from the entry before it.
@@ -63,9 +86,9 @@ bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number);
 // Builds the new message of entry context.CurrentEntry into WorkPath
 // ("temp.txt" and the new control file), the log lines in their order. The
 // first entry of a message (IsFirstEntryOfMessage) first reserves the codes
-// of all the message's entries; when too few are left, or after its control
-// file was found missing, the message's entries are not rebuilt and return
-// at once for Delivery. Failures throw dos::DosError for the error trap: 53
+// of all the message's entries; when too few are left, after its control
+// file was found missing, or after a command for it failed on the host, the
+// message's entries are not rebuilt and return at once for Delivery. Failures throw dos::DosError for the error trap: 53
 // with CurrentFile == MessageName is a missing control file, 53 with
 // CurrentFile == AttachmentBaseName a missing encoded attachment (channel 2
 // then open for appending); anything else ends the run.

@@ -77,12 +77,15 @@ void MissingEncodedAttachment(context::RunContext& context,
   // line-feed ends before delivery into a line-feed spool.
   const std::string new_control =
       InFolder(settings.WorkPath, context.MessageName + ".x");
+  bool completed = true;
   if (state.ControlLines.empty() || state.ControlLines[0].empty()) {
-    context.LogAndRun("del " + new_control);
+    completed = context.LogAndRun("del " + new_control);
   }
-  context.LogAndRun("dos2unix.com " + new_control);
-  context.LogAndRun("dos2unix.com " +
-                    InFolder(settings.WorkPath, kNewDataFile));
+  completed = completed && context.LogAndRun("dos2unix.com " + new_control);
+  completed =
+      completed && context.LogAndRun("dos2unix.com " +
+                                     InFolder(settings.WorkPath, kNewDataFile));
+  if (!completed) GiveUpMessage(context, settings, table, state);
 }
 
 }  // namespace rebuild

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "dos/host_paths.h"
 #include "rebuild/rebuild.h"
 #include "run/exits.h"
 
@@ -12,9 +13,18 @@ using context::Num;
 using context::RunContext;
 namespace {
 
-void MissingDirectory(RunState& state) {
+void MissingDirectory(RunState& state, const std::string& detail) {
   RunContext& context = state.context;
   const std::string& path = state.settings.TestPath;
+  // The folder probed last is what the classic lines name; the line on
+  // standard error says so only when that is the folder that is missing.
+  if (!path.empty() && !context.paths.IsDirectory(path)) {
+    context.ExitReason =
+        path + " is not a folder (" + context.WhereOnHost(path) + ")";
+  } else {
+    context.ExitReason =
+        "a folder of a path is missing (" + detail + ")";
+  }
   context.Screen(" ");
   context.Screen(" ERROR: '" + path + "' is an invalid path.");
   context.Screen(" You must specify a vaild path in the configuration file.");
@@ -24,6 +34,10 @@ void MissingDirectory(RunState& state) {
 
 void MissingConfiguration(RunState& state) {
   RunContext& context = state.context;
+  context.ExitReason = context.CurrentFile + " is missing (looked for " +
+                       context.ForPerson(dos::JoinHostPath(
+                           context.HostFolder, context.CurrentFile)) +
+                       ")";
   context.Screen(" ");
   context.Screen("ERROR: The '" + context.CurrentFile + "' file is missing.");
   context.Screen(
@@ -32,8 +46,15 @@ void MissingConfiguration(RunState& state) {
   context.Log(" There must be a configuration file for this program to work.");
 }
 
-void Unrecoverable(RunState& state, int number) {
+void Unrecoverable(RunState& state, int number, const std::string& path,
+                   const std::string& detail) {
   RunContext& context = state.context;
+  context.ExitReason = "unrecoverable " + context::DescribeError(number);
+  if (!path.empty()) {
+    context.ExitReason += " on " + context.ForPerson(path);
+  } else if (!detail.empty()) {
+    context.ExitReason += ": " + detail;
+  }
   const std::string lines[] = {
       " Unrecoverable error" + Num(number),
       // No device errors exist on the host: code 0, no device name.
@@ -54,10 +75,11 @@ void Unrecoverable(RunState& state, int number) {
 }
 
 // The branches that write lines; may throw when a line cannot be written.
-TrapResult Dispatch(RunState& state, int number, bool in_entry) {
+TrapResult Dispatch(RunState& state, int number, bool in_entry,
+                    const std::string& path, const std::string& detail) {
   RunContext& context = state.context;
   if (number == dos::kPathNotFound) {
-    MissingDirectory(state);
+    MissingDirectory(state, detail);
     return TrapResult::kErrorExit;
   }
   if (number == dos::kFileNotFound) {
@@ -78,24 +100,31 @@ TrapResult Dispatch(RunState& state, int number, bool in_entry) {
   }
   // Any other number, and a 53 that names none of the files the trap can
   // explain: reported, never a silent end.
-  Unrecoverable(state, number);
+  Unrecoverable(state, number, path, detail);
   return TrapResult::kErrorExit;
 }
 
 }  // namespace
 
-TrapResult ErrorTrap(RunState& state, int number, bool in_entry) {
+TrapResult ErrorTrap(RunState& state, int number, bool in_entry,
+                     const std::string& path, const std::string& detail) {
   ++state.context.ErrorCount;
   try {
-    return Dispatch(state, number, in_entry);
+    return Dispatch(state, number, in_entry, path, detail);
   } catch (const dos::DosError& nested) {
     ++state.context.ErrorCount;
-    Unrecoverable(state, nested.number());
+    Unrecoverable(state, nested.number(), nested.path(), nested.context());
   } catch (const std::bad_alloc&) {
     ++state.context.ErrorCount;
-    Unrecoverable(state, dos::kOutOfMemory);
+    Unrecoverable(state, dos::kOutOfMemory, {}, {});
   }
   return TrapResult::kErrorExit;
+}
+
+TrapResult ErrorTrap(RunState& state, const dos::DosError& error,
+                     bool in_entry) {
+  return ErrorTrap(state, error.number(), in_entry, error.path(),
+                   error.context());
 }
 
 }  // namespace run

@@ -5,6 +5,8 @@
 // through Delivery; every other failure ends the run through ErrorExit.
 #pragma once
 
+#include <string>
+
 #include "dos/dos_error.h"
 #include "run/run_state.h"
 
@@ -18,6 +20,14 @@ enum class TrapResult {
 // Handles failure number `number`. `in_entry` tells whether the run is in
 // the per-entry loop (only there can the trap resume at Delivery). A
 // failure while the trap itself is at work takes the unrecoverable branch.
-TrapResult ErrorTrap(RunState& state, int number, bool in_entry);
+// `path` (the host file the failure concerns) and `detail` (the host's
+// words) go into the line on standard error when the run ends.
+TrapResult ErrorTrap(RunState& state, int number, bool in_entry,
+                     const std::string& path = {},
+                     const std::string& detail = {});
+
+// The failure an exception stands for, handed to ErrorTrap.
+TrapResult ErrorTrap(RunState& state, const dos::DosError& error,
+                     bool in_entry);
 
 }  // namespace run

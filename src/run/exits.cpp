@@ -11,6 +11,14 @@ using context::Num;
 using context::RunContext;
 using dos::run_files::kLogChannel;
 
+namespace {
+
+std::string LogForPerson(const RunContext& context) {
+  return context.ForPerson(context.RunLogFile);
+}
+
+}  // namespace
+
 void LogQuietly(RunContext& context, const std::string& line) {
   // The log may already be closed: a failure while NormalExit closed it.
   if (!context.channels.IsOpen(kLogChannel)) return;
@@ -45,7 +53,17 @@ int NormalExit(RunState& state) {
   context.Screen("Finished running ATTXFER.  Normal exit.");
   context.Log("CLOSE #9");
   context.channels.Close(kLogChannel);
-  return 0;
+  if (context.HostFailures.empty()) return 0;
+  // Finished, but a command the host failed left mail for a later run:
+  // that is no success for whoever reads only the status.
+  std::string line = "attxfer: some mail stays in the spool for a later run: " +
+                     context::DescribeFailure(context.HostFailures.front());
+  if (context.HostFailures.size() > 1) {
+    line += " (and " + std::to_string(context.HostFailures.size() - 1) +
+            " more failed commands)";
+  }
+  context.console.ErrorLine(line + "; see " + LogForPerson(context));
+  return kPartialStatus;
 }
 
 int ErrorExit(RunState& state) {
@@ -70,8 +88,13 @@ int ErrorExit(RunState& state) {
   } catch (const dos::DosError&) {
   }
   context.channels.CloseAll();
+  const std::string reason = context.ExitReason.empty()
+                                 ? "the run ended through the error exit"
+                                 : context.ExitReason;
+  context.console.ErrorLine("attxfer: " + reason + "; see " +
+                            LogForPerson(context));
   // A run that failed must not report success to its caller.
-  return 1;
+  return kErrorStatus;
 }
 
 }  // namespace run

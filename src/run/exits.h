@@ -11,11 +11,23 @@
 
 namespace run {
 
+// The exit statuses: the normal exit, the error exit (also when no run
+// could start: another run holds the folders, the log cannot be made), an
+// argument that starts no run, and the normal exit after a command the host
+// failed left some mail in the spool for a later run.
+inline constexpr int kNormalStatus = 0;
+inline constexpr int kErrorStatus = 1;
+inline constexpr int kUsageStatus = 2;
+inline constexpr int kPartialStatus = 3;
+
 // The normal exit's counts, summary rows and closing line; closes the log.
-// Returns the exit status (0). Throws the log's errors.
+// Returns the exit status: kNormalStatus, or kPartialStatus after a command
+// the host failed (with one line on standard error that names it). Throws
+// the log's errors.
 int NormalExit(RunState& state);
 
-// The error exit's lines; closes the log. Returns the exit status (1).
+// The error exit's lines; closes the log; one line on standard error says
+// why (RunContext::ExitReason) and where the log is. Returns kErrorStatus.
 // Never throws: a log that cannot be written any more loses its lines, the
 // screen still shows them.
 int ErrorExit(RunState& state);

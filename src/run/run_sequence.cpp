@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "config/configuration.h"
@@ -36,9 +37,6 @@ std::string RunLogName(const dos::LocalTime& time) {
          TwoDigits(time.minute);
 }
 
-// The failure number of an exception that reached run control.
-int FailureNumber(const dos::DosError& error) { return error.number(); }
-
 // Runs one stage of the main line; a failure goes to the trap, which outside
 // the per-entry loop always ends the run.
 template <typename Stage>
@@ -47,7 +45,7 @@ bool RunStage(RunState& state, Stage stage) {
     stage();
     return true;
   } catch (const dos::DosError& error) {
-    ErrorTrap(state, FailureNumber(error), /*in_entry=*/false);
+    ErrorTrap(state, error, /*in_entry=*/false);
   } catch (const std::bad_alloc&) {
     ErrorTrap(state, dos::kOutOfMemory, /*in_entry=*/false);
   }
@@ -63,7 +61,7 @@ bool ProcessEntry(RunState& state) {
     rebuild::ProcessAttachment(context, state.settings, state.table,
                                state.rebuild);
   } catch (const dos::DosError& error) {
-    result = ErrorTrap(state, FailureNumber(error), /*in_entry=*/true);
+    result = ErrorTrap(state, error, /*in_entry=*/true);
   } catch (const std::bad_alloc&) {
     result = ErrorTrap(state, dos::kOutOfMemory, /*in_entry=*/true);
   }
@@ -92,12 +90,13 @@ void FinishLines(RunState& state) {
 int RunStages(RunState& state) {
   RunContext& context = state.context;
   try {
-    context.Log("OPEN #9: " + context.CurrentFile + ".log for output as #9");
+    context.Log("OPEN #9: " + context.RunLogFile + " for " +
+                context.LogOpenMode + " as #9");
     context.Log(context::IdentificationLine());
     context.Log(" ");
     context.ShowBanner();
   } catch (const dos::DosError& error) {
-    ErrorTrap(state, FailureNumber(error), false);
+    ErrorTrap(state, error, false);
     return ErrorExit(state);
   }
 
@@ -133,13 +132,13 @@ int RunStages(RunState& state) {
 
 void PrintHelp(dos::Console& console) {
   static const char* const kLines[] = {
-      "Usage: attxfer",
+      "Usage: attxfer [-C DIR]",
       "",
       "Rebuilds every MIME attachment of the mail in the UUCP spool as a",
       "message of its own with the attachment UU-encoded. Reads attxfer.cfg",
       "from the current folder and writes the run log MMDDHHMM.log there.",
-      "A run takes no arguments.",
       "",
+      "  -C DIR     run as if started in the folder DIR",
       "  --help     show this text and exit",
       "  --version  show the version and exit",
       "",
@@ -150,34 +149,75 @@ void PrintHelp(dos::Console& console) {
       "  ATTXFER_SUPPORT_ADDRESS  support address shown by the error messages",
       "                           (default " ATTXFER_SUPPORT_ADDRESS_DEFAULT
       ")",
-      "  ATTXFER_TEST_KILL_AFTER  test suite only: the run kills itself after",
-      "                           that many commands",
       "",
-      "Exit status: 0 normal exit, 1 error exit (or another run is working",
-      "in this folder), 2 any other argument.",
+      "Exit status:",
+      "  0  finished (also after a missing control file or attachment,",
+      "     counted as recoverable errors in the log)",
+      "  1  error exit: nothing more was done (a bad configuration, a",
+      "     missing folder, a failure the run cannot go on from); also when",
+      "     another run is working on the same folders",
+      "  2  a bad argument; no run was started",
+      "  3  finished, but a command failed on a host error (disk full,",
+      "     permission, input/output): some mail stays in the spool for a",
+      "     later run",
+      "A status other than 0 comes with one line on standard error that says",
+      "what failed, where, and which run log tells more.",
       "See attxfer(1).",
   };
   for (const char* line : kLines) console.WriteLine(line);
 }
 
+// What the command line asks for.
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> folder;  // -C DIR
+};
+
+// False, after the usage lines on standard error, for anything else.
+bool ParseOptions(dos::Console& console, int argc, char** argv,
+                  Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" && argc == 2) {
+      options.help = true;
+    } else if (arg == "--version" && argc == 2) {
+      options.version = true;
+    } else if (arg == "-C" && i + 1 < argc && !options.folder) {
+      options.folder = argv[++i];
+    } else {
+      // Whatever was meant, it was not a run.
+      console.ErrorLine("attxfer: unexpected argument '" + arg +
+                        "'; a run takes no arguments but -C DIR.");
+      console.ErrorLine("Usage: attxfer [-C DIR]   (or attxfer --help)");
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int Main(dos::Platform& platform, int argc, char** argv) {
-  if (argc > 1) {
-    const std::string arg = argv[1];
-    if (argc == 2 && arg == "--help") {
-      PrintHelp(platform.console);
-      return 0;
+  Options options;
+  if (!ParseOptions(platform.console, argc, argv, options)) {
+    return kUsageStatus;
+  }
+  if (options.help) {
+    PrintHelp(platform.console);
+    return kNormalStatus;
+  }
+  if (options.version) {
+    platform.console.WriteLine(std::string("attxfer ") + context::Version());
+    return kNormalStatus;
+  }
+  if (options.folder) {
+    std::string error;
+    if (!platform.env.ChangeWorkingFolder(*options.folder, error)) {
+      platform.console.ErrorLine("attxfer: cannot work in " + *options.folder +
+                                 ": " + error + "; nothing was done.");
+      return kUsageStatus;
     }
-    if (argc == 2 && arg == "--version") {
-      platform.console.WriteLine(std::string("attxfer ") + context::Version());
-      return 0;
-    }
-    // A run takes no arguments: whatever was meant, it was not a run.
-    platform.console.ErrorLine("attxfer: unexpected argument '" + arg +
-                               "'; a run takes no arguments.");
-    platform.console.ErrorLine("Usage: attxfer   (or attxfer --help)");
-    return 2;
   }
 
   if (platform.lock != nullptr &&
@@ -201,17 +241,32 @@ int Main(dos::Platform& platform, int argc, char** argv) {
           .value_or(ATTXFER_SUPPORT_ADDRESS_DEFAULT);
   RunState state(context);
 
-  // The clock is read once: the log's name.
+  context.HostFolder = platform.env.WorkingFolder();
+  if (platform.current_dir != ".") {
+    context.HostFolder = context.ForPerson(platform.current_dir);
+  }
+
+  // The clock is read once: the log's name. A second run in the same minute
+  // adds its lines to the first one's log rather than replace them.
   const std::string log_name = RunLogName(platform.clock.Now());
   context.CurrentFile = log_name;
+  context.RunLogFile = log_name + ".log";
+  const bool appending = !paths.Match(context.RunLogFile).empty();
   try {
-    channels.OpenOutput(kLogChannel, log_name + ".log");
+    if (appending) {
+      channels.OpenAppend(kLogChannel, context.RunLogFile);
+    } else {
+      channels.OpenOutput(kLogChannel, context.RunLogFile);
+    }
   } catch (const dos::DosError& error) {
     platform.console.ErrorLine(
-        "attxfer: cannot create the run log " + log_name + ".log (error " +
-        std::to_string(error.number()) + "); nothing was done.");
-    return 1;
+        "attxfer: cannot create the run log " +
+        context.ForPerson(paths.HostPathFor(context.RunLogFile)
+                              .value_or(context.RunLogFile)) +
+        ": " + context::DescribeError(error.number()) + "; nothing was done.");
+    return kErrorStatus;
   }
+  context.LogOpenMode = appending ? "append" : "output";
   int status = RunStages(state);
   channels.CloseAll();
   return status;

@@ -152,7 +152,9 @@ TEST(RunTest, OnATerminalTheScreenIsClearedBeforeEachBanner) {
   const std::string& lines = on_pipe.out;
   TempFolder folder;
   folder.StandardLayout();
-  e2e::RunResult r = folder.RunOnTerminal(kEnv);
+  std::map<std::string, std::string> env = kEnv;
+  env["TERM"] = "xterm";
+  e2e::RunResult r = folder.RunOnTerminal(env);
   EXPECT_EQ(r.status, 0) << r.err;
   // The built-in commands' messages ("File not found" for the empty spool)
   // stay on standard error.
@@ -173,6 +175,24 @@ TEST(RunTest, OnATerminalTheScreenIsClearedBeforeEachBanner) {
   EXPECT_EQ(clears, 8u);  // four banners, two sequences each, nothing else
 }
 
+// A terminal that cannot clear (TERM dumb, as under emacs or a serial line,
+// or no TERM at all, as under some schedulers) gets the pipe's lines.
+TEST(RunTest, ATerminalThatCannotClearIsNotSentTheSequence) {
+  TempFolder piped;
+  piped.StandardLayout();
+  const std::string lines = piped.Run({}, kEnv).out;
+  for (const char* term : {"dumb", ""}) {
+    SCOPED_TRACE(term);
+    TempFolder folder;
+    folder.StandardLayout();
+    std::map<std::string, std::string> env = kEnv;
+    if (*term != '\0') env["TERM"] = term;
+    const e2e::RunResult r = folder.RunOnTerminal(env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, lines);
+  }
+}
+
 TEST(RunTest, ArgumentsNeverStartARun) {
   struct Case {
     std::vector<std::string> args;
@@ -185,6 +205,9 @@ TEST(RunTest, ArgumentsNeverStartARun) {
       {{"-h"}, 2, false},
       {{"run"}, 2, false},
       {{"--help", "extra"}, 2, false},
+      {{"-C"}, 2, false},
+      {{"-C", "no-such-folder"}, 2, false},
+      {{"-C", ".", "-C", "."}, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -201,8 +224,12 @@ TEST(RunTest, ArgumentsNeverStartARun) {
   TempFolder folder;
   EXPECT_EQ(folder.Run({"--version"}).out, "attxfer " ATTXFER_VERSION "\n");
   const std::string help = folder.Run({"--help"}).out;
-  for (const char* variable : {"ATTXFER_DRIVE_X", "ATTXFER_SUPPORT_ADDRESS", "ATTXFER_TEST_KILL_AFTER"})
+  for (const char* variable : {"ATTXFER_DRIVE_X", "ATTXFER_SUPPORT_ADDRESS"})
     EXPECT_NE(help.find(variable), std::string::npos) << variable;
+  // The test suite's hook is for developers (README), not for users.
+  EXPECT_EQ(help.find("ATTXFER_TEST_KILL_AFTER"), std::string::npos);
+  for (const char* status : {"  0  ", "  1  ", "  2  ", "  3  "})
+    EXPECT_NE(help.find(status), std::string::npos) << status;
 }
 
 TEST(RunTest, RunLogThatCannotBeCreatedEndsWithStatusOne) {
@@ -291,7 +318,7 @@ TEST(RunTest, BadConfigurationEndsBeforeAnySpoolFileIsTouched) {
       {"bad third item", "C:\\SPOOL\r\nC:\\WORK\r\nBACKUP\r\nu@x.org\r\n",
        Join({first_open, {"CLOSE #1", " Invalid file name.", error_exit_log, "CLOSE #9"}}),
        {exists, " ", " BACKUP is an invalid file name (including path).", " "}},
-      {"bare line feeds run together", "C:\\SPOOL\nC:\\WORK\nC:\\BACKUP\nu@x.org\n",
+      {"three lines with LF ends", "C:\\SPOOL\nC:\\WORK\nC:\\BACKUP\n",
        Join({first_open, {"CLOSE #1", error_exit_log, "CLOSE #9"}}),
        {exists, " ", too_few, " "}},
       {"only blanks where an item is due", "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n   ",
@@ -318,7 +345,37 @@ TEST(RunTest, BadConfigurationEndsBeforeAnySpoolFileIsTouched) {
     EXPECT_EQ(SplitLines(r.out, false), Join({Banner(), c.screen_tail, ErrorExitScreen()}));
     EXPECT_EQ(folder.Files("c"),
               (std::vector<std::string>{"SPOOL/0ABC.d", "SPOOL/0ABC.x"}));
+    // One line for cron to mail: what, and which log tells more.
+    const std::vector<std::string> err = SplitLines(r.err, false);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back().rfind("attxfer: ", 0), 0u) << r.err;
+    EXPECT_NE(err.back().find("; see " + folder.path().string() + "/"), std::string::npos)
+        << r.err;
   }
+}
+
+// A configuration written by a Linux editor runs exactly as its CR LF twin.
+TEST(RunTest, AConfigurationWithLineFeedEndsRunsAsItsCrLfTwin) {
+  std::vector<std::vector<std::string>> logs;
+  std::vector<std::vector<std::string>> files;
+  for (const char* cfg : {"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
+                          "C:\\SPOOL\nC:\\WORK\nC:\\BACKUP\nu@x.org\n"}) {
+    TempFolder folder;
+    folder.MakeFolder("c/SPOOL");
+    folder.MakeFolder("c/WORK");
+    folder.MakeFolder("c/BACKUP");
+    folder.Write("c/SPOOL/0ABC.d", "Content-Type: application/pdf; name=\"a.pdf\"\n\nx\n");
+    folder.Write("c/SPOOL/0ABC.x", "U uucp host\n");
+    folder.Write("attxfer.cfg", cfg);
+    const e2e::RunResult r = folder.Run({}, kEnv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    logs.push_back(MaskedLog(folder));
+    files.push_back(folder.Files("c"));
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_EQ(files[1], (std::vector<std::string>{"BACKUP/0ABC.d", "BACKUP/0ABC.x",
+                                                "SPOOL/0C01AA.d", "SPOOL/0C01AA.x"}));
 }
 
 TEST(RunTest, AddressRulesAndIgnoredFifthLine) {

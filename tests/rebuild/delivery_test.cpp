@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,7 +46,7 @@ class FailingCopyTest : public RebuildTest {
   dos::Interpreter builtins_;
 };
 
-TEST_F(FailingCopyTest, IncompleteBackupKeepsTheMessageInTheSpool) {
+TEST_F(FailingCopyTest, IncompleteBackupKeepsTheMessageAndWithdrawsItsNewOnes) {
   // A backup of the same name from an earlier run is not this message.
   fixture_.fs.AddFile("c/backup/0AB123.d", "an older message of that name\n");
   RefuseCopies([](const std::vector<std::string>& args) {
@@ -55,7 +56,10 @@ TEST_F(FailingCopyTest, IncompleteBackupKeepsTheMessageInTheSpool) {
 
   EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0AB123.d"), kMessage);
   EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0AB123.x"), kControl);
-  EXPECT_TRUE(fixture_.fs.HasFile("c/spool/0C01AA.d"));
+  // The message is rebuilt again by a later run: its new message must not
+  // wait there twice.
+  EXPECT_FALSE(fixture_.fs.HasFile("c/spool/0C01AA.d"));
+  EXPECT_FALSE(fixture_.fs.HasFile("c/spool/0C01AA.x"));
   EXPECT_EQ(FolderFiles("c/work"), Files{});
   const TextLines log = fixture_.LogLines();
   const TextLines expected_tail = {
@@ -63,6 +67,9 @@ TEST_F(FailingCopyTest, IncompleteBackupKeepsTheMessageInTheSpool) {
       "del C:\\SPOOL\\0AB123.? - in the incoming directory.",
       " The old pair stays in the incoming directory for a later run: its "
       "backup copy is not complete.",
+      " Its new messages leave the incoming directory again, so that a later "
+      "run does not deliver them twice.",
+      "del C:\\SPOOL\\0C01AA.? - withdrawn from the incoming directory.",
       "del C:\\WORK\\a.png - decoded file attachment.",
       "del C:\\WORK\\a.001 - the UU version of file",
   };
@@ -107,7 +114,9 @@ TEST_F(FailingCopyTest, HalfANewPairLeavesTheSpool) {
 }
 
 // One entry of three fails to reach the spool: the message stays whole for
-// a later run, the other two new messages are delivered.
+// a later run, the third entry is not built, and the first one's new
+// message leaves the spool again, so that the later run does not deliver
+// it twice.
 TEST_F(RebuildTest, AFailedEntryKeepsItsMessageAfterTheLastEntry) {
   dos::Interpreter builtins(fixture_.paths, fixture_.console);
   dos::RegisterBuiltinCommands(builtins);
@@ -131,12 +140,18 @@ TEST_F(RebuildTest, AFailedEntryKeepsItsMessageAfterTheLastEntry) {
   AddEntry(table_, {"0AB123", "c.png", "c", "png", "binary", 3, 3});
   RunAll();
 
-  Files spool = FolderFiles("c/spool");
-  EXPECT_EQ(spool.count("c/spool/0AB123.d"), 1u);
-  EXPECT_EQ(spool.count("c/spool/0C01AA.d"), 1u);
-  EXPECT_EQ(spool.count("c/spool/0C01AB.d"), 0u);
-  EXPECT_EQ(spool.count("c/spool/0C01AC.d"), 1u);
+  EXPECT_EQ(FolderFiles("c/spool"), (Files{{"c/spool/0AB123.d", data},
+                                           {"c/spool/0AB123.x", kControl}}));
   EXPECT_EQ(FolderFiles("c/work"), Files{});
+  const TextLines log = fixture_.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      " Message 0AB123 is not rebuilt: skipping this "
+                      "attachment."),
+            log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "del C:\\SPOOL\\0C01AA.? - withdrawn from the incoming "
+                      "directory."),
+            log.end());
 }
 
 }  // namespace

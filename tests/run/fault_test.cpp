@@ -37,7 +37,8 @@ using testing_support::SpoolMessage;
 
 constexpr char kNormalExit[] = "Finished running ATTXFER.  Normal exit.";
 constexpr int kAbortStatus = 134;
-// Either exit, for a fault whose effects the run meets only later.
+// Either exit (the normal one with status 0 or 3), for a fault whose
+// effects the run meets only later.
 constexpr int kEither = -1;
 
 // Four messages: one attachment, two attachments, none, and one in a
@@ -158,6 +159,9 @@ class FaultyRun {
     return BrokenPromises(FolderByName(memory, "c/spool"),
                           FolderByName(memory, "c/backup"), spool_, options);
   }
+
+  // The run log (the clock stands on 28 September, 14:05).
+  std::string Log() const { return memory.FileBytes("09281405.log"); }
 
   // Whether the message left the spool (it was rebuilt).
   bool LeftSpool(const std::string& name) const {
@@ -311,32 +315,30 @@ const FaultCase kCases[] = {
      [](FaultyRun& r) { r.faulty.DenyOpen("work/0AAA02.d"); }, 1,
      " Unrecoverable error 70 ", "Access denied", {}},
 
-    // Failed commands are not noticed: the run goes on and ends normally,
-    // and what a command did not do must never cost a message.
+    // A command the host fails is logged and counted; the run goes on and
+    // ends normally with status 3, and what the command did not do must
+    // never cost a message: a message it concerns stays in the spool whole.
     {"a spool message cannot be read",
-     [](FaultyRun& r) { r.faulty.DenyOpen("spool/0AAA02.d"); }, 0,
+     [](FaultyRun& r) { r.faulty.DenyOpen("spool/0AAA02.d"); }, 3,
      kNormalExit, "Access denied", {}},
     {"the backup copy cannot be created",
-     [](FaultyRun& r) { r.faulty.DenyOpen("backup/.attxfer-"); }, 0,
+     [](FaultyRun& r) { r.faulty.DenyOpen("backup/.attxfer-"); }, 3,
      kNormalExit, "Access denied", {}},
     {"the backup folder's disk is full",
-     [](FaultyRun& r) { r.faulty.DiskFullFor("c/backup/"); }, 0, kNormalExit,
+     [](FaultyRun& r) { r.faulty.DiskFullFor("c/backup/"); }, 3, kNormalExit,
      "Insufficient disk space", {}},
     {"the rebuilt pair cannot be copied into the spool",
-     [](FaultyRun& r) { r.faulty.DenyOpen("spool/.attxfer-"); }, 0,
+     [](FaultyRun& r) { r.faulty.DenyOpen("spool/.attxfer-"); }, 3,
      kNormalExit, "Access denied", {}},
     {"the spool's disk is full",
-     [](FaultyRun& r) { r.faulty.DiskFullFor("c/spool/"); }, 0, kNormalExit,
+     [](FaultyRun& r) { r.faulty.DiskFullFor("c/spool/"); }, 3, kNormalExit,
      "Insufficient disk space", {}},
     {"the encoder's output cannot be put in place",
-     [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/a.001"); }, 0,
-     "ERROR: The 'a.001' file is missing.", "Access denied",
-     {{}, /*note_accounts_for_attachment=*/true}},
-
+     [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/a.001"); }, 3,
+     kNormalExit, "Access denied", {}},
     {"the decoded attachment cannot be put in place",
-     [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/a.bin"); }, 0,
-     "ERROR: The 'a.001' file is missing.", "Access denied",
-     {{}, /*note_accounts_for_attachment=*/true}},
+     [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/a.bin"); }, 3,
+     kNormalExit, "Access denied", {}},
     // Renames onto the work copy of 0AAA01.d: the intake's copy (1), the
     // scan's conversion to CR LF (2, see below), its conversion back (3).
     {"the conversion back after the scan fails",
@@ -373,8 +375,10 @@ TEST(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
     c.cue(run);
     const int status = run.Run();
     if (c.status == kEither) {
-      EXPECT_TRUE(status == 0 ? run.OnScreen(kNormalExit)
-                              : status == 1 && run.OnScreenStartingWith(" Unrecoverable error "))
+      EXPECT_TRUE(status == 0 || status == 3
+                      ? run.OnScreen(kNormalExit)
+                      : status == 1 &&
+                            run.OnScreenStartingWith(" Unrecoverable error "))
           << status << "\n" << Joined(run.console.screen);
     } else {
       EXPECT_EQ(c.status, status) << Joined(run.console.screen)
@@ -390,6 +394,19 @@ TEST(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
                 run.console.errors.end())
           << c.error_line << "\n" << Joined(run.console.errors);
     }
+    if (status == 3) {
+      // The log says which command failed and why, and so does the one
+      // line on standard error, last of all.
+      EXPECT_NE(run.Log().find("\r\n ERROR: the command '"), std::string::npos)
+          << run.Log();
+      ASSERT_FALSE(run.console.errors.empty());
+      EXPECT_EQ(run.console.errors.back().rfind(
+                    "attxfer: some mail stays in the spool for a later run: "
+                    "the command '",
+                    0),
+                0u)
+          << run.console.errors.back();
+    }
     EXPECT_EQ(std::vector<std::string>{}, run.Broken(c.promise));
   }
 }
@@ -402,7 +419,7 @@ TEST(FaultTest, FailedConversionForTheScanKeepsTheMessageText) {
   FaultyRun run(Spool());
   run.renames.RefuseRenameOnto("work/0AAA01.d", 2);
   const int status = run.Run();
-  EXPECT_TRUE(status == 0 || status == 1) << status;
+  EXPECT_TRUE(status == 0 || status == 1 || status == 3) << status;
   EXPECT_EQ(std::vector<std::string>{}, run.Broken());
 }
 

@@ -36,7 +36,7 @@ bool MissingParameter(CommandContext& context,
 void CopyFile(FileSystem& fs, const std::string& source,
               const std::string& target_dir, const std::string& target) {
   std::unique_ptr<ReadStream> in = fs.OpenRead(source);
-  ReplacementFile out(fs, target_dir);
+  ReplacementFile out(fs, target_dir, target);
   out.CopyFrom(*in);
   in.reset();
   out.Commit(target);
@@ -158,7 +158,7 @@ void ConvertCommand(CommandContext& context,
   FileSystem& fs = context.paths.fs();
   const std::string path = context.paths.ExistingFile(args[0]);
   std::unique_ptr<ReadStream> in = fs.OpenRead(path);
-  ReplacementFile out(fs, HostParent(path));
+  ReplacementFile out(fs, HostParent(path), path);
   Converter converter;
   // Uninitialised on purpose: only bytes just read are looked at.
   std::unique_ptr<char[]> buffer(new char[kChunkSize]);

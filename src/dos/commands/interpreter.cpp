@@ -75,6 +75,7 @@ void Interpreter::Register(std::string name, std::size_t max_args,
 }
 
 void Interpreter::Run(std::string_view command_line) {
+  last_failure_.reset();
   std::vector<std::string> words = SplitWords(command_line);
   if (!words.empty()) {
     // A trailing "> FILE" or ">FILE" redirects the output; it is not one of
@@ -113,6 +114,11 @@ void Interpreter::Run(std::string_view command_line) {
         if (output) output->Close();
       } catch (const DosError& error) {
         console_.ErrorLine(MessageFor(error.number()));
+        if (IsHostFailure(error.number())) {
+          last_failure_ = CommandFailure{std::string(command_line),
+                                         error.number(), error.path(),
+                                         error.context()};
+        }
       }
     }
   }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,16 @@ struct CommandContext {
   void Output(std::string_view line);
 };
 
+// A command that did not complete because the host failed it (a full disk,
+// a denied permission, an input/output error): its line, the error number,
+// the host file it concerned ("" when not known) and the host's words.
+struct CommandFailure {
+  std::string command_line;
+  int number = 0;
+  std::string path;
+  std::string detail;
+};
+
 class Interpreter {
  public:
   // A command's handler gets the words after the command name. It may throw
@@ -47,6 +58,13 @@ class Interpreter {
   // Runs one command line; never throws a DosError.
   void Run(std::string_view command_line);
 
+  // The host failure of the command line run last, if it had one. A command
+  // that meets no file, or a file that is not there, has none: the run
+  // meets what the command did not produce later, as a missing file.
+  const std::optional<CommandFailure>& last_failure() const {
+    return last_failure_;
+  }
+
   // Called after every command line, with the line; the interruption tests
   // use it to count commands. Optional.
   std::function<void(std::string_view)> after_command;
@@ -59,6 +77,7 @@ class Interpreter {
   DosPaths& paths_;
   Console& console_;
   std::map<std::string, Entry> commands_;
+  std::optional<CommandFailure> last_failure_;
 };
 
 // Registers copy, del, dir, unix2dos.com and dos2unix.com

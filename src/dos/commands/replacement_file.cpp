@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "dos/dos_error.h"
 
@@ -22,12 +23,22 @@ std::string NextTempPath(std::string_view host_dir) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(FileSystem& fs, std::string_view host_dir)
-    : fs_(fs) {
-  do {
-    temp_path_ = NextTempPath(host_dir);
-    stream_ = fs_.CreateNew(temp_path_);
-  } while (!stream_);
+ReplacementFile::ReplacementFile(FileSystem& fs, std::string_view host_dir,
+                                 std::string target)
+    : fs_(fs), target_(std::move(target)) {
+  try {
+    do {
+      temp_path_ = NextTempPath(host_dir);
+      stream_ = fs_.CreateNew(temp_path_);
+    } while (!stream_);
+  } catch (const DosError& error) {
+    Rethrow(error);
+  }
+}
+
+void ReplacementFile::Rethrow(const DosError& error) const {
+  if (target_.empty()) throw error;
+  throw error.Concerning(target_);
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -40,13 +51,30 @@ ReplacementFile::~ReplacementFile() {
   }
 }
 
-void ReplacementFile::Write(std::string_view bytes) { stream_->Write(bytes); }
+void ReplacementFile::Write(std::string_view bytes) {
+  try {
+    stream_->Write(bytes);
+  } catch (const DosError& error) {
+    Rethrow(error);
+  }
+}
 
-void ReplacementFile::CopyFrom(ReadStream& in) { fs_.Copy(in, *stream_); }
+void ReplacementFile::CopyFrom(ReadStream& in) {
+  try {
+    fs_.Copy(in, *stream_);
+  } catch (const DosError& error) {
+    Rethrow(error);
+  }
+}
 
 void ReplacementFile::Commit(const std::string& host_path) {
-  stream_->Close();
-  fs_.Replace(temp_path_, host_path);
+  if (target_.empty()) target_ = host_path;
+  try {
+    stream_->Close();
+    fs_.Replace(temp_path_, host_path);
+  } catch (const DosError& error) {
+    Rethrow(error);
+  }
   committed_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_error.h"
 #include "dos/file_system.h"
 #include "dos/host_paths.h"
 
@@ -16,8 +17,11 @@ namespace dos {
 class ReplacementFile {
  public:
   // Creates the temporary file in the host folder `host_dir`. Throws the
-  // errors of FileSystem::OpenWrite (76, 75, 70, 67, 61, 57).
-  ReplacementFile(FileSystem& fs, std::string_view host_dir);
+  // errors of FileSystem::OpenWrite (76, 75, 70, 67, 61, 57). `target`, the
+  // host path the file is meant for, is what every failure is said to
+  // concern (DosError::path), rather than the temporary file.
+  ReplacementFile(FileSystem& fs, std::string_view host_dir,
+                  std::string target = {});
   // Removes the temporary file unless Commit() succeeded; never throws.
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
@@ -39,7 +43,10 @@ class ReplacementFile {
   const std::string& temp_path() const { return temp_path_; }
 
  private:
+  [[noreturn]] void Rethrow(const DosError& error) const;
+
   FileSystem& fs_;
+  std::string target_;
   std::string temp_path_;
   std::unique_ptr<WriteStream> stream_;
   bool committed_ = false;

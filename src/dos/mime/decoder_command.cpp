@@ -22,7 +22,8 @@ namespace {
 class ReplacementStream : public WriteStream {
  public:
   ReplacementStream(FileSystem& fs, std::string host_path)
-      : file_(fs, HostParent(host_path)), host_path_(std::move(host_path)) {}
+      : file_(fs, HostParent(host_path), host_path),
+        host_path_(std::move(host_path)) {}
 
   void Write(std::string_view bytes) override { file_.Write(bytes); }
   void Flush() override {}

@@ -143,7 +143,7 @@ void EncoderCommand(CommandContext& context,
   const std::string output_path = paths.FileToWrite(output_dos);
 
   std::unique_ptr<ReadStream> input = fs.OpenRead(input_path);
-  ReplacementFile output(fs, HostParent(output_path));
+  ReplacementFile output(fs, HostParent(output_path), output_path);
 
   // UuEncode writes large blocks; this adapter hands them to the
   // replacement file, which commits only after the last one.

@@ -59,7 +59,8 @@ TEST_F(ChannelsTest, ReadsItemsByTheItemRules) {
       {"comma splits a line", "a,b\r\n", {"a", "b"}},
       {"blanks around an item", "  C:\\X  \r\n", {"C:\\X"}},
       {"message list line", "0ABC  \r\n0DEF  \r\n", {"0ABC", "0DEF"}},
-      {"leading tabs and line feeds", "\t\n \nx\r\n", {"x"}},
+      {"leading tabs and blanks", "\t x\r\n", {"x"}},
+      {"blank lines with LF ends are empty items", "\t\n \nx\n", {"", "", "x"}},
       {"trailing tab is kept", "x\t\r\n", {"x\t"}},
       {"quoted item keeps commas and blanks", "\" a, b \"\r\nc\r\n", {" a, b ", "c"}},
       {"quoted item keeps line ends", "\"a\r\nb\"\r\n", {"a\r\nb"}},
@@ -70,8 +71,11 @@ TEST_F(ChannelsTest, ReadsItemsByTheItemRules) {
       {"empty line is an empty item", "a\r\n\r\nb\r\n", {"a", "", "b"}},
       {"blank line is an empty item", "a\r\n   \r\nb\r\n", {"a", "", "b"}},
       {"empty item before a comma", ",b\r\n", {"", "b"}},
-      {"bare line feeds run lines together", "C:\\A\nC:\\B\nC:\\C\n", {"C:\\AC:\\BC:\\C"}},
-      {"bare line feeds up to a comma", "ab\ncd,ef\n", {"abcd", "ef"}},
+      // A configuration written by a Linux editor reads as its CR LF twin.
+      {"bare line feeds end items", "C:\\A\nC:\\B\nC:\\C\n", {"C:\\A", "C:\\B", "C:\\C"}},
+      {"bare line feeds and a comma", "ab\ncd,ef\n", {"ab", "cd", "ef"}},
+      {"bare line feed after a quoted item", "\"a,b\"\nc\n", {"a,b", "c"}},
+      {"LF CR pair after a quoted item", "\"a\"\n\rb\r\n", {"a", "b"}},
       {"LF CR pair is dropped", "ab\n\rcd\r\n", {"abcd"}},
       {"LF CR pair before an item is dropped", "\n\rab\r\n", {"ab"}},
       {"lone CR ends an item", "a\rb\r", {"a", "b"}},
@@ -87,13 +91,18 @@ TEST_F(ChannelsTest, ReadsItemsByTheItemRules) {
 }
 
 TEST_F(ChannelsTest, ItemDueWithOnlyBlanksLeftIsReadPastEnd) {
-  const std::string cases[] = {"", "   ", " \t\n ", "a\r\n  \n"};
-  for (const std::string& bytes : cases) {
-    SCOPED_TRACE(bytes);
-    fs_.AddFile("c/work/in.txt", bytes);
+  const ItemCase cases[] = {
+      {"empty file", "", {}},
+      {"blanks", "   ", {}},
+      {"a blank line, then blanks", " \t\n ", {""}},
+      {"an item, a blank line, then blanks", "a\r\n  \n ", {"a", ""}},
+  };
+  for (const ItemCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs_.AddFile("c/work/in.txt", test.bytes);
     channels_.OpenInput(1, "C:\\WORK\\IN.TXT");
-    if (!bytes.empty() && bytes[0] == 'a') {
-      EXPECT_EQ("a", channels_.ReadItem(1));
+    for (const std::string& item : test.items) {
+      EXPECT_EQ(item, channels_.ReadItem(1));
     }
     ExpectDosError(kInputPastEnd, [&] { channels_.ReadItem(1); });
     channels_.Close(1);
