@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Benchmark of whole runs against the I/O floors, and the micro-benchmarks.
+"""Benchmark of whole runs against the I/O floors, a Python script doing the
+same job, and the micro-benchmarks.
 
 Builds nothing: give it a build folder holding attxfer (and, if built with
 -DATTXFER_BENCH=ON, bench/micro_bench). For each profile it generates a spool
@@ -8,6 +9,8 @@ by side (each on a fresh copy, after a sync so that no earlier write-back
 runs into the timing), measures:
 
 - attxfer, under /usr/bin/time -v;
+- python_contender.py, the same job done the plain way on Python's email
+  package (not for the single-message scale profile);
 - the plain floor: for each message that has an attachment, writing the new
   pairs the run delivered for it (data and control file) into the spool,
   copying the original pair into the backup folder, and removing the
@@ -44,9 +47,12 @@ import make_spool  # noqa: E402
 MIB = 1024 * 1024
 NORMAL_EXIT = "Finished running ATTXFER.  Normal exit."
 CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
+CONTENDER = os.path.join(HERE, "python_contender.py")
 
 # Targets, as ratios to the plain floor measured in the same run.
 RATIO_TARGETS = {"one-run": 3.0, "few-large": 4.0, "crowded": 3.0}
+# How many times faster than the Python contender, in the same run.
+SPEEDUP_TARGETS = {"one-run": 3.0, "few-large": 3.0}
 PEAK_RSS_TARGET_MIB = 32.0
 FLAT_SLACK_MIB = 4.0  # growth allowed from a 1 MiB to a 64 MiB attachment
 MICRO_TARGET_MIB_S = 500.0
@@ -111,6 +117,19 @@ def run_binary(binary, root, drive):
                             % (proc.returncode, out[-400:].strip(),
                                proc.stderr.decode("latin-1")[:600].strip()))
     return seconds, peak, written, ok, detail
+
+
+def run_contender(root, spool):
+    """Runs the Python contender on a fresh copy of `spool`; returns
+    (seconds, peak RSS MiB, new data files, error text or None)."""
+    drive = fresh_layout(root, spool)
+    spool_out = os.path.join(drive, "SPOOL")
+    seconds, peak, _, proc = timed(
+        [sys.executable, CONTENDER, spool_out, os.path.join(drive, "BACKUP")],
+        root, {"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
+    if proc.returncode != 0:
+        return seconds, peak, 0, proc.stderr.decode("latin-1")[-600:].strip()
+    return seconds, peak, len(new_files(spool, spool_out, ".d")), None
 
 
 def new_files(spool_in, spool_out, ext):
@@ -213,7 +232,8 @@ def floor_once(spool, plan, scratch, flush):
     return time.perf_counter() - start
 
 
-def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
+def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
+                  contender=True):
     """Returns a dict of figures, or None when the binary did not work."""
     spool = os.path.join(tmp, "%s-%d-spool" % (profile, size_mib))
     kind = "one-run" if profile == "crowded" else profile
@@ -227,8 +247,8 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
     root = os.path.join(tmp, "run")
     scratch = os.path.join(tmp, "floor")
     walls, peaks, writes = [], [], []
-    floors, flushed = [], []
-    plan = None
+    floors, flushed, py_walls, py_peaks = [], [], [], []
+    plan, py_note = None, None
     # Side by side: each round runs every contender once, so that a slow
     # spell of the machine falls on all of them alike.
     for _ in range(runs):
@@ -242,6 +262,18 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
         writes.append(written)
         if plan is None:
             plan = delivery_plan(spool, os.path.join(drive, "SPOOL"), summary)
+        if contender:
+            seconds, peak, made, error = run_contender(root, spool)
+            if error is not None:
+                py_note = "the Python contender failed: " + error
+                contender = False
+            else:
+                py_walls.append(seconds)
+                py_peaks.append(peak)
+                delivered = sum(len(pairs) for _, pairs in plan)
+                if made != delivered:
+                    py_note = ("the Python contender made %d new messages, "
+                               "attxfer %d" % (made, delivered))
         floors.append(floor_once(spool, plan, scratch, flush=False))
         flushed.append(floor_once(spool, plan, scratch, flush=True))
     shutil.rmtree(root, ignore_errors=True)
@@ -250,6 +282,7 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
     wall = statistics.median(walls)
     floor = statistics.median(floors)
     flushed_floor = statistics.median(flushed)
+    python = statistics.median(py_walls) if py_walls else None
     outputs = [data for _, pairs in plan for _, data, _ in pairs]
     controls = [c for _, pairs in plan for _, _, c in pairs if c is not None]
     return {
@@ -264,6 +297,9 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
         "ratio": wall / floor if floor > 0 else float("nan"),
         "flushed": flushed_floor,
         "flushed_ratio": wall / flushed_floor if flushed_floor > 0 else float("nan"),
+        "python": python,
+        "python_peak": max(py_peaks) if py_peaks else None,
+        "python_note": py_note,
         "mib_s": summary["attachment_bytes"] / MIB / wall,
         "peak": max(peaks),
         "written_mib": statistics.median(writes),
@@ -286,13 +322,21 @@ def print_table(rows):
           "to files, floor wr what the floors write)")
     print()
     head = ("profile", "attxfer s", "floor s", "x floor", "flushed s",
-            "x flushed")
-    print("%-10s %9s %8s %8s %9s %9s" % head)
+            "x flushed", "python s", "att/py", "py/att", "py RSS")
+    print("%-10s %9s %8s %8s %9s %9s %9s %7s %7s %7s" % head)
     for r in rows:
-        print("%-10s %9.3f %8.3f %8.2f %9.3f %9.2f"
+        if r["python"] is not None:
+            python = "%9.3f %7.2f %7.2f %7.1f" % (
+                r["python"], r["wall"] / r["python"], r["python"] / r["wall"],
+                r["python_peak"])
+        else:
+            python = "%9s %7s %7s %7s" % ("-", "-", "-", "-")
+        print("%-10s %9.3f %8.3f %8.2f %9.3f %9.2f %s"
               % (r["profile"], r["wall"], r["floor"], r["ratio"], r["flushed"],
-                 r["flushed_ratio"]))
-    print("(x floor and x flushed: attxfer's time over the floor's)")
+                 r["flushed_ratio"], python))
+    print("(x floor and x flushed: attxfer's time over the floor's; att/py: "
+          "attxfer's time over the Python contender's, py/att the reverse; "
+          "py RSS in MiB)")
 
 
 def run_micro(build):
@@ -375,7 +419,7 @@ def main(argv):
         if "scale" in profiles:
             for size in (1, 64):
                 row = bench_profile(binary, tmp, "scale", max(3, args.runs // 2),
-                                    size_mib=size)
+                                    size_mib=size, contender=False)
                 if row is None:
                     miss("scale-%dM: no normal run to measure" % size)
                     continue
@@ -390,10 +434,18 @@ def main(argv):
               "by one and both folders fsync'ed before each original is removed")
         for r in rows:
             name = r["profile"]
+            if r["python_note"]:
+                print("note: %s: %s" % (name, r["python_note"]))
             target = RATIO_TARGETS.get(name)
             if target is not None and not r["ratio"] <= target:
                 miss("%s takes %.2fx its floor (target within %.0fx)"
                      % (name, r["ratio"], target))
+            target = SPEEDUP_TARGETS.get(name)
+            if target is not None:
+                speedup = (r["python"] / r["wall"]) if r["python"] else float("nan")
+                if not speedup >= target:
+                    miss("%s is %.2fx as fast as the Python contender (target at "
+                         "least %.0fx)" % (name, speedup, target))
             if not r["peak"] < PEAK_RSS_TARGET_MIB:
                 miss("%s peaks at %.1f MiB (target under %.0f MiB)"
                      % (name, r["peak"], PEAK_RSS_TARGET_MIB))
