@@ -21,7 +21,9 @@ runs into the timing), measures:
   simple way).
 
 It prints the median wall times and their ratios, MiB/s of attachment data
-and peak memory, then the memory-flatness check and the micro-benchmarks.
+and peak memory, then the system calls per attachment of one run over the
+one-run spool (strace -f -c), the memory-flatness check and the
+micro-benchmarks.
 
 A report, not a test: it always exits 0, and prints a "MISSES TARGET" line
 for every target that is missed.
@@ -53,6 +55,7 @@ CONTENDER = os.path.join(HERE, "python_contender.py")
 RATIO_TARGETS = {"one-run": 3.0, "few-large": 4.0, "crowded": 3.0}
 # How many times faster than the Python contender, in the same run.
 SPEEDUP_TARGETS = {"one-run": 3.0, "few-large": 3.0}
+SYSCALLS_PER_ATTACHMENT_TARGET = 30.0
 PEAK_RSS_TARGET_MIB = 32.0
 FLAT_SLACK_MIB = 4.0  # growth allowed from a 1 MiB to a 64 MiB attachment
 MICRO_TARGET_MIB_S = 500.0
@@ -232,8 +235,46 @@ def floor_once(spool, plan, scratch, flush):
     return time.perf_counter() - start
 
 
+def count_syscalls(binary, root, spool):
+    """System calls of one run under strace -f -c: (total, [(calls, name)])
+    sorted by count, or a message saying why there is no count."""
+    if shutil.which("strace") is None:
+        return "strace is missing (apt-get install strace): not counted"
+    drive = fresh_layout(root, spool)
+    out = os.path.join(root, "strace.txt")
+    proc = subprocess.run(["strace", "-f", "-c", "-o", out, binary], cwd=root,
+                          env=binary_env(drive), stdin=subprocess.DEVNULL,
+                          capture_output=True)
+    if NORMAL_EXIT not in proc.stdout.decode("latin-1") or not os.path.exists(out):
+        return ("strace could not count a normal run (exit status %d: %s)"
+                % (proc.returncode, proc.stderr.decode("latin-1")[-300:].strip()))
+    with open(out, encoding="latin-1") as f:
+        lines = f.read().splitlines()
+    # The numbers stand right-aligned under their heads; the calls column ends
+    # where its head ends (the errors column may be empty).
+    head = next((line for line in lines if "calls" in line and "syscall" in line), None)
+    if head is None:
+        return "strace wrote no summary table"
+    left = head.index("usecs/call") + len("usecs/call")
+    right = head.index("calls", left) + len("calls")
+    kinds, total = [], None
+    for line in lines:
+        fields = line.split()
+        if not fields or not fields[0][0].isdigit():
+            continue
+        calls = line[left:right].strip()
+        if not calls.isdigit():
+            continue
+        if fields[-1] == "total":
+            total = int(calls)
+        else:
+            kinds.append((int(calls), fields[-1]))
+    kinds.sort(reverse=True)
+    return (total if total is not None else sum(c for c, _ in kinds)), kinds
+
+
 def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
-                  contender=True):
+                  contender=True, syscalls=False):
     """Returns a dict of figures, or None when the binary did not work."""
     spool = os.path.join(tmp, "%s-%d-spool" % (profile, size_mib))
     kind = "one-run" if profile == "crowded" else profile
@@ -276,6 +317,7 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
                                "attxfer %d" % (made, delivered))
         floors.append(floor_once(spool, plan, scratch, flush=False))
         flushed.append(floor_once(spool, plan, scratch, flush=True))
+    strace = count_syscalls(binary, root, spool) if syscalls else None
     shutil.rmtree(root, ignore_errors=True)
     shutil.rmtree(scratch, ignore_errors=True)
     shutil.rmtree(spool, ignore_errors=True)
@@ -305,6 +347,7 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
         "written_mib": statistics.median(writes),
         "floor_written_mib": (summary["floor_bytes"] + sum(len(d) for d in outputs)
                               + sum(len(c) for c in controls)) / MIB,
+        "strace": strace,
     }
 
 
@@ -337,6 +380,24 @@ def print_table(rows):
     print("(x floor and x flushed: attxfer's time over the floor's; att/py: "
           "attxfer's time over the Python contender's, py/att the reverse; "
           "py RSS in MiB)")
+
+
+def print_syscalls(row):
+    result = row["strace"]
+    print("system calls, one run over %s (strace -f -c):" % row["profile"])
+    if isinstance(result, str):
+        print("  not counted: " + result)
+        return
+    total, kinds = result
+    per = total / row["attachments"] if row["attachments"] else float("nan")
+    print("  %d in all, %.1f per attachment (%d attachments)"
+          % (total, per, row["attachments"]))
+    for calls, name in kinds[:8]:
+        print("  %-16s %8d %8.1f per attachment"
+              % (name, calls, calls / row["attachments"]))
+    if not per <= SYSCALLS_PER_ATTACHMENT_TARGET:
+        miss("%s makes %.0f system calls per attachment (target at most %.0f)"
+             % (row["profile"], per, SYSCALLS_PER_ATTACHMENT_TARGET))
 
 
 def run_micro(build):
@@ -410,7 +471,8 @@ def main(argv):
             if profile == "scale":
                 continue
             row = bench_profile(binary, tmp, profile, args.runs,
-                                crowd=args.crowd if profile == "crowded" else 0)
+                                crowd=args.crowd if profile == "crowded" else 0,
+                                syscalls=profile == "one-run")
             if row is None:
                 miss("%s: no normal run to measure" % profile)
                 continue
@@ -450,6 +512,10 @@ def main(argv):
                 miss("%s peaks at %.1f MiB (target under %.0f MiB)"
                      % (name, r["peak"], PEAK_RSS_TARGET_MIB))
         print()
+        for r in rows:
+            if r["strace"] is not None:
+                print_syscalls(r)
+                print()
         if 1 in scale and 64 in scale:
             growth = scale[64] - scale[1]
             print("memory flatness: peak RSS %.1f MiB with a 1 MiB attachment, "
