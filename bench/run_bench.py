@@ -166,36 +166,29 @@ def delivery_plan(spool_in, spool_out, summary):
     return plan
 
 
-def write_file(path, data, flush):
+def write_file(path, chunks, flush):
     fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
     try:
-        view = memoryview(data)
-        while view:
-            view = view[os.write(fd, view):]
+        for chunk in chunks:
+            view = memoryview(chunk)
+            while view:
+                view = view[os.write(fd, view):]
         if flush:
             os.fsync(fd)
     finally:
         os.close(fd)
 
 
-def copy_file(src, dst, flush):
-    fd_in = os.open(src, os.O_RDONLY)
+def read_chunks(path):
+    fd = os.open(path, os.O_RDONLY)
     try:
-        fd_out = os.open(dst, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
-        try:
-            while True:
-                chunk = os.read(fd_in, MIB)
-                if not chunk:
-                    break
-                view = memoryview(chunk)
-                while view:
-                    view = view[os.write(fd_out, view):]
-            if flush:
-                os.fsync(fd_out)
-        finally:
-            os.close(fd_out)
+        while True:
+            chunk = os.read(fd, MIB)
+            if not chunk:
+                return
+            yield chunk
     finally:
-        os.close(fd_in)
+        os.close(fd)
 
 
 def sync_folder(path):
@@ -221,12 +214,12 @@ def floor_once(spool, plan, scratch, flush):
     start = time.perf_counter()
     for name, pairs in plan:
         for stem, data, control in pairs:
-            write_file(os.path.join(work_spool, stem + ".d"), data, flush)
+            write_file(os.path.join(work_spool, stem + ".d"), (data,), flush)
             if control is not None:
-                write_file(os.path.join(work_spool, stem + ".x"), control, flush)
+                write_file(os.path.join(work_spool, stem + ".x"), (control,), flush)
         for ext in (".d", ".x"):
-            copy_file(os.path.join(work_spool, name + ext),
-                      os.path.join(backup, name + ext), flush)
+            write_file(os.path.join(backup, name + ext),
+                       read_chunks(os.path.join(work_spool, name + ext)), flush)
         if flush:
             sync_folder(work_spool)
             sync_folder(backup)
