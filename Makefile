@@ -46,7 +46,8 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	sh fuzz/run_fuzz.sh $(FUZZ_SECONDS)
 
-# The benchmark (not a test): whole runs against the I/O floor, and the
+# The benchmark (not a test): whole runs against the I/O floors and a Python
+# script doing the same job, system calls per attachment, and the
 # micro-benchmarks.
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DATTXFER_BENCH=ON >/dev/null

@@ -143,7 +143,7 @@ def generate(profile, out_dir, seed=2026, size_mib=1):
     rng = random.Random("%s/%d/%d" % (profile, seed, size_mib))
     os.makedirs(out_dir, exist_ok=True)
     summary = {"profile": profile, "messages": 0, "with_attachments": [],
-               "attachments": 0, "attachment_bytes": 0, "spool_bytes": 0,
+               "attachment_counts": [], "attachments": 0, "attachment_bytes": 0, "spool_bytes": 0,
                "floor_bytes": 0}
     for number, (text_count, binaries, texts) in enumerate(
             plan(profile, rng, size_mib), start=1):
@@ -158,6 +158,7 @@ def generate(profile, out_dir, seed=2026, size_mib=1):
         summary["spool_bytes"] += len(data) + len(control)
         if binaries or texts:
             summary["with_attachments"].append(name)
+            summary["attachment_counts"].append(len(binaries) + len(texts))
             summary["attachments"] += len(binaries) + len(texts)
             summary["attachment_bytes"] += attachment_bytes
             # What the floor copies into the backup folder.
@@ -175,6 +176,7 @@ def main(argv):
     args = parser.parse_args(argv)
     summary = generate(args.profile, args.out_dir, args.seed, args.size_mib)
     summary["with_attachments"] = len(summary["with_attachments"])
+    del summary["attachment_counts"]
     json.dump(summary, sys.stdout, indent=1)
     print()
     return 0

@@ -1,20 +1,34 @@
 #!/usr/bin/env python3
-"""Benchmark of whole runs against the I/O floor, and the micro-benchmarks.
+"""Benchmark of whole runs against the I/O floors, a Python script doing the
+same job, and the micro-benchmarks.
 
 Builds nothing: give it a build folder holding attxfer (and, if built with
 -DATTXFER_BENCH=ON, bench/micro_bench). For each profile it generates a spool
-with make_spool.py into a temporary folder, runs the binary on a fresh copy
-several times under /usr/bin/time -v, and measures in the same run the floor:
-copying every message that has an attachment (data and control file) once
-into a backup folder, and writing the bytes of the run's output (the new
-data files it delivered) once, with plain file I/O. It prints the median
-wall times, their ratio, MiB/s of attachment data and peak memory, then the
-memory-flatness check and the micro-benchmarks.
+with make_spool.py into a temporary folder and, several times over and side
+by side (each on a fresh copy, after a sync so that no earlier write-back
+runs into the timing), measures:
+
+- attxfer, under /usr/bin/time -v;
+- python_contender.py, the same job done the plain way on Python's email
+  package (not for the single-message scale profile);
+- the plain floor: for each message that has an attachment, writing the new
+  pairs the run delivered for it (data and control file) into the spool,
+  copying the original pair into the backup folder, and removing the
+  original, with plain file I/O;
+- the flushed floor: the same, with every file fsync'ed one by one after it
+  is written, and the spool and the backup folder fsync'ed before each
+  original is removed (what a durable run cannot do without, done the
+  simple way).
+
+It prints the median wall times and their ratios, MiB/s of attachment data
+and peak memory, then the system calls per attachment of one run over the
+one-run spool (strace -f -c), the memory-flatness check and the
+micro-benchmarks.
 
 A report, not a test: it always exits 0, and prints a "MISSES TARGET" line
 for every target that is missed.
 
-Usage: run_bench.py [--build DIR] [--runs N] [--profile NAME ...]
+Usage: run_bench.py [--build DIR] [--runs N] [--profile NAME ...] [--dir DIR]
 """
 
 import argparse
@@ -28,15 +42,20 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 import make_spool  # noqa: E402
 
 MIB = 1024 * 1024
 NORMAL_EXIT = "Finished running ATTXFER.  Normal exit."
 CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
+CONTENDER = os.path.join(HERE, "python_contender.py")
 
-# Targets, as ratios to the floor measured in the same run.
-RATIO_TARGETS = {"one-run": 3.0, "few-large": 4.0, "crowded": 3.0}
+# Targets, as ratios to the plain floor measured in the same run.
+RATIO_TARGETS = {"one-run": 3.0, "few-large": 3.0, "crowded": 3.0}
+# How many times faster than the Python contender, in the same run.
+SPEEDUP_TARGETS = {"one-run": 3.0, "few-large": 3.0}
+SYSCALLS_PER_ATTACHMENT_TARGET = 30.0
 PEAK_RSS_TARGET_MIB = 32.0
 FLAT_SLACK_MIB = 4.0  # growth allowed from a 1 MiB to a 64 MiB attachment
 MICRO_TARGET_MIB_S = 500.0
@@ -65,16 +84,16 @@ def fresh_layout(root, spool):
     os.makedirs(os.path.join(drive, "BACKUP"))
     with open(os.path.join(root, "attxfer.cfg"), "wb") as f:
         f.write(CONFIG)
+    # The copy's write-back must not run into the timing that follows.
+    os.sync()
     return drive
 
 
-def run_binary(binary, root, drive):
-    """Runs attxfer in `root`; returns (seconds, peak RSS MiB, MiB written,
-    ok, detail)."""
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-           "ATTXFER_DRIVE_C": drive}
+def timed(command, cwd, env):
+    """Runs `command` under /usr/bin/time -v; returns (seconds, peak RSS MiB,
+    MiB written, process)."""
     start = time.perf_counter()
-    proc = subprocess.run(["/usr/bin/time", "-v", binary], cwd=root, env=env,
+    proc = subprocess.run(["/usr/bin/time", "-v"] + command, cwd=cwd, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True)
     seconds = time.perf_counter() - start
     err = proc.stderr.decode("latin-1")
@@ -83,47 +102,172 @@ def run_binary(binary, root, drive):
     # Bytes the kernel counted as written (512-byte units), page cache or not.
     match = re.search(r"File system outputs: (\d+)", err)
     written = int(match.group(1)) * 512 / MIB if match else float("nan")
+    return seconds, peak, written, proc
+
+
+def binary_env(drive):
+    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "ATTXFER_DRIVE_C": drive}
+
+
+def run_binary(binary, root, drive):
+    """Runs attxfer in `root`; returns (seconds, peak RSS MiB, MiB written,
+    ok, detail)."""
+    seconds, peak, written, proc = timed([binary], root, binary_env(drive))
     out = proc.stdout.decode("latin-1")
     ok = NORMAL_EXIT in out
     detail = "" if ok else ("exit status %d; screen: %s; stderr: %s"
                             % (proc.returncode, out[-400:].strip(),
-                               err[:600].strip()))
+                               proc.stderr.decode("latin-1")[:600].strip()))
     return seconds, peak, written, ok, detail
 
 
-def new_data_files(spool_in, spool_out):
-    """(name, bytes) of every .d file the run added to the spool."""
+def run_contender(root, spool):
+    """Runs the Python contender on a fresh copy of `spool`; returns
+    (seconds, peak RSS MiB, new data files, error text or None)."""
+    drive = fresh_layout(root, spool)
+    spool_out = os.path.join(drive, "SPOOL")
+    seconds, peak, _, proc = timed(
+        [sys.executable, CONTENDER, spool_out, os.path.join(drive, "BACKUP")],
+        root, {"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
+    if proc.returncode != 0:
+        return seconds, peak, 0, proc.stderr.decode("latin-1")[-600:].strip()
+    return seconds, peak, len(new_files(spool, spool_out, ".d")), None
+
+
+def new_files(spool_in, spool_out, ext):
+    """Names of the files with extension `ext` the run added to the spool."""
     before = set(os.listdir(spool_in))
-    result = []
-    for name in sorted(os.listdir(spool_out)):
-        if name not in before and name.lower().endswith(".d"):
-            with open(os.path.join(spool_out, name), "rb") as f:
-                result.append((name, f.read()))
-    return result
+    return [name for name in sorted(os.listdir(spool_out))
+            if name not in before and name.lower().endswith(ext)]
 
 
-def floor_once(spool, with_attachments, outputs, scratch):
-    """Seconds to copy each message with an attachment and write the output."""
+def delivery_plan(spool_in, spool_out, summary):
+    """What the floors deliver: per message with an attachment, in order, its
+    name and the (stem, data bytes, control bytes) of each new pair the run
+    made for it. New pairs are named in sequence, one per attachment, in the
+    order of the messages; the generator knows how many each message has."""
+    pairs = []
+    for name in new_files(spool_in, spool_out, ".d"):
+        stem = name[:-2]
+        with open(os.path.join(spool_out, name), "rb") as f:
+            data = f.read()
+        control = None
+        if os.path.exists(os.path.join(spool_out, stem + ".x")):
+            with open(os.path.join(spool_out, stem + ".x"), "rb") as f:
+                control = f.read()
+        pairs.append((stem, data, control))
+    plan, start = [], 0
+    names = summary["with_attachments"]
+    for index, (name, count) in enumerate(zip(names, summary["attachment_counts"])):
+        end = len(pairs) if index == len(names) - 1 else min(start + count, len(pairs))
+        plan.append((name, pairs[start:end]))
+        start = end
+    return plan
+
+
+def write_file(path, chunks, flush):
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    try:
+        for chunk in chunks:
+            view = memoryview(chunk)
+            while view:
+                view = view[os.write(fd, view):]
+        if flush:
+            os.fsync(fd)
+    finally:
+        os.close(fd)
+
+
+def read_chunks(path):
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        while True:
+            chunk = os.read(fd, MIB)
+            if not chunk:
+                return
+            yield chunk
+    finally:
+        os.close(fd)
+
+
+def sync_folder(path):
+    fd = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
+
+
+def floor_once(spool, plan, scratch, flush):
+    """Seconds to deliver what the run delivered, with nothing else done:
+    per message, its new pairs into the spool, the original pair copied into
+    the backup folder, the original removed. With `flush`, every file is
+    fsync'ed after it is written, and both folders before the removal."""
     if os.path.exists(scratch):
         shutil.rmtree(scratch)
+    work_spool = os.path.join(scratch, "spool")
     backup = os.path.join(scratch, "backup")
-    written = os.path.join(scratch, "out")
+    copy_folder(spool, work_spool)
     os.makedirs(backup)
-    os.makedirs(written)
+    os.sync()
     start = time.perf_counter()
-    for name in with_attachments:
+    for name, pairs in plan:
+        for stem, data, control in pairs:
+            write_file(os.path.join(work_spool, stem + ".d"), (data,), flush)
+            if control is not None:
+                write_file(os.path.join(work_spool, stem + ".x"), (control,), flush)
         for ext in (".d", ".x"):
-            with open(os.path.join(spool, name + ext), "rb") as f:
-                data = f.read()
-            with open(os.path.join(backup, name + ext), "wb") as f:
-                f.write(data)
-    for name, data in outputs:
-        with open(os.path.join(written, name), "wb") as f:
-            f.write(data)
+            write_file(os.path.join(backup, name + ext),
+                       read_chunks(os.path.join(work_spool, name + ext)), flush)
+        if flush:
+            sync_folder(work_spool)
+            sync_folder(backup)
+        for ext in (".d", ".x"):
+            os.unlink(os.path.join(work_spool, name + ext))
     return time.perf_counter() - start
 
 
-def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
+def count_syscalls(binary, root, spool):
+    """System calls of one run under strace -f -c: (total, [(calls, name)])
+    sorted by count, or a message saying why there is no count."""
+    if shutil.which("strace") is None:
+        return "strace is missing (apt-get install strace): not counted"
+    drive = fresh_layout(root, spool)
+    out = os.path.join(root, "strace.txt")
+    proc = subprocess.run(["strace", "-f", "-c", "-o", out, binary], cwd=root,
+                          env=binary_env(drive), stdin=subprocess.DEVNULL,
+                          capture_output=True)
+    if NORMAL_EXIT not in proc.stdout.decode("latin-1") or not os.path.exists(out):
+        return ("strace could not count a normal run (exit status %d: %s)"
+                % (proc.returncode, proc.stderr.decode("latin-1")[-300:].strip()))
+    with open(out, encoding="latin-1") as f:
+        lines = f.read().splitlines()
+    # The numbers stand right-aligned under their heads; the calls column ends
+    # where its head ends (the errors column may be empty).
+    head = next((line for line in lines if "calls" in line and "syscall" in line), None)
+    if head is None:
+        return "strace wrote no summary table"
+    left = head.index("usecs/call") + len("usecs/call")
+    right = head.index("calls", left) + len("calls")
+    kinds, total = [], None
+    for line in lines:
+        fields = line.split()
+        if not fields or not fields[0][0].isdigit():
+            continue
+        calls = line[left:right].strip()
+        if not calls.isdigit():
+            continue
+        if fields[-1] == "total":
+            total = int(calls)
+        else:
+            kinds.append((int(calls), fields[-1]))
+    kinds.sort(reverse=True)
+    return (total if total is not None else sum(c for c, _ in kinds)), kinds
+
+
+def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
+                  contender=True, syscalls=False):
     """Returns a dict of figures, or None when the binary did not work."""
     spool = os.path.join(tmp, "%s-%d-spool" % (profile, size_mib))
     kind = "one-run" if profile == "crowded" else profile
@@ -135,7 +279,12 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
             with open(os.path.join(spool, "LOG%05d.TXT" % i), "wb") as f:
                 f.write(b"x\n")
     root = os.path.join(tmp, "run")
-    walls, peaks, writes, outputs = [], [], [], None
+    scratch = os.path.join(tmp, "floor")
+    walls, peaks, writes = [], [], []
+    floors, flushed, py_walls, py_peaks = [], [], [], []
+    plan, py_note = None, None
+    # Side by side: each round runs every contender once, so that a slow
+    # spell of the machine falls on all of them alike.
     for _ in range(runs):
         drive = fresh_layout(root, spool)
         seconds, peak, written, ok, detail = run_binary(binary, root, drive)
@@ -145,45 +294,103 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0):
         walls.append(seconds)
         peaks.append(peak)
         writes.append(written)
-        if outputs is None:
-            outputs = new_data_files(spool, os.path.join(drive, "SPOOL"))
-    floors = [floor_once(spool, summary["with_attachments"], outputs,
-                         os.path.join(tmp, "floor")) for _ in range(runs)]
+        if plan is None:
+            plan = delivery_plan(spool, os.path.join(drive, "SPOOL"), summary)
+        if contender:
+            seconds, peak, made, error = run_contender(root, spool)
+            if error is not None:
+                py_note = "the Python contender failed: " + error
+                contender = False
+            else:
+                py_walls.append(seconds)
+                py_peaks.append(peak)
+                delivered = sum(len(pairs) for _, pairs in plan)
+                if made != delivered:
+                    py_note = ("the Python contender made %d new messages, "
+                               "attxfer %d" % (made, delivered))
+        floors.append(floor_once(spool, plan, scratch, flush=False))
+        flushed.append(floor_once(spool, plan, scratch, flush=True))
+    strace = count_syscalls(binary, root, spool) if syscalls else None
     shutil.rmtree(root, ignore_errors=True)
-    shutil.rmtree(os.path.join(tmp, "floor"), ignore_errors=True)
+    shutil.rmtree(scratch, ignore_errors=True)
     shutil.rmtree(spool, ignore_errors=True)
     wall = statistics.median(walls)
     floor = statistics.median(floors)
+    flushed_floor = statistics.median(flushed)
+    python = statistics.median(py_walls) if py_walls else None
+    outputs = [data for _, pairs in plan for _, data, _ in pairs]
+    controls = [c for _, pairs in plan for _, _, c in pairs if c is not None]
     return {
         "profile": profile if profile != "scale" else "scale-%dM" % size_mib,
         "messages": summary["messages"],
         "attachments": summary["attachments"],
         "new_messages": len(outputs),
         "attachment_mib": summary["attachment_bytes"] / MIB,
-        "output_mib": sum(len(d) for _, d in outputs) / MIB,
+        "output_mib": sum(len(d) for d in outputs) / MIB,
         "wall": wall,
         "floor": floor,
         "ratio": wall / floor if floor > 0 else float("nan"),
+        "flushed": flushed_floor,
+        "flushed_ratio": wall / flushed_floor if flushed_floor > 0 else float("nan"),
+        "python": python,
+        "python_peak": max(py_peaks) if py_peaks else None,
+        "python_note": py_note,
         "mib_s": summary["attachment_bytes"] / MIB / wall,
         "peak": max(peaks),
         "written_mib": statistics.median(writes),
-        "floor_written_mib": (summary["floor_bytes"] +
-                              sum(len(d) for _, d in outputs)) / MIB,
+        "floor_written_mib": (summary["floor_bytes"] + sum(len(d) for d in outputs)
+                              + sum(len(c) for c in controls)) / MIB,
+        "strace": strace,
     }
 
 
 def print_table(rows):
     head = ("profile", "msgs", "att", "new", "att MiB", "out MiB", "wall s",
-            "floor s", "ratio", "att MiB/s", "peak RSS", "written", "floor wr")
-    print("%-10s %5s %5s %5s %8s %8s %8s %8s %6s %10s %9s %8s %8s" % head)
+            "att MiB/s", "peak RSS", "written", "floor wr")
+    print("%-10s %5s %5s %5s %8s %8s %8s %10s %9s %8s %8s" % head)
     for r in rows:
-        print("%-10s %5d %5d %5d %8.1f %8.1f %8.3f %8.3f %6.2f %10.1f %9.1f %8.0f %8.0f"
+        print("%-10s %5d %5d %5d %8.1f %8.1f %8.3f %10.1f %9.1f %8.0f %8.0f"
               % (r["profile"], r["messages"], r["attachments"],
                  r["new_messages"], r["attachment_mib"], r["output_mib"],
-                 r["wall"], r["floor"], r["ratio"], r["mib_s"], r["peak"],
+                 r["wall"], r["mib_s"], r["peak"],
                  r["written_mib"], r["floor_written_mib"]))
     print("(peak RSS, written and floor wr in MiB: written is what the run wrote "
-          "to files, floor wr what the floor writes)")
+          "to files, floor wr what the floors write)")
+    print()
+    head = ("profile", "attxfer s", "floor s", "x floor", "flushed s",
+            "x flushed", "python s", "att/py", "py/att", "py RSS")
+    print("%-10s %9s %8s %8s %9s %9s %9s %7s %7s %7s" % head)
+    for r in rows:
+        if r["python"] is not None:
+            python = "%9.3f %7.2f %7.2f %7.1f" % (
+                r["python"], r["wall"] / r["python"], r["python"] / r["wall"],
+                r["python_peak"])
+        else:
+            python = "%9s %7s %7s %7s" % ("-", "-", "-", "-")
+        print("%-10s %9.3f %8.3f %8.2f %9.3f %9.2f %s"
+              % (r["profile"], r["wall"], r["floor"], r["ratio"], r["flushed"],
+                 r["flushed_ratio"], python))
+    print("(x floor and x flushed: attxfer's time over the floor's; att/py: "
+          "attxfer's time over the Python contender's, py/att the reverse; "
+          "py RSS in MiB)")
+
+
+def print_syscalls(row):
+    result = row["strace"]
+    print("system calls, one run over %s (strace -f -c):" % row["profile"])
+    if isinstance(result, str):
+        print("  not counted: " + result)
+        return
+    total, kinds = result
+    per = total / row["attachments"] if row["attachments"] else float("nan")
+    print("  %d in all, %.1f per attachment (%d attachments)"
+          % (total, per, row["attachments"]))
+    for calls, name in kinds[:8]:
+        print("  %-16s %8d %8.1f per attachment"
+              % (name, calls, calls / row["attachments"]))
+    if not per <= SYSCALLS_PER_ATTACHMENT_TARGET:
+        miss("%s makes %.0f system calls per attachment (target at most %.0f)"
+             % (row["profile"], per, SYSCALLS_PER_ATTACHMENT_TARGET))
 
 
 def run_micro(build):
@@ -212,6 +419,11 @@ def run_micro(build):
                  % (b["name"], rate, MICRO_TARGET_MIB_S))
 
 
+def file_system_type(path):
+    proc = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True)
+    return proc.stdout.decode("latin-1").strip() or "unknown"
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build",
@@ -222,6 +434,10 @@ def main(argv):
                         help="profiles to run (default: all)")
     parser.add_argument("--crowd", type=int, default=5000,
                         help="unrelated files in the crowded profile's spool")
+    parser.add_argument("--dir", default=None,
+                        help="folder for the spools (default: the system's "
+                             "temporary folder); flushes only mean something "
+                             "on a real disk")
     parser.add_argument("--no-micro", action="store_true")
     args = parser.parse_args(argv)
     profiles = args.profile or ["one-run", "few-large", "crowded", "scale"]
@@ -234,15 +450,22 @@ def main(argv):
         print("/usr/bin/time is missing: apt-get install time")
         return 0
 
-    print("attxfer benchmark: %s, %d runs per profile, medians" % (binary, args.runs))
-    tmp = tempfile.mkdtemp(prefix="attxfer-bench-")
+    tmp = tempfile.mkdtemp(prefix="attxfer-bench-", dir=args.dir)
+    fs_type = file_system_type(tmp)
+    print("attxfer benchmark: %s, %d runs per profile, medians; spools in %s (%s)"
+          % (binary, args.runs, tmp, fs_type))
+    if fs_type in ("tmpfs", "ramfs"):
+        print("note: %s keeps files in memory, so flushes cost nothing there and "
+              "the flushed floor means little; give --dir a folder on a disk"
+              % fs_type)
     try:
         rows = []
         for profile in profiles:
             if profile == "scale":
                 continue
             row = bench_profile(binary, tmp, profile, args.runs,
-                                crowd=args.crowd if profile == "crowded" else 0)
+                                crowd=args.crowd if profile == "crowded" else 0,
+                                syscalls=profile == "one-run")
             if row is None:
                 miss("%s: no normal run to measure" % profile)
                 continue
@@ -251,7 +474,7 @@ def main(argv):
         if "scale" in profiles:
             for size in (1, 64):
                 row = bench_profile(binary, tmp, "scale", max(3, args.runs // 2),
-                                    size_mib=size)
+                                    size_mib=size, contender=False)
                 if row is None:
                     miss("scale-%dM: no normal run to measure" % size)
                     continue
@@ -260,27 +483,35 @@ def main(argv):
         print()
         print_table(rows)
         print()
-        print("floor: copying each message with an attachment into a backup "
-              "folder once, plus writing the output's bytes once")
+        print("floor: per message with an attachment, its new pairs written into "
+              "the spool, the original pair copied into the backup folder, the "
+              "original removed; flushed: the same with every file fsync'ed one "
+              "by one and both folders fsync'ed before each original is removed")
         for r in rows:
             name = r["profile"]
+            if r["python_note"]:
+                print("note: %s: %s" % (name, r["python_note"]))
             target = RATIO_TARGETS.get(name)
             if target is not None and not r["ratio"] <= target:
                 miss("%s takes %.2fx its floor (target within %.0fx)"
                      % (name, r["ratio"], target))
+            target = SPEEDUP_TARGETS.get(name)
+            if target is not None:
+                speedup = (r["python"] / r["wall"]) if r["python"] else float("nan")
+                if not speedup >= target:
+                    miss("%s is %.2fx as fast as the Python contender (target at "
+                         "least %.0fx)" % (name, speedup, target))
             if not r["peak"] < PEAK_RSS_TARGET_MIB:
                 miss("%s peaks at %.1f MiB (target under %.0f MiB)"
                      % (name, r["peak"], PEAK_RSS_TARGET_MIB))
-        if 1 in scale and 64 in scale:
-            growth = scale[64] - scale[1]
-            print("memory flatness: peak RSS %.1f MiB with a 1 MiB attachment, "
-                  "%.1f MiB with 64 MiB (growth %.1f MiB)"
-                  % (scale[1], scale[64], growth))
-            if not growth < FLAT_SLACK_MIB:
-                miss("peak memory grows by %.1f MiB from a 1 MiB to a 64 MiB "
-                     "attachment (target: flat, under %.0f MiB)"
-                     % (growth, FLAT_SLACK_MIB))
         print()
+        for r in rows:
+            if r["strace"] is not None:
+                print_syscalls(r)
+                print()
+        if "scale" in profiles:
+            print_flatness(scale)
+            print()
         if not args.no_micro:
             run_micro(args.build)
     finally:
@@ -288,6 +519,25 @@ def main(argv):
     print()
     print("%d target(s) missed" % len(misses) if misses else "all targets met")
     return 0
+
+
+def print_flatness(scale):
+    """Peak memory must stay under its bound and not grow with the size of
+    the attachment, from 1 MiB to 64 MiB."""
+    if 1 not in scale or 64 not in scale:
+        miss("memory flatness: no figure for both a 1 MiB and a 64 MiB attachment")
+        return
+    growth = scale[64] - scale[1]
+    if abs(growth) < 0.05:
+        growth = 0.0  # no "-0.0" when the two peaks differ by a few pages
+    print("memory flatness: peak RSS %.1f MiB with a 1 MiB attachment, "
+          "%.1f MiB with 64 MiB (growth %.1f MiB; targets: both under %.0f MiB, "
+          "growth under %.0f MiB)"
+          % (scale[1], scale[64], growth, PEAK_RSS_TARGET_MIB, FLAT_SLACK_MIB))
+    if not growth < FLAT_SLACK_MIB:
+        miss("peak memory grows by %.1f MiB from a 1 MiB to a 64 MiB "
+             "attachment (target: flat, under %.0f MiB)"
+             % (growth, FLAT_SLACK_MIB))
 
 
 if __name__ == "__main__":
