@@ -1,6 +1,7 @@
 #include "context/run_context.h"
 
 #include <cstdint>
+#include <new>
 #include <optional>
 
 #include "dos/ascii_case.h"
@@ -75,14 +76,28 @@ std::string RunContext::WhereOnHost(std::string_view dos_path) {
          " or make the folder " + dos::LowerAsciiChar(letter);
 }
 
+void RunContext::Log(std::string_view line) {
+  if (!LogFailuresIgnored) {
+    channels.WriteLine(dos::run_files::kLogChannel, line);
+    return;
+  }
+  if (!channels.IsOpen(dos::run_files::kLogChannel)) return;
+  try {
+    channels.WriteLine(dos::run_files::kLogChannel, line);
+  } catch (const dos::DosError&) {
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 bool RunContext::Command(std::string_view line) {
   interpreter.Run(line);
   const std::optional<dos::CommandFailure>& failure =
       interpreter.last_failure();
   if (!failure) return true;
   HostFailures.push_back(*failure);
+  HostFailures.back().path = ForPerson(failure->path);
   if (ErrorCount < INT16_MAX) ++ErrorCount;
-  Log(" ERROR: " + DescribeFailure(*failure));
+  Log(" ERROR: " + DescribeFailure(HostFailures.back()));
   return false;
 }
 

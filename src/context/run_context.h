@@ -97,10 +97,14 @@ struct RunContext {
   // or "drive D: maps to no folder: ...".
   std::string WhereOnHost(std::string_view dos_path);
 
-  // One line to the run log, ended by CR LF.
-  void Log(std::string_view line) {
-    channels.WriteLine(dos::run_files::kLogChannel, line);
-  }
+  // Set by the error exit: from then on a log line that cannot be written
+  // (the log's disk is the one that failed) is lost quietly, so that the
+  // screen lines and the clean-up still happen.
+  bool LogFailuresIgnored = false;
+
+  // One line to the run log, ended by CR LF. Throws the log's errors, unless
+  // LogFailuresIgnored; a closed log then takes nothing.
+  void Log(std::string_view line);
   // One screen line.
   void Screen(std::string_view line) { console.WriteLine(line); }
   // Runs a command line through the interpreter (never throws a DosError).

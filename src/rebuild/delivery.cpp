@@ -141,6 +141,11 @@ void CleanUpNotRebuilt(context::RunContext& context,
 
 }  // namespace
 
+void WithdrawUnfinished(context::RunContext& context,
+                        const config::Settings& settings, RebuildState& state) {
+  WithdrawDelivered(context, settings, state);
+}
+
 void Delivery(context::RunContext& context, const config::Settings& settings,
               const scan::AttachmentTable& table, RebuildState& state) {
   const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);

@@ -108,6 +108,12 @@ void ProcessAttachment(context::RunContext& context,
 void Delivery(context::RunContext& context, const config::Settings& settings,
               const scan::AttachmentTable& table, RebuildState& state);
 
+// At the error exit: the new messages of the message being rebuilt that
+// reached OriginalPath leave it again (logged), since the message stays
+// there and the next run rebuilds it whole. Throws the log's errors.
+void WithdrawUnfinished(context::RunContext& context,
+                        const config::Settings& settings, RebuildState& state);
+
 // The error trap's branch for a missing control file (error 53 while
 // CurrentFile equals MessageName): its screen and log lines; the message is
 // then not rebuilt (its later entries skip, Delivery copies and deletes

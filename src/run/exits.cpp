@@ -4,6 +4,8 @@
 #include <string>
 
 #include "dos/dos_error.h"
+#include "rebuild/rebuild.h"
+#include "scan/work_folder.h"
 
 namespace run {
 
@@ -68,6 +70,19 @@ int NormalExit(RunState& state) {
 
 int ErrorExit(RunState& state) {
   RunContext& context = state.context;
+  context.LogFailuresIgnored = true;
+  if (state.work_folder_in_use) {
+    // What of the message being rebuilt reached the spool leaves it again
+    // (the message stays there, and the next run rebuilds it whole), and
+    // the work folder keeps nothing of this run. A failure here must not
+    // keep the error exit's own lines from the user.
+    try {
+      rebuild::WithdrawUnfinished(context, state.settings, state.rebuild);
+      scan::RemoveRunFiles(context, state.settings, state.table);
+    } catch (const dos::DosError&) {
+    } catch (const std::bad_alloc&) {
+    }
+  }
   LogQuietly(context,
              " There was some kind of error during processing of message "
              "attachments.");

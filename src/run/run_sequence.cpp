@@ -16,6 +16,7 @@
 #include "run/run_state.h"
 #include "scan/message_scan.h"
 #include "scan/spool_intake.h"
+#include "scan/work_folder.h"
 
 #ifndef ATTXFER_SUPPORT_ADDRESS_DEFAULT
 #define ATTXFER_SUPPORT_ADDRESS_DEFAULT "attxfer-support@example.org"
@@ -104,6 +105,8 @@ int RunStages(RunState& state) {
     bool ok = RunStage(state, [&] {
       config::ReadConfiguration(context, state.settings);
       config::CheckDirectories(context, state.settings);
+      state.work_folder_in_use = true;
+      scan::RemoveLeftovers(context, state.settings);
       scan::CollectSpoolFiles(context, state.settings);
       scan::ScanMessages(context, state.settings, state.scan, state.table);
       // The scan dump of the table, then the banner before the first entry.
@@ -124,6 +127,7 @@ int RunStages(RunState& state) {
 
   int status = 0;
   bool ok = RunStage(state, [&] {
+    scan::RemoveRunFiles(context, state.settings, state.table);
     FinishLines(state);
     status = NormalExit(state);
   });

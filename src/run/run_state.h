@@ -19,6 +19,9 @@ struct RunState {
   scan::ScanState scan;
   scan::AttachmentTable table;
   rebuild::RebuildState rebuild;
+  // Whether the run has begun to work in WorkPath: from then on either
+  // exit leaves nothing there that the run made.
+  bool work_folder_in_use = false;
 };
 
 }  // namespace run

@@ -140,7 +140,7 @@ TEST(ScanTest, MessagesItCannotUse) {
   folder.Write("c/SPOOL/0AAAA1.d", "From: a\nSubject: hi\n\nJust text.\n");
   folder.Write("c/SPOOL/0AAAA1.x", e2e::ControlFile("0AAAA1"));
   // A header whose name stands three lines down: naming fails; the message
-  // stays in the spool and, converted back, in the work folder.
+  // stays in the spool; its work copies leave the work folder at the end.
   const std::string unnamed =
       "From: b\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"B\"\n\n--B\n"
       "Content-Type: text/plain\n\nhello\n--B\nContent-Type: application/pdf\n"
@@ -180,8 +180,10 @@ TEST(ScanTest, MessagesItCannotUse) {
                                       "0AAAA3.x", "0AAAA5.dat", "0AAAA6.x", "0AAAA7BC.d", "0ABC.d",
                                       "0ABC.x", "XAAAA4.d"}));
   EXPECT_EQ(folder.Read("c/SPOOL/0AAAA2.d"), unnamed);
-  EXPECT_EQ(folder.Read("c/WORK/0AAAA2.d"), unnamed);
-  EXPECT_TRUE(folder.Exists("c/WORK/0AAAA6.x"));
+  // The work folder keeps nothing the run made: not the unnamed message's
+  // copies, nor the lone control file, nor the long name's data file.
+  EXPECT_TRUE(Contains(log, "del C:\\WORK\\0*.? - left in the working directory."));
+  EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});
   EXPECT_EQ(folder.Files("c/BACKUP"), std::vector<std::string>{});
 }
 

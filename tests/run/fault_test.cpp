@@ -160,6 +160,15 @@ class FaultyRun {
                           FolderByName(memory, "c/backup"), spool_, options);
   }
 
+  // What the work folder holds.
+  std::vector<std::string> WorkFiles() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : FolderByName(memory, "c/work")) {
+      names.push_back(name);
+    }
+    return names;
+  }
+
   // The run log (the clock stands on 28 September, 14:05).
   std::string Log() const { return memory.FileBytes("09281405.log"); }
 
@@ -267,6 +276,9 @@ TEST(FaultTest, DiskFullFromEveryWriteOnLosesNoMail) {
                          std::to_string(status));
     }
     for (const std::string& broken : run.Broken()) problems.push_back(at + broken);
+    for (const std::string& name : run.WorkFiles()) {
+      problems.push_back(at + "left in the work folder: " + name);
+    }
 
     // With room again, the next run finishes what this one left.
     if (run.Rerun() != 0) problems.push_back(at + "the rerun failed");
@@ -408,6 +420,8 @@ TEST(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
           << run.console.errors.back();
     }
     EXPECT_EQ(std::vector<std::string>{}, run.Broken(c.promise));
+    // Either exit leaves nothing of the run in the work folder.
+    EXPECT_EQ(std::vector<std::string>{}, run.WorkFiles());
   }
 }
 

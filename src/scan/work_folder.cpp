@@ -1,0 +1,56 @@
+#include "scan/work_folder.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "dos/ascii_case.h"
+#include "dos/run_files.h"
+
+namespace scan {
+namespace {
+
+using context::InFolder;
+
+// Deletes what `pattern` matches in WorkPath, when it matches anything.
+void DeleteIfThere(context::RunContext& context,
+                   const config::Settings& settings, std::string_view pattern,
+                   std::string_view tail) {
+  const std::string path = InFolder(settings.WorkPath, pattern);
+  if (context.paths.Match(path).empty()) return;
+  context.LogAndRun("del " + path, tail);
+}
+
+void RemoveOwnKinds(context::RunContext& context,
+                    const config::Settings& settings, std::string_view tail) {
+  DeleteIfThere(context, settings, "0*.?", tail);
+  DeleteIfThere(context, settings, "*." + std::string(dos::run_files::kEncodedExtension),
+                tail);
+  for (std::string_view work_file : dos::run_files::kWorkFiles) {
+    DeleteIfThere(context, settings, work_file, tail);
+  }
+}
+
+}  // namespace
+
+void RemoveLeftovers(context::RunContext& context,
+                     const config::Settings& settings) {
+  RemoveOwnKinds(context, settings, " - left behind by an interrupted run.");
+}
+
+void RemoveRunFiles(context::RunContext& context,
+                    const config::Settings& settings,
+                    const AttachmentTable& table) {
+  constexpr std::string_view kTail = " - left in the working directory.";
+  RemoveOwnKinds(context, settings, kTail);
+  std::set<std::string> seen;
+  for (int number = 1; number <= table.Count(); ++number) {
+    const AttachmentEntry& entry = table.Entry(number);
+    const std::string name = entry.File.Trimmed() + "." + entry.Ext.Trimmed();
+    if (seen.insert(dos::UpperAsciiCopy(name)).second) {
+      DeleteIfThere(context, settings, name, kTail);
+    }
+  }
+}
+
+}  // namespace scan

@@ -1,0 +1,69 @@
+// The run log of whole runs in-process, on a clock that stands still: a
+// second run in the same minute adds to the first one's log, which keeps
+// every record of both.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/platform.h"
+#include "run/run_sequence.h"
+#include "support/fakes.h"
+#include "support/memory_file_system.h"
+
+namespace {
+
+using testing_support::CapturingConsole;
+using testing_support::FixedClock;
+using testing_support::MapEnvironment;
+using testing_support::MemoryFileSystem;
+
+// The log's lines, each ended by CR LF.
+std::vector<std::string> Lines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(log.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+int RunOnce(MemoryFileSystem& fs) {
+  CapturingConsole console;
+  FixedClock clock;  // 28 September, 14:05
+  MapEnvironment env;
+  env.values["ATTXFER_DRIVE_C"] = "c";
+  dos::Platform platform{fs, console, clock, env, "."};
+  char program[] = "attxfer";
+  char* argv[] = {program, nullptr};
+  return run::Main(platform, 1, argv);
+}
+
+TEST(RunLogTest, ASecondRunInTheSameMinuteAddsToTheLog) {
+  MemoryFileSystem fs;
+  fs.AddFile("attxfer.cfg",
+             "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
+  for (const char* folder : {"c/spool", "c/work", "c/backup"}) {
+    fs.AddDirectory(folder);
+  }
+  ASSERT_EQ(RunOnce(fs), 0);
+  const std::vector<std::string> first = Lines(fs.FileBytes("09281405.log"));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.front(), "OPEN #9: 09281405.log for output as #9");
+
+  ASSERT_EQ(RunOnce(fs), 0);
+  const std::vector<std::string> both = Lines(fs.FileBytes("09281405.log"));
+  ASSERT_EQ(both.size(), 2 * first.size());
+  // The first run's record is kept byte for byte; the second begins with
+  // its own opening line, which says the log was added to.
+  EXPECT_EQ(std::vector<std::string>(both.begin(), both.begin() + first.size()),
+            first);
+  EXPECT_EQ(both[first.size()], "OPEN #9: 09281405.log for append as #9");
+  EXPECT_EQ(std::vector<std::string>(both.begin() + first.size() + 1, both.end()),
+            std::vector<std::string>(first.begin() + 1, first.end()));
+}
+
+}  // namespace
