@@ -1,7 +1,8 @@
 // The item reader (configuration file, message list) on any bytes: it ends
 // by the end-of-file test or by error 62, never anything else, consumes
 // input on every item, and gives the same items whatever size the pieces
-// are in which the file reaches it.
+// are in which the file reaches it, and the same for LF line ends as for
+// CR LF.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (piece != 0) {
     fuzzing::Check(ReadAll(bytes, piece) == whole,
                    "the same items whatever the read pieces");
+  }
+  // A file with LF line ends reads as its CR LF twin (without quotes, whose
+  // items keep their line ends, and without CRs of its own).
+  if (bytes.find_first_of("\"\r") == std::string::npos) {
+    std::string twin;
+    for (char c : bytes) {
+      if (c == '\n') twin += '\r';
+      twin += c;
+    }
+    fuzzing::Check(ReadAll(twin, 0) == whole,
+                   "LF line ends read as CR LF line ends do");
   }
   return 0;
 }
