@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dos/ascii_case.h"
+#include "dos/dos_error.h"
 #include "dos/run_files.h"
 
 namespace scan {
@@ -21,8 +22,22 @@ void DeleteIfThere(context::RunContext& context,
   context.LogAndRun("del " + path, tail);
 }
 
+// Whether the work folder is a folder of its own: never clean the spool or
+// the backup folder as if it were the work folder.
+bool WorkFolderOfItsOwn(context::RunContext& context,
+                        const config::Settings& settings) {
+  try {
+    const std::string work = context.paths.Directory(settings.WorkPath);
+    return work != context.paths.Directory(settings.OriginalPath) &&
+           work != context.paths.Directory(settings.BackupPath);
+  } catch (const dos::DosError&) {
+    return false;
+  }
+}
+
 void RemoveOwnKinds(context::RunContext& context,
                     const config::Settings& settings, std::string_view tail) {
+  if (!WorkFolderOfItsOwn(context, settings)) return;
   DeleteIfThere(context, settings, "0*.?", tail);
   DeleteIfThere(context, settings, "*." + std::string(dos::run_files::kEncodedExtension),
                 tail);
@@ -42,6 +57,7 @@ void RemoveRunFiles(context::RunContext& context,
                     const config::Settings& settings,
                     const AttachmentTable& table) {
   constexpr std::string_view kTail = " - left in the working directory.";
+  if (!WorkFolderOfItsOwn(context, settings)) return;
   RemoveOwnKinds(context, settings, kTail);
   std::set<std::string> seen;
   for (int number = 1; number <= table.Count(); ++number) {
