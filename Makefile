@@ -2,18 +2,26 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
 .PHONY: all build demo test asan fuzz bench clean install package package-test
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	$(CONFIGURE) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Runs attxfer on a scratch copy of examples/ and shows what it did.
-demo: build
-	@sh scripts/demo.sh $(BUILD)/attxfer
+# Builds attxfer alone (a C++20 compiler and CMake are all it needs) and runs
+# it on a scratch copy of examples/, showing what it did. The build's output
+# goes to $(BUILD)/demo.log and is shown only when a step fails. KEEP=1 keeps
+# the scratch folder.
+demo:
+	@echo "demo: configuring $(BUILD)/"
+	@mkdir -p $(BUILD) && $(CONFIGURE) > $(BUILD)/demo.log 2>&1 || { cat $(BUILD)/demo.log; exit 1; }
+	@echo "demo: building attxfer"
+	@cmake --build $(BUILD) -j $(JOBS) --target attxfer > $(BUILD)/demo.log 2>&1 || { cat $(BUILD)/demo.log; exit 1; }
+	@KEEP="$(KEEP)" sh scripts/demo.sh $(BUILD)/attxfer
 
 # Builds and runs every test.
 test: build
