@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Debian package on this machine, as a user meets it: dpkg -i, the
-# command on the PATH, `man attxfer`, the example run from the installed
-# files by an ordinary user, then dpkg --purge leaves nothing behind.
+# command on the PATH and hardened, `man attxfer`, the example run from the
+# installed files by an ordinary user, then dpkg --purge leaves nothing
+# behind.
 # Needs root (dpkg); .ci/run runs it on a fresh machine.
 # Usage: package_test.sh PACKAGE.deb
 set -eu
@@ -22,6 +23,16 @@ trap 'rm -rf "$scratch"; dpkg --purge attxfer > /dev/null 2>&1 || true' EXIT
 dpkg -i "$deb"
 [ "$(command -v attxfer)" = /usr/bin/attxfer ] || fail "attxfer is not /usr/bin/attxfer"
 [ "$(attxfer --version)" = "attxfer $version" ] || fail "--version"
+
+# The release build's hardening: relocations resolved at start-up (-z now)
+# and then read-only (-z relro), and libc calls fortified (the __*_chk forms
+# of -D_FORTIFY_SOURCE=2; a program of this size always makes some).
+if command -v readelf > /dev/null 2>&1; then
+  elf=$(readelf -W --program-headers --dynamic --dyn-syms /usr/bin/attxfer)
+  printf '%s\n' "$elf" | grep -q "GNU_RELRO" || fail "not linked with -z relro"
+  printf '%s\n' "$elf" | grep -Eq "\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW" || fail "not linked with -z now"
+  printf '%s\n' "$elf" | grep -Eq " __[a-z0-9_]+_chk(@|$)" || fail "no fortified libc calls"
+fi
 
 # man finds the page by name, as a user types it.
 text=$(MANWIDTH=80 MANPAGER=cat man attxfer 2>&1) || fail "man attxfer: $text"
