@@ -22,6 +22,45 @@ install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallManPage.cmake)
 
 install(FILES README.md docs/formats.md docs/departures.md docs/leniencies.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The copyright file and the changelog a Debian package carries. The
+# changelog is made from the version: one entry, dated by the last commit
+# (SOURCE_DATE_EPOCH, when set, or the time of configuring outside a git
+# checkout), so that one tree gives one package; the copyright notice takes
+# its year from the same date. The version has no Debian revision, so the
+# package is a native one and its changelog is changelog.gz.
+set(ATTXFER_MAINTAINER "ATTXFER developers <${ATTXFER_SUPPORT_ADDRESS}>")
+find_package(Git QUIET)
+if(GIT_FOUND AND NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+                  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                  OUTPUT_VARIABLE attxfer_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(attxfer_commit_time MATCHES "^[0-9]+$")
+    # string(TIMESTAMP) reads the time from SOURCE_DATE_EPOCH when it is set.
+    set(ENV{SOURCE_DATE_EPOCH} "${attxfer_commit_time}")
+    string(TIMESTAMP ATTXFER_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    string(TIMESTAMP ATTXFER_COPYRIGHT_YEAR "%Y" UTC)
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+endif()
+if(NOT ATTXFER_CHANGELOG_DATE)
+  string(TIMESTAMP ATTXFER_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  string(TIMESTAMP ATTXFER_COPYRIGHT_YEAR "%Y" UTC)
+endif()
+configure_file(cmake/debian/copyright.in "${PROJECT_BINARY_DIR}/debian/copyright" @ONLY)
+configure_file(cmake/debian/changelog.in "${PROJECT_BINARY_DIR}/debian/changelog" @ONLY)
+install(CODE "
+  # -n: no name or time stamp in the archive, as for the man page.
+  execute_process(COMMAND gzip -9nc \"${PROJECT_BINARY_DIR}/debian/changelog\"
+                  OUTPUT_FILE \"${PROJECT_BINARY_DIR}/debian/changelog.gz\"
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR \"gzip of the changelog failed\")
+  endif()
+")
+install(FILES "${PROJECT_BINARY_DIR}/debian/copyright" "${PROJECT_BINARY_DIR}/debian/changelog.gz"
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # The example: a configuration and a spool of three messages, ready to be
 # copied to a scratch folder and run. The .keep files only hold the empty
 # folders in git.
@@ -41,7 +80,7 @@ message and replaces the message by one new message per attachment, with
 the attachment UU-encoded, so that a mail reader that only understands UU
 gets every file. The originals go to a backup folder, and a run log records
 everything the run did.")
-set(CPACK_PACKAGE_CONTACT "ATTXFER developers <${ATTXFER_SUPPORT_ADDRESS}>")
+set(CPACK_PACKAGE_CONTACT "${ATTXFER_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

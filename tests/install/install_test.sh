@@ -15,7 +15,8 @@ cmake --install "$build" --prefix "$prefix" > "$stage/install.out"
 
 for f in bin/attxfer share/man/man1/attxfer.1.gz share/doc/attxfer/examples/attxfer.cfg \
          share/doc/attxfer/formats.md share/doc/attxfer/departures.md \
-         share/doc/attxfer/leniencies.md share/doc/attxfer/README.md; do
+         share/doc/attxfer/leniencies.md share/doc/attxfer/README.md \
+         share/doc/attxfer/copyright share/doc/attxfer/changelog.gz; do
   [ -f "$prefix/$f" ] || fail "missing $f"
 done
 for d in SPOOL WORK BACKUP; do
@@ -24,6 +25,10 @@ done
 [ -z "$(find "$prefix" -name .keep)" ] || fail ".keep files installed"
 
 [ "$("$prefix/bin/attxfer" --version)" = "attxfer $version" ] || fail "--version"
+gzip -dc "$prefix/share/doc/attxfer/changelog.gz" | head -n 1 |
+  grep -qx "attxfer ($version) unstable; urgency=medium" || fail "changelog does not name the version"
+grep -q "^Copyright: [0-9]\{4\} the ATTXFER authors$" "$prefix/share/doc/attxfer/copyright" ||
+  fail "copyright file does not name the holder"
 
 # The man page: filled in for this prefix, and without roff warnings.
 page=$prefix/share/man/man1/attxfer.1.gz
@@ -42,4 +47,5 @@ if command -v man > /dev/null 2>&1; then
 fi
 
 sh "$here/example_run.sh" "$prefix/bin/attxfer" "$prefix/share/doc/attxfer/examples" "$stage"
+
 echo "install: ok ($prefix)"

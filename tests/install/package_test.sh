@@ -1,8 +1,8 @@
 #!/bin/sh
-# The Debian package on this machine, as a user meets it: dpkg -i, the
-# command on the PATH and hardened, `man attxfer`, the example run from the
-# installed files by an ordinary user, then dpkg --purge leaves nothing
-# behind.
+# The Debian package on this machine, as a user meets it: lintian (when it
+# is installed) finds no error in it, dpkg -i, the command on the PATH and
+# hardened, `man attxfer`, the example run from the installed files by an
+# ordinary user, then dpkg --purge leaves nothing behind.
 # Needs root (dpkg); .ci/run runs it on a fresh machine.
 # Usage: package_test.sh PACKAGE.deb
 set -eu
@@ -15,6 +15,20 @@ fail() { echo "package: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root to install the package"
 if dpkg-query -W -f '${Status}' attxfer 2>/dev/null | grep -q "ok installed"; then
   fail "attxfer is already installed here; not touching it"
+fi
+
+# Debian's rules for packages: an error fails the test; warnings and notes
+# are shown. (Its advice against running as root does not apply to a
+# package file it only reads.)
+if command -v lintian > /dev/null 2>&1; then
+  status=0
+  report=$(lintian --fail-on error --display-info "$deb" 2>&1) || status=$?
+  report=$(printf '%s\n' "$report" | grep -v "^running with root privileges is not recommended" || true)
+  [ -z "$report" ] || printf '%s\n' "$report"
+  [ "$status" -eq 0 ] || fail "lintian finds errors in $deb"
+  echo "package: lintian finds no error"
+else
+  echo "package: lintian is not installed; not checked against Debian's rules"
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/attxfer-package.XXXXXX")
