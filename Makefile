@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-.PHONY: all build demo test asan fuzz bench clean install package package-test
+.PHONY: all build demo test asan fuzz bench clean install uninstall package package-test
 
 all: build
 
@@ -35,10 +35,15 @@ clean:
 	rm -rf build build-asan build-fuzz build-bench
 
 # The binary, the man page, the documents and the example spool under PREFIX
-# (DESTDIR is honoured for staging).
+# (DESTDIR is honoured for staging). What it installed is listed in
+# $(BUILD)/installed_files.txt, for `make uninstall`.
 PREFIX ?= /usr/local
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	@sh scripts/install.sh $(BUILD) $(PREFIX) $(BUILD)/installed_files.txt
+
+# Removes what `make install` installed from this build folder.
+uninstall:
+	@sh scripts/uninstall.sh $(BUILD)/installed_files.txt
 
 # The Debian package, $(BUILD)/package/attxfer_VERSION_ARCH.deb.
 package: build

@@ -1,11 +1,13 @@
 #!/bin/sh
 # `cmake --install` into a staging folder: the files a user gets, the man
 # page as man shows it, --version, and the example run from the installed
-# files alone.
+# files alone; then `make install` and `make uninstall` (their scripts) below
+# a DESTDIR.
 # Usage: install_test.sh BUILD_FOLDER VERSION
 set -eu
 build=$1 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
+scripts=$here/../../scripts
 stage=$(mktemp -d "${TMPDIR:-/tmp}/attxfer-install.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "install: $*" >&2; exit 1; }
@@ -48,4 +50,23 @@ fi
 
 sh "$here/example_run.sh" "$prefix/bin/attxfer" "$prefix/share/doc/attxfer/examples" "$stage"
 
+# make install below a DESTDIR, twice (the list stays one), then make
+# uninstall: every installed file goes, and so do attxfer's own folders,
+# but not a file of the user's in them; the shared folders stay.
+dest=$stage/dest list=$stage/installed_files.txt
+DESTDIR=$dest sh "$scripts/install.sh" "$build" /opt/attxfer "$list" > /dev/null
+DESTDIR=$dest sh "$scripts/install.sh" "$build" /opt/attxfer "$list" > /dev/null
+installed=$(cd "$dest" && find . -type f | sed 's|^\.||' | LC_ALL=C sort)
+[ "$(grep -v '/$' "$list" | sed "s|^$dest||" | LC_ALL=C sort)" = "$installed" ] ||
+  fail "the list of make install names other files than were installed"
+[ "$(grep '/$' "$list")" = "$dest/opt/attxfer/share/doc/attxfer/" ] ||
+  fail "the list of make install names other folders of its own: $(grep '/$' "$list")"
+echo "my notes" > "$dest/opt/attxfer/share/doc/attxfer/examples/notes.txt"
+sh "$scripts/uninstall.sh" "$list" > /dev/null
+left=$(cd "$dest" && find . | LC_ALL=C sort | tr '\n' ' ')
+[ "$left" = ". ./opt ./opt/attxfer ./opt/attxfer/bin ./opt/attxfer/share ./opt/attxfer/share/doc \
+./opt/attxfer/share/doc/attxfer ./opt/attxfer/share/doc/attxfer/examples \
+./opt/attxfer/share/doc/attxfer/examples/notes.txt ./opt/attxfer/share/man ./opt/attxfer/share/man/man1 " ] ||
+  fail "left after make uninstall: $left"
+[ ! -e "$list" ] || fail "make uninstall kept its list"
 echo "install: ok ($prefix)"
