@@ -3,6 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# Checks for the Debian packages of the groups named after it (listed in
+# scripts/packages.txt) and installs the missing ones when run as root.
+DEPS = sh scripts/test-deps.sh
 
 .PHONY: all build demo test asan fuzz bench clean install uninstall package package-test
 
@@ -23,9 +26,13 @@ demo:
 	@cmake --build $(BUILD) -j $(JOBS) --target attxfer > $(BUILD)/demo.log 2>&1 || { cat $(BUILD)/demo.log; exit 1; }
 	@KEEP="$(KEEP)" sh scripts/demo.sh $(BUILD)/attxfer
 
-# Builds and runs every test.
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# Installs what the tests need when it is missing, then builds and runs every
+# test.
+test:
+	@$(DEPS) test
+	$(CONFIGURE) -DATTXFER_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
@@ -46,23 +53,28 @@ uninstall:
 	@sh scripts/uninstall.sh $(BUILD)/installed_files.txt
 
 # The Debian package, $(BUILD)/package/attxfer_VERSION_ARCH.deb.
-package: build
+package:
+	@$(DEPS) package
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/package/*.deb
 
 # Installs the package on this machine, runs it, and removes it (root).
 package-test: package
+	@$(DEPS) package-test
 	sh tests/install/package_test.sh $$(ls $(BUILD)/package/attxfer_*.deb)
 
 # Each fuzz target for FUZZ_SECONDS seconds (clang's libFuzzer).
 FUZZ_SECONDS ?= 60
 fuzz:
+	@$(DEPS) fuzz
 	sh fuzz/run_fuzz.sh $(FUZZ_SECONDS)
 
 # The benchmark (not a test): whole runs against the I/O floors and a Python
 # script doing the same job, system calls per attachment, and the
 # micro-benchmarks.
 bench:
+	@$(DEPS) bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DATTXFER_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	python3 bench/run_bench.py --build build-bench
