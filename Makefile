@@ -7,7 +7,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLA
 # scripts/packages.txt) and installs the missing ones when run as root.
 DEPS = sh scripts/test-deps.sh
 
-.PHONY: all build demo test asan fuzz bench clean install uninstall package package-test
+.PHONY: all build demo test asan clang fuzz bench clean install uninstall package package-test
 
 all: build
 
@@ -36,10 +36,16 @@ test:
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DATTXFER_SANITIZE=ON"
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DATTXFER_SANITIZE=ON $(CMAKE_FLAGS)"
+
+# Every test again, built by clang with every warning an error (CI runs it;
+# clang warns of things GCC does not).
+clang:
+	@$(DEPS) clang
+	$(MAKE) test BUILD=build-clang CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ -DATTXFER_WERROR=ON $(CMAKE_FLAGS)"
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-clang build-fuzz build-bench
 
 # The binary, the man page, the documents and the example spool under PREFIX
 # (DESTDIR is honoured for staging). What it installed is listed in
