@@ -34,7 +34,7 @@ void Check(bool ok, std::string_view what, std::string_view detail) {
 
 std::unique_ptr<dos::ReadStream> TricklingFileSystem::OpenRead(
     const std::string& path) {
-  return std::make_unique<TricklingReadStream>(inner_.OpenRead(path), piece_);
+  return std::make_unique<TricklingReadStream>(inner().OpenRead(path), piece_);
 }
 
 }  // namespace fuzzing

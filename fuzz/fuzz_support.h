@@ -13,6 +13,7 @@
 #include "dos/ascii_case.h"
 #include "dos/console.h"
 #include "dos/file_system.h"
+#include "dos/forwarding_file_system.h"
 #include "dos/short_name.h"
 
 namespace fuzzing {
@@ -21,31 +22,16 @@ namespace fuzzing {
 void Check(bool ok, std::string_view what);
 void Check(bool ok, std::string_view what, std::string_view detail);
 
-// Wraps a file system; every ReadStream it opens returns at most `piece`
-// bytes per Read (0: no limit).
-class TricklingFileSystem : public dos::FileSystem {
+// Lays over a file system; every ReadStream it opens returns at most
+// `piece` bytes per Read (0: no limit).
+class TricklingFileSystem : public dos::ForwardingFileSystem {
  public:
   TricklingFileSystem(dos::FileSystem& inner, std::size_t piece)
-      : inner_(inner), piece_(piece) {}
+      : ForwardingFileSystem(inner), piece_(piece) {}
 
-  dos::EntryKind Stat(const std::string& path) override { return inner_.Stat(path); }
-  dos::FileInfo Info(const std::string& path) override { return inner_.Info(path); }
   std::unique_ptr<dos::ReadStream> OpenRead(const std::string& path) override;
-  std::unique_ptr<dos::WriteStream> OpenWrite(const std::string& path,
-                                              bool append) override {
-    return inner_.OpenWrite(path, append);
-  }
-  std::vector<dos::DirEntry> List(const std::string& dir) override {
-    return inner_.List(dir);
-  }
-  void Rename(const std::string& from, const std::string& to) override {
-    inner_.Rename(from, to);
-  }
-  void Remove(const std::string& path) override { inner_.Remove(path); }
-  void MakeDirectory(const std::string& path) override { inner_.MakeDirectory(path); }
 
  private:
-  dos::FileSystem& inner_;
   std::size_t piece_;
 };
 

@@ -70,16 +70,16 @@ std::vector<DirEntry> CachingFileSystem::Listing::WithPrefix(
 
 const CachingFileSystem::Listing* CachingFileSystem::Current(
     const std::string& dir, std::vector<DirEntry>& read) {
-  std::optional<std::string> stamp = inner_.DirectoryStamp(dir);
+  std::optional<std::string> stamp = inner().DirectoryStamp(dir);
   auto it = listings_.find(dir);
   if (it != listings_.end()) {
     if (stamp && it->second.stamp() == *stamp) return &it->second;
     listings_.erase(it);
   }
-  read = inner_.List(dir);
+  read = inner().List(dir);
   if (!stamp) return nullptr;
   // A folder that changed while it was being read gets no kept listing.
-  std::optional<std::string> after = inner_.DirectoryStamp(dir);
+  std::optional<std::string> after = inner().DirectoryStamp(dir);
   if (!after || *after != *stamp) return nullptr;
   Listing& listing = listings_.emplace(dir, Listing(*stamp)).first->second;
   for (const DirEntry& entry : read) listing.Put(entry.name, entry.is_directory);
@@ -107,7 +107,7 @@ std::optional<std::string> CachingFileSystem::StampOfParent(
     const std::string& path) {
   const std::string dir = HostParent(path);
   if (listings_.find(dir) == listings_.end()) return std::nullopt;
-  return inner_.DirectoryStamp(dir);
+  return inner().DirectoryStamp(dir);
 }
 
 void CachingFileSystem::Forget(const std::string& path) {
@@ -127,7 +127,7 @@ void CachingFileSystem::Note(const std::string& path, bool exists,
     listings_.erase(it);
     return;
   }
-  std::optional<std::string> stamp = inner_.DirectoryStamp(dir);
+  std::optional<std::string> stamp = inner().DirectoryStamp(dir);
   if (!stamp) {
     listings_.erase(it);
     return;
@@ -143,7 +143,7 @@ void CachingFileSystem::Note(const std::string& path, bool exists,
 std::unique_ptr<WriteStream> CachingFileSystem::OpenWrite(
     const std::string& path, bool append) {
   std::optional<std::string> before = StampOfParent(path);
-  std::unique_ptr<WriteStream> stream = inner_.OpenWrite(path, append);
+  std::unique_ptr<WriteStream> stream = inner().OpenWrite(path, append);
   Note(path, true, false, before);
   return stream;
 }
@@ -151,7 +151,7 @@ std::unique_ptr<WriteStream> CachingFileSystem::OpenWrite(
 std::unique_ptr<WriteStream> CachingFileSystem::CreateNew(
     const std::string& path) {
   std::optional<std::string> before = StampOfParent(path);
-  std::unique_ptr<WriteStream> stream = inner_.CreateNew(path);
+  std::unique_ptr<WriteStream> stream = inner().CreateNew(path);
   // Taken or created, the name is there; only the kind of a taken name is
   // unknown, so that listing is read again.
   if (stream) {
@@ -175,9 +175,9 @@ void CachingFileSystem::Move(const std::string& from, const std::string& to,
                              bool replace) {
   auto move = [&] {
     if (replace) {
-      inner_.Replace(from, to);
+      inner().Replace(from, to);
     } else {
-      inner_.Rename(from, to);
+      inner().Rename(from, to);
     }
   };
   const std::string from_dir = HostParent(from);
@@ -215,7 +215,7 @@ void CachingFileSystem::Move(const std::string& from, const std::string& to,
   }
   auto it = listings_.find(from_dir);
   if (it == listings_.end()) return;
-  std::optional<std::string> stamp = inner_.DirectoryStamp(from_dir);
+  std::optional<std::string> stamp = inner().DirectoryStamp(from_dir);
   if (!before || *before != it->second.stamp() || !stamp) {
     listings_.erase(it);
     return;
@@ -232,7 +232,7 @@ void CachingFileSystem::Move(const std::string& from, const std::string& to,
 void CachingFileSystem::Remove(const std::string& path) {
   std::optional<std::string> before = StampOfParent(path);
   try {
-    inner_.Remove(path);
+    inner().Remove(path);
   } catch (...) {
     Forget(path);
     throw;
@@ -242,7 +242,7 @@ void CachingFileSystem::Remove(const std::string& path) {
 
 void CachingFileSystem::MakeDirectory(const std::string& path) {
   std::optional<std::string> before = StampOfParent(path);
-  inner_.MakeDirectory(path);
+  inner().MakeDirectory(path);
   Note(path, true, true, before);
 }
 

@@ -25,18 +25,14 @@
 #include <vector>
 
 #include "dos/file_system.h"
+#include "dos/forwarding_file_system.h"
 
 namespace dos {
 
-class CachingFileSystem : public FileSystem {
+class CachingFileSystem : public ForwardingFileSystem {
  public:
-  explicit CachingFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit CachingFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
-  EntryKind Stat(const std::string& path) override { return inner_.Stat(path); }
-  FileInfo Info(const std::string& path) override { return inner_.Info(path); }
-  std::unique_ptr<ReadStream> OpenRead(const std::string& path) override {
-    return inner_.OpenRead(path);
-  }
   std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                          bool append) override;
   std::unique_ptr<WriteStream> CreateNew(const std::string& path) override;
@@ -45,16 +41,10 @@ class CachingFileSystem : public FileSystem {
                                    std::string_view prefix) override;
   // Over a file system that gives folders a stamp (the host's does).
   bool KeepsListings() const override { return true; }
-  void Copy(ReadStream& from, WriteStream& to) override {
-    inner_.Copy(from, to);
-  }
   void Rename(const std::string& from, const std::string& to) override;
   void Replace(const std::string& temp, const std::string& path) override;
   void Remove(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
-  std::optional<std::string> DirectoryStamp(const std::string& dir) override {
-    return inner_.DirectoryStamp(dir);
-  }
 
  private:
   // One folder's entries as last seen, with an index of the names folded to
@@ -99,7 +89,6 @@ class CachingFileSystem : public FileSystem {
   std::optional<std::string> StampOfParent(const std::string& path);
   void Forget(const std::string& path);
 
-  FileSystem& inner_;
   std::unordered_map<std::string, Listing> listings_;
 };
 

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "dos/dos_error.h"
+#include "dos/forwarding_file_system.h"
 #include "dos/platform.h"
 #include "run/run_sequence.h"
 #include "support/fakes.h"
@@ -67,51 +69,43 @@ std::vector<SpoolMessage> Spool() {
 // place, so a cue on the final name never meets their writes; this cue
 // fails the rename instead (permission denied), as when the target folder
 // refuses the new name.
-class RenameRefusingFileSystem : public dos::FileSystem {
+class RenameRefusingFileSystem : public dos::ForwardingFileSystem {
  public:
-  explicit RenameRefusingFileSystem(dos::FileSystem& inner) : inner_(inner) {}
+  explicit RenameRefusingFileSystem(dos::FileSystem& inner)
+      : ForwardingFileSystem(inner) {}
 
   // Renames onto a path that ends with `tail` (ASCII case ignored) throw 70:
-  // every one, or (with `nth`, 1-based) only the nth of them.
+  // every one, or (with `nth`, 1-based) only the nth of them. A Replace is
+  // such a rename too.
   void RefuseRenameOnto(std::string tail, int nth = 0) {
     refused_.push_back({std::move(tail), nth});
   }
 
-  dos::EntryKind Stat(const std::string& path) override { return inner_.Stat(path); }
-  dos::FileInfo Info(const std::string& path) override { return inner_.Info(path); }
-  std::unique_ptr<dos::ReadStream> OpenRead(const std::string& path) override {
-    return inner_.OpenRead(path);
-  }
-  std::unique_ptr<dos::WriteStream> OpenWrite(const std::string& path,
-                                              bool append) override {
-    return inner_.OpenWrite(path, append);
-  }
-  std::vector<dos::DirEntry> List(const std::string& dir) override {
-    return inner_.List(dir);
-  }
   void Rename(const std::string& from, const std::string& to) override {
+    CheckRename(to);
+    inner().Rename(from, to);
+  }
+  void Replace(const std::string& temp, const std::string& path) override {
+    CheckRename(path);
+    inner().Replace(temp, path);
+  }
+
+ private:
+  void CheckRename(const std::string& to) {
     for (Refusal& refusal : refused_) {
       if (!EndsWithIgnoringCase(to, refusal.tail)) continue;
       ++refusal.seen;
       if (refusal.nth == 0 || refusal.nth == refusal.seen) {
-        throw dos::DosError(dos::kPermissionDenied, "rename onto " + to + " (cued)");
+        throw dos::DosError(dos::kPermissionDenied,
+                            "rename onto " + to + " (cued)");
       }
     }
-    inner_.Rename(from, to);
   }
-  void Remove(const std::string& path) override { inner_.Remove(path); }
-  void MakeDirectory(const std::string& path) override { inner_.MakeDirectory(path); }
-
- private:
-  static bool EndsWithIgnoringCase(const std::string& text, const std::string& tail) {
-    if (tail.size() > text.size()) return false;
-    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<long>(tail.size()),
-                      [](char a, char b) {
-                        auto lower = [](char c) {
-                          return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-                        };
-                        return lower(a) == lower(b);
-                      });
+  static bool EndsWithIgnoringCase(const std::string& text,
+                                   const std::string& tail) {
+    return tail.size() <= text.size() &&
+           dos::EqualsIgnoreCase(
+               std::string_view(text).substr(text.size() - tail.size()), tail);
   }
 
   struct Refusal {
@@ -119,7 +113,6 @@ class RenameRefusingFileSystem : public dos::FileSystem {
     int nth;
     int seen = 0;
   };
-  dos::FileSystem& inner_;
   std::vector<Refusal> refused_;
 };
 

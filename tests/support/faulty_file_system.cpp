@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 
 namespace testing_support {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 // Whether `path` holds `part`, ignoring ASCII case (DOS names reach the host
 // in whatever case they were written).
 bool HoldsPart(const std::string& path, const std::string& part) {
-  auto it = std::search(path.begin(), path.end(), part.begin(), part.end(),
-                        [](char a, char b) { return Lower(a) == Lower(b); });
+  auto it = std::search(
+      path.begin(), path.end(), part.begin(), part.end(), [](char a, char b) {
+        return dos::LowerAsciiChar(a) == dos::LowerAsciiChar(b);
+      });
   return it != path.end() || part.empty();
 }
 
@@ -54,19 +55,17 @@ void FaultyFileSystem::BeforeWrite(const std::string& path) {
   }
 }
 
-dos::EntryKind FaultyFileSystem::Stat(const std::string& path) {
-  return inner_.Stat(path);
-}
-
-dos::FileInfo FaultyFileSystem::Info(const std::string& path) {
-  return inner_.Info(path);
+void FaultyFileSystem::CheckOpen(const std::string& path,
+                                 const char* action) const {
+  if (Holds(denied_paths_, path)) {
+    throw dos::DosError(dos::kPermissionDenied,
+                        std::string(action) + " " + path + " (cued)");
+  }
 }
 
 std::unique_ptr<dos::ReadStream> FaultyFileSystem::OpenRead(
     const std::string& path) {
-  if (Holds(denied_paths_, path)) {
-    throw dos::DosError(dos::kPermissionDenied, "open " + path + " (cued)");
-  }
+  CheckOpen(path, "open");
   auto once = std::find_if(
       missing_once_.begin(), missing_once_.end(),
       [&](const std::string& part) { return HoldsPart(path, part); });
@@ -77,34 +76,26 @@ std::unique_ptr<dos::ReadStream> FaultyFileSystem::OpenRead(
   for (Vanish& vanish : vanishing_) {
     if (!HoldsPart(path, vanish.part)) continue;
     if (++vanish.opens == vanish.nth &&
-        inner_.Stat(path) == dos::EntryKind::kFile) {
-      inner_.Remove(path);
+        inner().Stat(path) == dos::EntryKind::kFile) {
+      inner().Remove(path);
     }
   }
-  return inner_.OpenRead(path);
+  return inner().OpenRead(path);
 }
 
 std::unique_ptr<dos::WriteStream> FaultyFileSystem::OpenWrite(
     const std::string& path, bool append) {
-  if (Holds(denied_paths_, path)) {
-    throw dos::DosError(dos::kPermissionDenied, "create " + path + " (cued)");
-  }
+  CheckOpen(path, "create");
   return std::make_unique<FaultyWriteStream>(*this, path,
-                                             inner_.OpenWrite(path, append));
+                                             inner().OpenWrite(path, append));
 }
 
-std::vector<dos::DirEntry> FaultyFileSystem::List(const std::string& dir) {
-  return inner_.List(dir);
-}
-
-void FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
-  inner_.Rename(from, to);
-}
-
-void FaultyFileSystem::Remove(const std::string& path) { inner_.Remove(path); }
-
-void FaultyFileSystem::MakeDirectory(const std::string& path) {
-  inner_.MakeDirectory(path);
+std::unique_ptr<dos::WriteStream> FaultyFileSystem::CreateNew(
+    const std::string& path) {
+  CheckOpen(path, "create");
+  std::unique_ptr<dos::WriteStream> stream = inner().CreateNew(path);
+  if (!stream) return nullptr;
+  return std::make_unique<FaultyWriteStream>(*this, path, std::move(stream));
 }
 
 }  // namespace testing_support

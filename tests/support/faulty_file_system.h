@@ -1,4 +1,4 @@
-// A FileSystem that wraps another one and fails on cue, for tests of what a
+// A FileSystem laid over another one that fails on cue, for tests of what a
 // stage does when the disk fills up, a file cannot be opened, or a file
 // disappears under it. Everything not cued passes through unchanged.
 //
@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "dos/file_system.h"
+#include "dos/forwarding_file_system.h"
 
 namespace testing_support {
 
-class FaultyFileSystem : public dos::FileSystem {
+class FaultyFileSystem : public dos::ForwardingFileSystem {
  public:
-  explicit FaultyFileSystem(dos::FileSystem& inner) : inner_(inner) {}
+  explicit FaultyFileSystem(dos::FileSystem& inner)
+      : ForwardingFileSystem(inner) {}
 
   // Disk full: the first `writes` WriteStream::Write calls (counted across
   // every file) succeed, every later one throws 61 and writes nothing, as a
@@ -30,8 +32,8 @@ class FaultyFileSystem : public dos::FileSystem {
   // Disk full for files whose path holds `part`: every write to them throws
   // 61 and writes nothing (opening them still works).
   void DiskFullFor(std::string part) { full_paths_.push_back(std::move(part)); }
-  // Permission denied: OpenRead and OpenWrite of a path holding `part` throw
-  // 70.
+  // Permission denied: OpenRead, OpenWrite and CreateNew of a path holding
+  // `part` throw 70.
   void DenyOpen(std::string part) { denied_paths_.push_back(std::move(part)); }
   // A file that vanishes: right before the `nth` (1-based) OpenRead of a path
   // holding `part`, that file is removed from the wrapped file system, so the
@@ -44,15 +46,10 @@ class FaultyFileSystem : public dos::FileSystem {
   // WriteStream::Write calls so far, failed ones included.
   std::size_t writes() const { return writes_; }
 
-  dos::EntryKind Stat(const std::string& path) override;
-  dos::FileInfo Info(const std::string& path) override;
   std::unique_ptr<dos::ReadStream> OpenRead(const std::string& path) override;
   std::unique_ptr<dos::WriteStream> OpenWrite(const std::string& path,
                                               bool append) override;
-  std::vector<dos::DirEntry> List(const std::string& dir) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  void Remove(const std::string& path) override;
-  void MakeDirectory(const std::string& path) override;
+  std::unique_ptr<dos::WriteStream> CreateNew(const std::string& path) override;
 
  private:
   friend class FaultyWriteStream;
@@ -63,8 +60,8 @@ class FaultyFileSystem : public dos::FileSystem {
   };
   // Counts one write to `path` and throws 61 when it is cued to fail.
   void BeforeWrite(const std::string& path);
-
-  dos::FileSystem& inner_;
+  // Throws 70 when opening `path` is cued to be denied.
+  void CheckOpen(const std::string& path, const char* action) const;
   std::optional<std::size_t> full_after_;
   std::vector<std::string> full_paths_;
   std::vector<std::string> denied_paths_;

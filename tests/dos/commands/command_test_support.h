@@ -1,4 +1,4 @@
-// What the command tests share: a FileSystem wrapper that can fail writes or
+// What the command tests share: a file system layer that can fail writes or
 // renames and fix modification times, and a fixture with drive C: mapped to
 // the in-memory folder "c" and every built-in command registered.
 #pragma once
@@ -15,48 +15,55 @@
 #include "dos/commands/interpreter.h"
 #include "dos/dos_error.h"
 #include "dos/dos_paths.h"
+#include "dos/forwarding_file_system.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
 
 namespace dos {
 
-class WrappedFileSystem : public FileSystem {
+class WrappedFileSystem : public ForwardingFileSystem {
  public:
-  explicit WrappedFileSystem(FileSystem& inner) : inner_(inner) {}
+  explicit WrappedFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
 
   // Bytes that may still be written, over all streams; beyond them a write
   // throws 61 (disk full).
   std::size_t write_budget = std::numeric_limits<std::size_t>::max();
-  bool fail_rename = false;           // Rename throws 70
+  bool fail_rename = false;           // Rename and Replace throw 70
   std::optional<std::int64_t> mtime;  // reported by Info when set
   std::vector<std::string> listed;  // folders, in order
   int info_calls = 0;
 
-  EntryKind Stat(const std::string& path) override { return inner_.Stat(path); }
   FileInfo Info(const std::string& path) override {
     ++info_calls;
-    FileInfo info = inner_.Info(path);
+    FileInfo info = inner().Info(path);
     if (mtime) info.mtime = *mtime;
     return info;
   }
-  std::unique_ptr<ReadStream> OpenRead(const std::string& path) override {
-    return inner_.OpenRead(path);
-  }
   std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                          bool append) override {
-    return std::make_unique<Stream>(*this, inner_.OpenWrite(path, append));
+    return std::make_unique<Stream>(*this, inner().OpenWrite(path, append));
+  }
+  std::unique_ptr<WriteStream> CreateNew(const std::string& path) override {
+    std::unique_ptr<WriteStream> stream = inner().CreateNew(path);
+    if (!stream) return nullptr;
+    return std::make_unique<Stream>(*this, std::move(stream));
   }
   std::vector<DirEntry> List(const std::string& dir) override {
     listed.push_back(dir);
-    return inner_.List(dir);
+    return inner().List(dir);
+  }
+  std::vector<DirEntry> ListPrefix(const std::string& dir,
+                                   std::string_view prefix) override {
+    listed.push_back(dir);
+    return inner().ListPrefix(dir, prefix);
   }
   void Rename(const std::string& from, const std::string& to) override {
     if (fail_rename) throw DosError(kPermissionDenied, "rename " + from);
-    inner_.Rename(from, to);
+    inner().Rename(from, to);
   }
-  void Remove(const std::string& path) override { inner_.Remove(path); }
-  void MakeDirectory(const std::string& path) override {
-    inner_.MakeDirectory(path);
+  void Replace(const std::string& temp, const std::string& path) override {
+    if (fail_rename) throw DosError(kPermissionDenied, "rename " + temp);
+    inner().Replace(temp, path);
   }
 
  private:
@@ -80,8 +87,6 @@ class WrappedFileSystem : public FileSystem {
     WrappedFileSystem& fs_;
     std::unique_ptr<WriteStream> inner_;
   };
-
-  FileSystem& inner_;
 };
 
 class CommandTest : public ::testing::Test {

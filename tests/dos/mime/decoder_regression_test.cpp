@@ -4,7 +4,7 @@
 // repeating one attachment header thousands of times made that quadratic).
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,16 +61,6 @@ TEST(DecoderRegressionTest, FirstLineWithANameIsNotTakenForAFragment) {
   EXPECT_EQ((Files{{"a.bin", "hello\n"}}), Decode(message));
 }
 
-// Counts the listings of each folder.
-class ListCountingFileSystem : public testing_support::MemoryFileSystem {
- public:
-  std::vector<DirEntry> List(const std::string& dir) override {
-    ++lists[dir];
-    return MemoryFileSystem::List(dir);
-  }
-  std::map<std::string, int> lists;
-};
-
 TEST(DecoderRegressionTest, OutputFolderIsListedOnceForManyAttachments) {
   std::string fragment;
   for (int i = 0; i < 200; ++i) {
@@ -78,16 +68,16 @@ TEST(DecoderRegressionTest, OutputFolderIsListedOnceForManyAttachments) {
         "Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
         "Content-Transfer-Encoding: base64\r\n\r\naGVsbG8K\r\n";
   }
-  ListCountingFileSystem fs;
+  testing_support::MemoryFileSystem fs;
   fs.AddFile("c/work/mime.txt", fragment);
   testing_support::CapturingConsole console;
   DosPaths paths(fs, DriveMap{{'C', "c"}}, ".");
   Interpreter interpreter(paths, console);
   RegisterStandardCommands(interpreter);
-  fs.lists.clear();
+  fs.listed.clear();
   interpreter.Run("uudeview -i C:\\WORK\\mime.txt -p C:\\WORK");
   EXPECT_EQ(201u, fs.Files("c/work").size());  // mime.txt and 200 names
-  EXPECT_LE(fs.lists["c/work"], 3);
+  EXPECT_LE(std::count(fs.listed.begin(), fs.listed.end(), "c/work"), 3);
 }
 
 }  // namespace
