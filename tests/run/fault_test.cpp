@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos/ascii_case.h"
+#include "dos/caching_file_system.h"
 #include "dos/dos_error.h"
 #include "dos/forwarding_file_system.h"
 #include "dos/platform.h"
@@ -116,11 +117,16 @@ class RenameRefusingFileSystem : public dos::ForwardingFileSystem {
   std::vector<Refusal> refused_;
 };
 
-// One run of the whole program over a spool in memory.
+// One run of the whole program over a spool in memory, with the folder
+// listings kept above the faults as a run keeps the host's.
 class FaultyRun {
  public:
   explicit FaultyRun(std::vector<SpoolMessage> spool)
-      : spool_(std::move(spool)), faulty(memory), renames(faulty) {
+      : spool_(std::move(spool)),
+        faulty(memory),
+        renames(faulty),
+        cached(renames) {
+    memory.GiveStamps();
     memory.AddFile("attxfer.cfg",
                    "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
     memory.AddDirectory("c/spool");
@@ -133,10 +139,13 @@ class FaultyRun {
     env.values["ATTXFER_DRIVE_C"] = "c";
   }
 
-  // The run with the faults cued on `faulty`.
-  int Run() { return RunOn(renames); }
+  // The run with the faults cued on `faulty` and `renames`.
+  int Run() { return RunOn(cached); }
   // A later run on the same files, nothing failing.
-  int Rerun() { return RunOn(memory); }
+  int Rerun() {
+    dos::CachingFileSystem fresh(memory);
+    return RunOn(fresh);
+  }
 
   bool OnScreen(const std::string& line) const {
     return std::find(console.screen.begin(), console.screen.end(), line) !=
@@ -191,6 +200,7 @@ class FaultyRun {
   MemoryFileSystem memory;
   FaultyFileSystem faulty;
   RenameRefusingFileSystem renames;
+  dos::CachingFileSystem cached;
   CapturingConsole console;
   FixedClock clock;
   MapEnvironment env;

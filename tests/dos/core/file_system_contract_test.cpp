@@ -1,6 +1,8 @@
 // One suite run against the host file system (in a temporary folder) and
 // against the in-memory one, so tests over MemoryFileSystem see the host's
-// error numbers.
+// error numbers; and against both with folder listings kept
+// (CachingFileSystem, as a run has the host's), so keeping them changes no
+// answer.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/caching_file_system.h"
 #include "dos/dos_error.h"
 #include "dos/file_system.h"
 #include "dos/host_paths.h"
@@ -60,7 +63,24 @@ class FileSystemContractTest : public ::testing::Test {
   Platform setup_;
 };
 
-using Setups = ::testing::Types<HostSetup, MemorySetup>;
+struct CachingHostSetup {
+  HostSetup host;
+  CachingFileSystem fs{host.fs};
+  std::string root = host.root;
+};
+
+struct CachingMemorySetup {
+  CachingMemorySetup() {
+    memory.GiveStamps();
+    fs.MakeDirectory(root);
+  }
+  testing_support::MemoryFileSystem memory;
+  CachingFileSystem fs{memory};
+  std::string root = "t";
+};
+
+using Setups = ::testing::Types<HostSetup, MemorySetup, CachingHostSetup,
+                                CachingMemorySetup>;
 TYPED_TEST_SUITE(FileSystemContractTest, Setups);
 
 TYPED_TEST(FileSystemContractTest, WritesReadsAndAppends) {
