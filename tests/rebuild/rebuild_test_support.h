@@ -1,5 +1,5 @@
 // Helpers for the rebuild's tests: table entries as the scan would append
-// them, the per-entry loop with the error trap's two recoveries, and
+// them, the per-entry loop with the run's error trap, and
 // stand-ins for the decoder and the encoder so the tests see exactly which
 // files exist.
 #pragma once
@@ -14,6 +14,8 @@
 
 #include "dos/dos_error.h"
 #include "rebuild/rebuild.h"
+#include "run/error_trap.h"
+#include "run/run_state.h"
 #include "scan/attachment_table.h"
 #include "support/stage_fixture.h"
 
@@ -47,45 +49,26 @@ inline std::string FakeUuLines(std::string_view name, std::string_view bytes) {
          "\r\n`\r\nend\r\n";
 }
 
-// The trap's part of the per-entry loop: the two recoveries, else the
-// failure goes on (the run would end).
-inline void Trap(testing_support::StageFixture& fixture,
-                 const config::Settings& settings,
-                 scan::AttachmentTable& table, rebuild::RebuildState& state,
-                 const dos::DosError& error) {
-  context::RunContext& context = fixture.context;
-  ++context.ErrorCount;
-  if (error.number() == dos::kFileNotFound &&
-      context.CurrentFile == context.MessageName) {
-    rebuild::MissingControlFile(context, settings, table, state);
-  } else if (error.number() == dos::kFileNotFound &&
-             context.CurrentFile == state.AttachmentBaseName) {
-    rebuild::MissingEncodedAttachment(context, settings, table, state);
-  } else {
-    throw error;
-  }
-}
-
-// One pass of the per-entry loop.
-inline void RunEntry(testing_support::StageFixture& fixture,
-                     const config::Settings& settings,
-                     scan::AttachmentTable& table,
-                     rebuild::RebuildState& state, int entry) {
-  fixture.context.CurrentEntry = static_cast<std::int16_t>(entry);
+// One pass of the per-entry loop, with the run's error trap between the
+// entry and its Delivery. A failure that the trap cannot recover from goes
+// on (the run would end).
+inline void RunEntry(run::RunState& run, int entry) {
+  run.context.CurrentEntry = static_cast<std::int16_t>(entry);
   try {
-    rebuild::ProcessAttachment(fixture.context, settings, table, state);
+    rebuild::ProcessAttachment(run.context, run.settings, run.table,
+                               run.rebuild);
   } catch (const dos::DosError& error) {
-    Trap(fixture, settings, table, state, error);
+    if (run::ErrorTrap(run, error.number(), /*in_entry=*/true) ==
+        run::TrapResult::kErrorExit) {
+      throw;
+    }
   }
-  rebuild::Delivery(fixture.context, settings, table, state);
+  rebuild::Delivery(run.context, run.settings, run.table, run.rebuild);
 }
 
-inline void RunAllEntries(testing_support::StageFixture& fixture,
-                          const config::Settings& settings,
-                          scan::AttachmentTable& table,
-                          rebuild::RebuildState& state) {
-  for (int entry = 1; entry <= table.Count(); ++entry) {
-    RunEntry(fixture, settings, table, state, entry);
+inline void RunAllEntries(run::RunState& run) {
+  for (int entry = 1; entry <= run.table.Count(); ++entry) {
+    RunEntry(run, entry);
   }
 }
 
@@ -152,7 +135,10 @@ inline std::vector<std::string> Footer(const std::string& orig_name) {
 // and the rebuild's state.
 class RebuildHarness {
  public:
-  RebuildHarness() { UseStandInCodecs(fixture_); }
+  RebuildHarness() {
+    UseStandInCodecs(fixture_);
+    settings_ = fixture_.DefaultSettings();
+  }
 
   // A message as the scan leaves it: the pair in the spool and its work
   // copies in WorkPath.
@@ -164,17 +150,20 @@ class RebuildHarness {
     fixture_.fs.AddFile("c/work/" + name + ".x", control);
   }
 
-  void RunAll() { RunAllEntries(fixture_, settings_, table_, state_); }
-  void RunOne(int entry) { RunEntry(fixture_, settings_, table_, state_, entry); }
+  void RunAll() { RunAllEntries(run_); }
+  void RunOne(int entry) { RunEntry(run_, entry); }
 
   std::map<std::string, std::string> FolderFiles(const std::string& dir) {
     return fixture_.fs.Files(dir);
   }
 
   testing_support::StageFixture fixture_;
-  config::Settings settings_ = fixture_.DefaultSettings();
-  scan::AttachmentTable table_;
-  rebuild::RebuildState state_;
+  // What a run holds, as the trap sees it; the tests reach its parts by
+  // the names below.
+  run::RunState run_{fixture_.context};
+  config::Settings& settings_ = run_.settings;
+  scan::AttachmentTable& table_ = run_.table;
+  rebuild::RebuildState& state_ = run_.rebuild;
 };
 
 class RebuildTest : public ::testing::Test, public RebuildHarness {};
