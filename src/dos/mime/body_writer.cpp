@@ -1,5 +1,6 @@
 #include "dos/mime/body_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -7,8 +8,11 @@ namespace dos::mime {
 
 namespace {
 
-// The output buffer: any piece a LineSource hands out, decoded, fits.
+// The output buffer: any piece a LineSource hands out, decoded, fits. It
+// starts small and grows up to this, so a part of a few bytes (a message
+// may hold thousands) does not cost a buffer of this size.
 constexpr std::size_t kCapacity = 512 * 1024;
+constexpr std::size_t kFirstCapacity = 4 * 1024;
 // Bigger copies bypass the buffer.
 constexpr std::size_t kDirectWrite = 64 * 1024;
 // Decoders are given pieces of at most this size.
@@ -57,9 +61,7 @@ Encoding EncodingNamed(std::string_view lower_value) {
 
 BodyWriter::BodyWriter(Encoding encoding, std::unique_ptr<WriteStream> file,
                        bool sniff_base64)
-    : sniff_base64_(sniff_base64),
-      file_(std::move(file)),
-      buffer_(kCapacity, '\0') {
+    : sniff_base64_(sniff_base64), file_(std::move(file)) {
   switch (encoding) {
     case Encoding::kBinary:
       mode_ = Mode::kBinary;
@@ -82,13 +84,28 @@ BodyWriter::BodyWriter(Encoding encoding, std::unique_ptr<WriteStream> file,
 
 void BodyWriter::FlushBuffer() {
   if (used_ == 0) return;
-  file_->Write(std::string_view(buffer_.data(), used_));
+  file_->Write(std::string_view(buffer_.get(), used_));
   used_ = 0;
 }
 
 char* BodyWriter::Room(std::size_t size) {
   if (used_ + size > kCapacity) FlushBuffer();
-  return buffer_.data() + used_;
+  // Never a null pointer, even for no bytes (memcpy is given it).
+  if (used_ + size > capacity_ || !buffer_) {
+    std::size_t capacity = capacity_ == 0 ? kFirstCapacity : 2 * capacity_;
+    while (capacity < used_ + size) capacity *= 2;
+    capacity = std::min(capacity, kCapacity);
+    // Uninitialised on purpose: only the bytes written are read.
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (used_ > 0) std::memcpy(grown.get(), buffer_.get(), used_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return buffer_.get() + used_;
+}
+
+void BodyWriter::EndsAt(const char* end) {
+  used_ = static_cast<std::size_t>(end - buffer_.get());
 }
 
 void BodyWriter::Emit(std::string_view bytes) {
@@ -108,14 +125,12 @@ void BodyWriter::EmitBreaks(std::size_t count) {
 void BodyWriter::Decode(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size(); at += kDecodeChunk) {
     const std::string_view chunk = bytes.substr(at, kDecodeChunk);
-    char* end = nullptr;
     if (mode_ == Mode::kBase64) {
-      end = base64_.Feed(chunk, Room(Base64Decoder::MaxOutput(chunk.size())));
+      EndsAt(base64_.Feed(chunk, Room(Base64Decoder::MaxOutput(chunk.size()))));
     } else {
-      end = quoted_printable_.Feed(
-          chunk, Room(quoted_printable_.MaxOutput(chunk.size())));
+      EndsAt(quoted_printable_.Feed(
+          chunk, Room(quoted_printable_.MaxOutput(chunk.size()))));
     }
-    used_ = static_cast<std::size_t>(end - buffer_.data());
   }
 }
 
@@ -203,8 +218,7 @@ void BodyWriter::EndLine(LineEnd end) {
       break;
     case Mode::kQuotedPrintable: {
       bool soft = false;
-      used_ = static_cast<std::size_t>(
-          quoted_printable_.EndLine(Room(2), soft) - buffer_.data());
+      EndsAt(quoted_printable_.EndLine(Room(2), soft));
       pending_break_ = !soft && end != LineEnd::kNone;
       break;
     }
@@ -241,7 +255,7 @@ void BodyWriter::Finish(bool at_end_of_input) {
       if (at_end_of_input) Emit(LineEndBytes(pending_end_));
       break;
     case Mode::kBase64:
-      used_ = static_cast<std::size_t>(base64_.Finish(Room(2)) - buffer_.data());
+      EndsAt(base64_.Finish(Room(2)));
       break;
     case Mode::kUuSeek:
     case Mode::kUuData:

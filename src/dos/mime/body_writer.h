@@ -63,8 +63,12 @@ class BodyWriter {
   };
 
   // Room for `size` more bytes at the end of the buffer (written out first
-  // when it lacks them); `size` must not exceed kCapacity.
+  // when it would pass kCapacity, grown when smaller); `size` must not
+  // exceed kCapacity.
   char* Room(std::size_t size);
+  // The output now ends at `end`, inside the room Room gave. A call of its
+  // own, so the buffer's place is read after Room, which may move it.
+  void EndsAt(const char* end);
   void Emit(std::string_view bytes);
   void EmitBreaks(std::size_t count);
   void Decode(std::string_view bytes);
@@ -73,7 +77,8 @@ class BodyWriter {
   Mode mode_;
   bool sniff_base64_;
   std::unique_ptr<WriteStream> file_;
-  std::string buffer_;      // kCapacity bytes, the first used_ of them output
+  std::unique_ptr<char[]> buffer_;  // capacity_ bytes, used_ of them output
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   bool pending_break_ = false;  // text, quoted-printable: a CR LF is due
   LineEnd pending_end_ = LineEnd::kNone;  // binary: the last line's end
