@@ -2,7 +2,6 @@
 // decoder, the UU encoder, the line reader and the line-end converters, each
 // reported in bytes per second of its input; and pattern matching in a
 // crowded folder, in files per second.
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -13,25 +12,22 @@
 
 #include "dos/channels.h"
 #include "dos/commands/line_ends.h"
-#include "dos/console.h"
 #include "dos/dos_paths.h"
 #include "dos/mime/decoder.h"
 #include "dos/uu/uu_encoder.h"
+#include "support/fakes.h"
+#include "support/mail_data.h"
 #include "support/memory_file_system.h"
+#include "support/string_streams.h"
 
 namespace {
 
-constexpr std::size_t kMib = 1024 * 1024;
+using testing_support::Base64;
+using testing_support::CountingWriteStream;
+using testing_support::RandomBytes;
+using testing_support::ViewReadStream;
 
-std::string RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937_64 gen(seed);
-  std::string bytes(n, '\0');
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    const std::uint64_t v = gen();
-    std::memcpy(bytes.data() + i, &v, 8);
-  }
-  return bytes;
-}
+constexpr std::size_t kMib = 1024 * 1024;
 
 // Lines of printable text, 20 to 99 characters each, ended by `line_end`.
 std::string TextLines(std::size_t n, std::string_view line_end) {
@@ -46,31 +42,6 @@ std::string TextLines(std::size_t n, std::string_view line_end) {
     text.append(line_end);
   }
   return text;
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve(bytes.size() * 4 / 3 + bytes.size() / 57 + 8);
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t v = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      v = (v << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
-    }
-    column += 4;
-    if (column == 76) {
-      out += '\n';
-      column = 0;
-    }
-  }
-  if (column != 0) out += '\n';
-  return out;
 }
 
 // Quoted-printable of binary bytes: soft breaks every 72 characters.
@@ -119,53 +90,20 @@ std::string Message(const std::string& encoding, const std::string& body) {
          "--BOUNDARY--\n";
 }
 
-class StringReadStream : public dos::ReadStream {
- public:
-  explicit StringReadStream(const std::string& bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    n = std::min(n, bytes_.size() - pos_);
-    std::memcpy(buf, bytes_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t pos_ = 0;
-};
-
-// Counts what it is given and keeps nothing.
-class NullWriteStream : public dos::WriteStream {
- public:
-  void Write(std::string_view bytes) override {
-    written += bytes.size();
-    benchmark::DoNotOptimize(bytes.data());
-  }
-  void Flush() override {}
-  void Close() override {}
-  std::size_t written = 0;
-};
-
+// Writes every file to a stream that keeps nothing.
 class NullTarget : public dos::mime::DecodeTarget {
  public:
   std::unique_ptr<dos::WriteStream> Create(const std::string&) override {
-    return std::make_unique<NullWriteStream>();
+    return std::make_unique<CountingWriteStream>();
   }
   void Remove(const std::string&) override {}
 };
 
-class NullConsole : public dos::Console {
- public:
-  void WriteLine(std::string_view) override {}
-  void Clear() override {}
-  void ErrorLine(std::string_view) override {}
-};
-
 void RunDecoder(benchmark::State& state, const std::string& message) {
   NullTarget target;
-  NullConsole console;
+  testing_support::NullConsole console;
   for (auto _ : state) {
-    StringReadStream in(message);
+    ViewReadStream in(message);
     dos::mime::DecodeAttachments(in, target, console);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -191,10 +129,10 @@ BENCHMARK(BM_DecodeQuotedPrintable)->Unit(benchmark::kMillisecond);
 void BM_UuEncode(benchmark::State& state) {
   static const std::string data = RandomBytes(8 * kMib, 3);
   for (auto _ : state) {
-    StringReadStream in(data);
-    NullWriteStream out;
+    ViewReadStream in(data);
+    CountingWriteStream out;
     dos::uu::UuEncode(in, "data.bin", out);
-    benchmark::DoNotOptimize(out.written);
+    benchmark::DoNotOptimize(out.written());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(data.size()));

@@ -12,28 +12,12 @@
 #include "dos/dos_error.h"
 #include "dos/mime/decoder.h"
 #include "fuzz_support.h"
+#include "support/fakes.h"
+#include "support/string_streams.h"
 
 namespace {
 
 using fuzzing::Check;
-
-class StringReadStream : public dos::ReadStream {
- public:
-  StringReadStream(std::string_view bytes, std::size_t piece)
-      : bytes_(bytes), piece_(piece) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    if (piece_ != 0 && n > piece_) n = piece_;
-    const std::size_t got = std::min(n, bytes_.size() - pos_);
-    bytes_.copy(buf, got, pos_);
-    pos_ += got;
-    return got;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
 
 class CountingWriteStream : public dos::WriteStream {
  public:
@@ -74,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t piece = data[0] % 8;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-  StringReadStream stream(input, piece);
+  testing_support::ViewReadStream stream(input, piece);
   RecordingTarget target;
-  fuzzing::NullConsole console;
+  testing_support::NullConsole console;
   dos::mime::DecodeAttachments(stream, target, console);
   // Text bodies get CR LF ends, and a body keeps (or gets) its last line
   // break: at most twice the input plus one line end per file.

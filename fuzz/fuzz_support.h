@@ -1,5 +1,5 @@
 // What the fuzz targets share: a failed invariant that libFuzzer reports as
-// a crash (with the reason on standard error), a file system wrapper whose
+// a crash (with the reason on standard error), a file system layer whose
 // reads hand out a few bytes at a time (so buffer boundaries fall anywhere),
 // and the safety rules every short name from mail must keep.
 #pragma once
@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "dos/ascii_case.h"
-#include "dos/console.h"
 #include "dos/file_system.h"
 #include "dos/forwarding_file_system.h"
 #include "dos/short_name.h"
@@ -51,17 +50,5 @@ void CheckSafeShortName(const dos::ShortName& name, std::string_view context);
 // The ShortName of a file name "FILE.EXT" or "FILE." or "FILE" as the decoder
 // hands it to its target; aborts when it has a second dot or a slash.
 dos::ShortName ParseFileName(std::string_view file_name);
-
-}  // namespace fuzzing
-
-namespace fuzzing {
-
-// A console that forgets everything (fuzz inputs make many messages).
-class NullConsole : public dos::Console {
- public:
-  void WriteLine(std::string_view) override {}
-  void Clear() override {}
-  void ErrorLine(std::string_view) override {}
-};
 
 }  // namespace fuzzing

@@ -19,7 +19,9 @@
 #include "fuzz_support.h"
 #include "scan/attachment_table.h"
 #include "scan/message_scan.h"
+#include "support/fakes.h"
 #include "support/stage_fixture.h"
+#include "support/string_streams.h"
 
 namespace {
 
@@ -29,35 +31,15 @@ constexpr std::size_t kRepeatedSize = 256 * 1024;
 
 class NameTarget : public dos::mime::DecodeTarget {
  public:
-  class Sink : public dos::WriteStream {
-   public:
-    void Write(std::string_view) override {}
-    void Flush() override {}
-    void Close() override {}
-  };
   std::unique_ptr<dos::WriteStream> Create(const std::string& short_name) override {
     created.insert(dos::UpperAsciiCopy(fuzzing::ParseFileName(short_name).FileName()));
-    return std::make_unique<Sink>();
+    return std::make_unique<testing_support::CountingWriteStream>();
   }
   void Remove(const std::string& short_name) override {
     removed.insert(dos::UpperAsciiCopy(fuzzing::ParseFileName(short_name).FileName()));
   }
   std::set<std::string> created;
   std::set<std::string> removed;
-};
-
-class StringReadStream : public dos::ReadStream {
- public:
-  explicit StringReadStream(const std::string& bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buf, std::size_t n) override {
-    const std::size_t got = bytes_.copy(buf, n, pos_);
-    pos_ += got;
-    return got;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t pos_ = 0;
 };
 
 }  // namespace
@@ -138,9 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = "c/work/" + message + ".d";
     if (!fixture.fs.HasFile(path)) continue;
     const std::string bytes = fixture.fs.FileBytes(path);
-    StringReadStream input(bytes);
+    testing_support::ViewReadStream input(bytes);
     NameTarget target;
-    fuzzing::NullConsole console;
+    testing_support::NullConsole console;
     dos::mime::DecodeAttachments(input, target, console);
     const std::set<std::string>& scanned = names[message];
     for (const std::string& name : target.created) {

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 
 namespace {
 
 using e2e::SplitLines;
 using e2e::TempFolder;
+using testing_support::ControlFile;
+using testing_support::MimeMessage;
+using testing_support::RandomBytes;
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -24,11 +27,11 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 // A message with one attachment, and its control file, in the spool.
 std::string AddMessage(const TempFolder& folder, const std::string& name,
                        std::size_t size, unsigned seed) {
-  const std::string data = e2e::MimeMessage(
+  const std::string data = MimeMessage(
       "a file", "Here it is.\n",
-      {{"data.bin", "application/octet-stream", e2e::RandomBytes(size, seed)}});
+      {{"data.bin", "application/octet-stream", RandomBytes(size, seed)}});
   folder.Write("c/SPOOL/" + name + ".d", data);
-  folder.Write("c/SPOOL/" + name + ".x", e2e::ControlFile(name));
+  folder.Write("c/SPOOL/" + name + ".x", ControlFile(name));
   return data;
 }
 

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 
 namespace {
 
-using e2e::Attachment;
 using e2e::TempFolder;
+using testing_support::Attachment;
+using testing_support::ControlFile;
+using testing_support::MimeMessage;
+using testing_support::RandomBytes;
 
 struct Original {
   std::string name;
@@ -28,20 +31,20 @@ struct Original {
 std::vector<Original> Spool() {
   std::vector<Original> spool;
   spool.push_back({"0AAAA1",
-                   e2e::MimeMessage("one", "Hello,\nthe file.\n",
+                   MimeMessage("one", "Hello,\nthe file.\n",
                                     {{"data.bin", "application/octet-stream",
-                                      e2e::RandomBytes(3000, 1)}}),
-                   e2e::ControlFile("0AAAA1"),
-                   {e2e::RandomBytes(3000, 1)}});
+                                      RandomBytes(3000, 1)}}),
+                   ControlFile("0AAAA1"),
+                   {RandomBytes(3000, 1)}});
   spool.push_back({"0AAAA2",
-                   e2e::MimeMessage("three", "Three files.\n",
-                                    {{"photo.jpg", "image/jpeg", e2e::RandomBytes(5000, 2)},
+                   MimeMessage("three", "Three files.\n",
+                                    {{"photo.jpg", "image/jpeg", RandomBytes(5000, 2)},
                                      {"notes.txt", "text/plain", "line one\nline two\n"},
-                                     {"song.mp3", "audio/mpeg", e2e::RandomBytes(700, 3), true}}),
-                   e2e::ControlFile("0AAAA2"),
-                   {e2e::RandomBytes(5000, 2), e2e::RandomBytes(700, 3)}});
+                                     {"song.mp3", "audio/mpeg", RandomBytes(700, 3), true}}),
+                   ControlFile("0AAAA2"),
+                   {RandomBytes(5000, 2), RandomBytes(700, 3)}});
   spool.push_back({"0AAAA3", "From: x\nSubject: plain\n\nno attachment\n",
-                   e2e::ControlFile("0AAAA3"), {}});
+                   ControlFile("0AAAA3"), {}});
   return spool;
 }
 

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 
 namespace {
 
 using e2e::SplitLines;
 using e2e::TempFolder;
+using testing_support::ControlFile;
+using testing_support::MimeMessage;
+using testing_support::RandomBytes;
 
 const char kIdentification[] =
     " ATTXFER version " ATTXFER_VERSION " - MIME to UU attachment converter for UUCP mail";
@@ -38,10 +41,10 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 TEST(RebuildTest, OneBinaryAttachment) {
   TempFolder folder;
   folder.StandardLayout();
-  const std::string payload = e2e::RandomBytes(3000, 1);
-  const std::string data = e2e::MimeMessage(
+  const std::string payload = RandomBytes(3000, 1);
+  const std::string data = MimeMessage(
       "one", "Hello,\nthe file.\n", {{"data.bin", "application/octet-stream", payload}});
-  const std::string control = e2e::ControlFile("0AAAA1");
+  const std::string control = ControlFile("0AAAA1");
   folder.Write("c/SPOOL/0AAAA1.d", data);
   folder.Write("c/SPOOL/0AAAA1.x", control);
 
@@ -99,14 +102,14 @@ TEST(RebuildTest, OneBinaryAttachment) {
 TEST(RebuildTest, ThreeAttachmentsOfOneMessage) {
   TempFolder folder;
   folder.StandardLayout();
-  const std::string photo = e2e::RandomBytes(5000, 2), song = e2e::RandomBytes(700, 3);
-  const std::string data = e2e::MimeMessage(
+  const std::string photo = RandomBytes(5000, 2), song = RandomBytes(700, 3);
+  const std::string data = MimeMessage(
       "three", "Three files.\n",
       {{"photo.jpg", "image/jpeg", photo},
        {"notes.txt", "text/plain", "line one\nline two\n"},
        {"song.mp3", "audio/mpeg", song, true}});
   folder.Write("c/SPOOL/0AAAA2.d", data);
-  folder.Write("c/SPOOL/0AAAA2.x", e2e::ControlFile("0AAAA2"));
+  folder.Write("c/SPOOL/0AAAA2.x", ControlFile("0AAAA2"));
   ASSERT_EQ(folder.Run().status, 0);
 
   EXPECT_EQ(folder.Files("c/SPOOL"),
@@ -160,7 +163,7 @@ TEST(RebuildTest, ThreeAttachmentsOfOneMessage) {
 TEST(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
   TempFolder folder;
   folder.StandardLayout();
-  const std::string data = e2e::MimeMessage(
+  const std::string data = MimeMessage(
       "no control", "Text.\n", {{"a.bin", "application/octet-stream", "abc"}});
   folder.Write("c/SPOOL/0AAAA1.d", data);
   e2e::RunResult r = folder.Run();
@@ -181,12 +184,12 @@ TEST(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
 TEST(RebuildTest, UnknownTransferEncodingIsNotedInTheMessage) {
   TempFolder folder;
   folder.StandardLayout("notify@example.org");
-  std::string data = e2e::MimeMessage(
+  std::string data = MimeMessage(
       "binhex", "See the file.\n", {{"photo.hqx", "application/mac-binhex40", "xyz"}});
   const std::string base64 = "Content-Transfer-Encoding: base64";
   data.replace(data.rfind(base64), base64.size(), "Content-Transfer-Encoding: x-binhex");
   folder.Write("c/SPOOL/0AAAA1.d", data);
-  folder.Write("c/SPOOL/0AAAA1.x", e2e::ControlFile("0AAAA1") + "Z fifth line\n");
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1") + "Z fifth line\n");
   e2e::RunResult r = folder.Run();
   ASSERT_EQ(r.status, 0) << r.out;
 
@@ -217,8 +220,8 @@ TEST(RebuildTest, WaitingRebuiltMailIsNeverReplaced) {
   folder.Write("c/SPOOL/0C01AA.d", "earlier rebuilt message\n");
   folder.Write("c/SPOOL/0C01AA.x", "U uucp gateway\n");
   folder.Write("c/SPOOL/0AAAA1.d",
-               e2e::MimeMessage("one", "Hi.\n", {{"a.bin", "application/octet-stream", "abc"}}));
-  folder.Write("c/SPOOL/0AAAA1.x", e2e::ControlFile("0AAAA1"));
+               MimeMessage("one", "Hi.\n", {{"a.bin", "application/octet-stream", "abc"}}));
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
   ASSERT_EQ(folder.Run().status, 0);
   EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.d"), "earlier rebuilt message\n");
   EXPECT_EQ(e2e::DecodedBlocks(folder.Read("c/SPOOL/0C01AB.d")), std::vector<std::string>{"abc"});

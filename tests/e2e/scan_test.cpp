@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 
 namespace {
 
 using e2e::TempFolder;
+using testing_support::Attachment;
+using testing_support::ControlFile;
+using testing_support::MimeMessage;
 
 // The scan dump's entry lines from the log.
 std::vector<std::string> DumpEntries(const std::vector<std::string>& log) {
@@ -44,8 +47,8 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 // A message whose text part has 16 lines before the attachment's header
 // line (line 18), whatever the attachment's name.
 std::string OneAttachment(const std::string& header_value, bool next_line = false) {
-  e2e::Attachment a{header_value, "application/octet-stream", "payload\n", next_line};
-  std::string m = e2e::MimeMessage("one", "Hello,\nthe file.\n", {a});
+  Attachment a{header_value, "application/octet-stream", "payload\n", next_line};
+  std::string m = MimeMessage("one", "Hello,\nthe file.\n", {a});
   return m;
 }
 
@@ -91,7 +94,7 @@ TEST(ScanTest, NamesAndShortNames) {
     TempFolder folder;
     folder.StandardLayout();
     folder.Write("c/SPOOL/0AAAA1.d", c.message);
-    folder.Write("c/SPOOL/0AAAA1.x", e2e::ControlFile("0AAAA1"));
+    folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
     e2e::RunResult r = folder.Run();
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(DumpEntries(folder.LogLines()), std::vector<std::string>{c.dump});
@@ -106,7 +109,7 @@ TEST(ScanTest, UnquotedNameIsReadWhole) {
   std::string quoted = "name=\"x\"";
   m.replace(m.find(quoted), quoted.size(), "name=REPORT.PDF; size=10");
   folder.Write("c/SPOOL/0AAAA1.d", m);
-  folder.Write("c/SPOOL/0AAAA1.x", e2e::ControlFile("0AAAA1"));
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
   ASSERT_EQ(folder.Run().status, 0);
   EXPECT_EQ(DumpEntries(folder.LogLines()),
             std::vector<std::string>{
@@ -119,11 +122,11 @@ TEST(ScanTest, TwoAttachmentsAndTextPlainOnlyAfterAFirstOne) {
   // A text/plain part before any attachment is the message's own text; one
   // after the first attachment is an attachment of its own.
   folder.Write("c/SPOOL/0AAAA1.d",
-               e2e::MimeMessage("two", "Text.\n",
+               MimeMessage("two", "Text.\n",
                                 {{"pic.gif", "image/gif", "GIF89a"},
                                  {"notes.txt", "text/plain", "a note\n"},
                                  {"pic.gif", "video/mpeg", "another"}}));
-  folder.Write("c/SPOOL/0AAAA1.x", e2e::ControlFile("0AAAA1"));
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
   ASSERT_EQ(folder.Run().status, 0);
   // The second and third entries take TextLines from the first one's line.
   EXPECT_EQ(DumpEntries(folder.LogLines()),
@@ -138,7 +141,7 @@ TEST(ScanTest, MessagesItCannotUse) {
   folder.StandardLayout();
   // No attachment: stays in the spool, leaves the work folder.
   folder.Write("c/SPOOL/0AAAA1.d", "From: a\nSubject: hi\n\nJust text.\n");
-  folder.Write("c/SPOOL/0AAAA1.x", e2e::ControlFile("0AAAA1"));
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
   // A header whose name stands three lines down: naming fails; the message
   // stays in the spool; its work copies leave the work folder at the end.
   const std::string unnamed =
@@ -147,18 +150,18 @@ TEST(ScanTest, MessagesItCannotUse) {
       "Content-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=\"a.pdf\"\n"
       "\neHl6\n--B--\n";
   folder.Write("c/SPOOL/0AAAA2.d", unnamed);
-  folder.Write("c/SPOOL/0AAAA2.x", e2e::ControlFile("0AAAA2"));
+  folder.Write("c/SPOOL/0AAAA2.x", ControlFile("0AAAA2"));
   // A header on the message's last line: naming would need a line that is
   // not there; it fails like any other naming and the run goes on.
   folder.Write("c/SPOOL/0AAAA3.d", "From: c\n\ntext\nContent-Type: image/png");
-  folder.Write("c/SPOOL/0AAAA3.x", e2e::ControlFile("0AAAA3"));
+  folder.Write("c/SPOOL/0AAAA3.x", ControlFile("0AAAA3"));
   // Names that do not begin with 0, or have a longer extension, are not
   // spool files; a control file alone is ignored; a four-character name works.
   folder.Write("c/SPOOL/XAAAA4.d", "Content-Type: application/pdf; name=\"a.pdf\"\n");
   folder.Write("c/SPOOL/0AAAA5.dat", "Content-Type: application/pdf; name=\"a.pdf\"\n");
-  folder.Write("c/SPOOL/0AAAA6.x", e2e::ControlFile("0AAAA6"));
+  folder.Write("c/SPOOL/0AAAA6.x", ControlFile("0AAAA6"));
   folder.Write("c/SPOOL/0ABC.d", "Subject: short name\n\ntext\n");
-  folder.Write("c/SPOOL/0ABC.x", e2e::ControlFile("0ABC"));
+  folder.Write("c/SPOOL/0ABC.x", ControlFile("0ABC"));
   // An eight-character name is cut to six in the list; its data file is
   // then not found, and the scan skips it.
   folder.Write("c/SPOOL/0AAAA7BC.d", "Subject: long name\n\ntext\n");

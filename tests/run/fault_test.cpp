@@ -35,7 +35,7 @@ using testing_support::MapEnvironment;
 using testing_support::MemoryFileSystem;
 using testing_support::MessageWith;
 using testing_support::PromiseOptions;
-using testing_support::PseudoRandomBytes;
+using testing_support::RandomBytes;
 using testing_support::SpoolMessage;
 
 constexpr char kNormalExit[] = "Finished running ATTXFER.  Normal exit.";
@@ -50,11 +50,11 @@ std::vector<SpoolMessage> Spool() {
   std::vector<SpoolMessage> spool;
   spool.push_back(MessageWith(
       "0AAA01", "the file",
-      {{"a.bin", "application/octet-stream", PseudoRandomBytes(3000, 1)}}));
+      {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}}));
   spool.push_back(MessageWith(
       "0AAA02", "two files",
-      {{"photo.gif", "image/gif", PseudoRandomBytes(700, 2)},
-       {"doc.pdf", "application/pdf", PseudoRandomBytes(5000, 3)}}));
+      {{"photo.gif", "image/gif", RandomBytes(700, 2)},
+       {"doc.pdf", "application/pdf", RandomBytes(5000, 3)}}));
   spool.push_back({"0AAA03",
                    "From: sender@example.org\nSubject: plain\n\nNo attachment.\n",
                    testing_support::ControlFile("0AAA03"),
@@ -62,7 +62,7 @@ std::vector<SpoolMessage> Spool() {
                    ""});
   spool.push_back(MessageWith(
       "0AAA04", "a song",
-      {{"song.mp3", "audio/mpeg", PseudoRandomBytes(1200, 4)}}));
+      {{"song.mp3", "audio/mpeg", RandomBytes(1200, 4)}}));
   return spool;
 }
 

@@ -32,6 +32,14 @@ class CapturingConsole : public dos::Console {
   std::vector<std::string> errors;
 };
 
+// Forgets everything (fuzz inputs and benchmarks write many lines).
+class NullConsole : public dos::Console {
+ public:
+  void WriteLine(std::string_view) override {}
+  void Clear() override {}
+  void ErrorLine(std::string_view) override {}
+};
+
 class MapEnvironment : public dos::Environment {
  public:
   std::optional<std::string> Get(const std::string& name) override;

@@ -1,7 +1,6 @@
 #include "support/mail_promise.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "dos/ascii_case.h"
 
@@ -35,83 +34,14 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 
 }  // namespace
 
-std::string PseudoRandomBytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (char& b : bytes) {
-    state = state * 1664525u + 1013904223u;
-    b = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
-std::string Base64Lines(std::string_view bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      group <<= 8;
-      if (k < n) group |= static_cast<unsigned char>(bytes[i + k]);
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
-    }
-    column += 4;
-    if (column == 76) {
-      out += '\n';
-      column = 0;
-    }
-  }
-  if (column != 0) out += '\n';
-  return out;
-}
-
-std::string MultipartMessage(std::string_view subject, std::string_view text,
-                             const std::vector<MimePart>& parts) {
-  const std::string boundary = "=-=attxfer-test-boundary=-=";
-  std::string m;
-  m += "From: sender@example.org\n";
-  m += "To: user@example.net\n";
-  m += "Subject: " + std::string(subject) + "\n";
-  m += "MIME-Version: 1.0\n";
-  m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n";
-  m += "\n";
-  m += "This is a multi-part message in MIME format.\n";
-  m += "--" + boundary + "\n";
-  m += "Content-Type: text/plain; charset=us-ascii\n";
-  m += "\n";
-  m += std::string(text);
-  for (const MimePart& part : parts) {
-    m += "--" + boundary + "\n";
-    m += "Content-Type: " + part.content_type + "; name=\"" + part.file_name +
-         "\"\n";
-    m += "Content-Transfer-Encoding: base64\n";
-    m += "Content-Disposition: attachment; filename=\"" + part.file_name +
-         "\"\n";
-    m += "\n";
-    m += Base64Lines(part.bytes);
-  }
-  m += "--" + boundary + "--\n";
-  return m;
-}
-
-std::string ControlFile(std::string_view name) {
-  const std::string n(name);
-  return "U uucp gateway\nF D." + n + "\nI D." + n + "\nC rmail user\n";
-}
-
 SpoolMessage MessageWith(std::string name, std::string_view subject,
-                         const std::vector<MimePart>& parts) {
+                         const std::vector<Attachment>& attachments) {
   SpoolMessage message;
   message.text = "Hello,\n\nplease find " + std::string(subject) + ".\n\n";
-  message.data = MultipartMessage(subject, message.text, parts);
+  message.data = MimeMessage(subject, message.text, attachments);
   message.control = ControlFile(name);
   message.name = std::move(name);
-  for (const MimePart& part : parts) message.attachments.push_back(part.bytes);
+  for (const Attachment& a : attachments) message.attachments.push_back(a.bytes);
   return message;
 }
 

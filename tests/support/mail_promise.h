@@ -2,8 +2,8 @@
 // message that was in the spool is afterwards either still there byte for
 // byte (data and control file), or rebuilt (new pairs in the spool whose UU
 // blocks give back each of its attachments) with its original pair in the
-// backup folder byte for byte. Also here: small real MIME messages to put in
-// a spool, and a UU decoder to read the rebuilt ones.
+// backup folder byte for byte. Also here: a message of mail_data.h as a
+// spool holds it, and a UU decoder to read the rebuilt ones.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/mail_data.h"
 #include "support/memory_file_system.h"
 
 namespace testing_support {
@@ -27,30 +28,9 @@ struct SpoolMessage {
   std::string text;
 };
 
-struct MimePart {
-  std::string file_name;     // the name= parameter
-  std::string content_type;  // e.g. "application/octet-stream"
-  std::string bytes;
-};
-
-// The same bytes for the same size and seed.
-std::string PseudoRandomBytes(std::size_t size, unsigned seed);
-
-// Base64 in lines of 76 characters, each ended by "\n".
-std::string Base64Lines(std::string_view bytes);
-
-// A multipart/mixed message with LF line ends: a few header lines, a text
-// part, and one base64 part per attachment ("Content-Type: TYPE;
-// name="FILE"" on one line).
-std::string MultipartMessage(std::string_view subject, std::string_view text,
-                             const std::vector<MimePart>& parts);
-
-// A UUCP control file for the message `name`, LF ended.
-std::string ControlFile(std::string_view name);
-
-// A message of `parts` as a SpoolMessage.
+// A MimeMessage of `attachments` with its control file, as a SpoolMessage.
 SpoolMessage MessageWith(std::string name, std::string_view subject,
-                         const std::vector<MimePart>& parts);
+                         const std::vector<Attachment>& attachments);
 
 // The payload of every complete "begin" ... "end" UU block in `text`
 // (LF or CR LF ends), in order.

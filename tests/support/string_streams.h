@@ -1,6 +1,7 @@
-// Streams over strings for tests, fuzz targets and benchmarks: a reader
-// that can hand out its bytes a few at a time (so buffer boundaries fall
-// anywhere), and a writer that keeps every byte and its largest write.
+// Streams over strings for tests, fuzz targets and benchmarks: readers that
+// can hand out their bytes a few at a time (so buffer boundaries fall
+// anywhere), a writer that keeps every byte and its largest write, and one
+// that only counts them.
 #pragma once
 
 #include <algorithm>
@@ -8,16 +9,19 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dos/file_system.h"
 
 namespace testing_support {
 
-class StringReadStream : public dos::ReadStream {
+// Reads bytes that the caller keeps alive, without copying them (a fuzz
+// input, a benchmark's megabytes).
+class ViewReadStream : public dos::ReadStream {
  public:
   // `piece` limits what one Read returns; 0: as much as asked for.
-  explicit StringReadStream(std::string bytes, std::size_t piece = 0)
-      : bytes_(std::move(bytes)), piece_(piece) {}
+  explicit ViewReadStream(std::string_view bytes, std::size_t piece = 0)
+      : bytes_(bytes), piece_(piece) {}
 
   std::size_t Read(char* buf, std::size_t n) override {
     if (piece_ != 0) n = std::min(n, piece_);
@@ -28,9 +32,26 @@ class StringReadStream : public dos::ReadStream {
   }
 
  private:
-  std::string bytes_;
+  std::string_view bytes_;
   std::size_t piece_;
   std::size_t pos_ = 0;
+};
+
+// Reads a copy of its own.
+class StringReadStream : public dos::ReadStream {
+ public:
+  explicit StringReadStream(std::string bytes, std::size_t piece = 0)
+      : bytes_(std::move(bytes)), view_(bytes_, piece) {}
+  StringReadStream(const StringReadStream&) = delete;  // the view is of bytes_
+  StringReadStream& operator=(const StringReadStream&) = delete;
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    return view_.Read(buf, n);
+  }
+
+ private:
+  std::string bytes_;
+  ViewReadStream view_;
 };
 
 class StringWriteStream : public dos::WriteStream {
@@ -48,6 +69,19 @@ class StringWriteStream : public dos::WriteStream {
  private:
   std::string bytes_;
   std::size_t largest_write_ = 0;
+};
+
+// Keeps nothing; counts the bytes written.
+class CountingWriteStream : public dos::WriteStream {
+ public:
+  void Write(std::string_view bytes) override { written_ += bytes.size(); }
+  void Flush() override {}
+  void Close() override {}
+
+  std::size_t written() const { return written_; }
+
+ private:
+  std::size_t written_ = 0;
 };
 
 }  // namespace testing_support

@@ -1,11 +1,7 @@
 // The temporary-file-and-rename behaviour of the commands on the real file
 // system, in a temporary folder.
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +11,7 @@
 #include "dos/dos_paths.h"
 #include "dos/host_platform.h"
 #include "support/fakes.h"
+#include "support/host_programs.h"
 
 namespace dos {
 namespace {
@@ -27,21 +24,15 @@ using Names = std::set<std::string>;
 class HostCommandsTest : public ::testing::Test {
  protected:
   HostCommandsTest() {
-    fsys::create_directory(root_ / "spool");
-    fsys::create_directory(root_ / "work");
+    folder_.MakeFolder("spool");
+    folder_.MakeFolder("work");
     RegisterBuiltinCommands(interpreter_);
   }
-  ~HostCommandsTest() override { fsys::remove_all(root_); }
 
   void Put(const std::string& name, const std::string& bytes) {
-    std::ofstream(root_ / name, std::ios::binary) << bytes;
+    folder_.Write(name, bytes);
   }
-  std::string Get(const std::string& name) {
-    std::ifstream in(root_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string Get(const std::string& name) { return folder_.Read(name); }
   Names NamesIn(const std::string& folder) {
     Names names;
     for (const auto& entry : fsys::directory_iterator(root_ / folder)) {
@@ -50,13 +41,8 @@ class HostCommandsTest : public ::testing::Test {
     return names;
   }
 
-  static fsys::path MakeTempFolder() {
-    std::string templ =
-        (fsys::temp_directory_path() / "attxfer-cmds-XXXXXX").string();
-    return mkdtemp(templ.data());
-  }
-
-  fsys::path root_ = MakeTempFolder();
+  testing_support::TempFolder folder_;
+  const fsys::path& root_ = folder_.path();
   HostFileSystem fs_;
   testing_support::CapturingConsole console_;
   DosPaths paths_{fs_, DriveMap{{'C', root_.string()}}, root_.string()};

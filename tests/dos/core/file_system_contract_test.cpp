@@ -4,10 +4,8 @@
 // (CachingFileSystem, as a run has the host's), so keeping them changes no
 // answer.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "dos/host_paths.h"
 #include "dos/host_platform.h"
 #include "support/expect_dos_error.h"
+#include "support/host_programs.h"
 #include "support/memory_file_system.h"
 
 namespace dos {
@@ -26,15 +25,9 @@ namespace {
 using testing_support::ExpectDosError;
 
 struct HostSetup {
-  HostSetup() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "attxfer-fs-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root = pattern;
-  }
-  ~HostSetup() { std::filesystem::remove_all(root); }
+  testing_support::TempFolder folder;
   HostFileSystem fs;
-  std::string root;
+  std::string root = folder.path().string();
 };
 
 struct MemorySetup {

@@ -12,31 +12,22 @@
 #include <string>
 
 #include "mime_test_support.h"
+#include "support/mail_data.h"
 
 namespace dos::mime {
 namespace {
 
 using namespace std::string_literals;
-using testing::Base64Encode;
 using testing::Decode;
 using testing::Files;
 using testing::ScanFragment;
+using testing_support::Base64;
+using testing_support::RandomBytes;
 
-// Deterministic bytes of every value.
-std::string Payload(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  unsigned x = seed * 2654435761u + 1;
-  for (char& c : bytes) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return bytes;
-}
-
-const std::string kPdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n" + Payload(300, 1);
-const std::string kPng = "\x89PNG\r\n\x1a\n" + Payload(120, 2);
-const std::string kZip = "PK\x03\x04" + Payload(90, 3);
-const std::string kBin = Payload(57, 4);  // one base64 line exactly
+const std::string kPdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n" + RandomBytes(300, 1);
+const std::string kPng = "\x89PNG\r\n\x1a\n" + RandomBytes(120, 2);
+const std::string kZip = "PK\x03\x04" + RandomBytes(90, 3);
+const std::string kBin = RandomBytes(57, 4);  // one base64 line exactly
 const std::string kUuData = "payload\0\x01\xff end\n"s;
 const std::string kUuBlock =
     "begin 644 p.bin\n/<&%Y;&]A9``!_R!E;F0*\n`\nend\n";
@@ -68,7 +59,7 @@ std::vector<Layout> Layouts() {
        "Content-Transfer-Encoding: base64\n"
        "Content-Disposition: attachment; filename=\"report.pdf\"\n"
        "\n" +
-           Base64Encode(kPdf) +
+           Base64(kPdf) +
            "--===============1234567890==--\n",
        {{"report.pdf", kPdf}}},
 
@@ -89,7 +80,7 @@ std::vector<Layout> Layouts() {
        "Content-Disposition: attachment; filename=\"data file.bin\"\n"
        "MIME-Version: 1.0\n"
        "\n" +
-           Base64Encode(kBin) +
+           Base64(kBin) +
            "\n"
            "--===============0388==--\n",
        {}},
@@ -106,13 +97,13 @@ std::vector<Layout> Layouts() {
        "Content-Disposition: inline; filename=\"report.pdf\"\n"
        "Content-MD5: DXN2K/E1URtF2uBjCoUM6g==\n"
        "\n" +
-           Base64Encode(kPdf, 72) +
+           Base64(kPdf, 72) +
            "\n"
            "---\n"
            "Content-Type: image/png; name=\"image.png\"\n"
            "Content-Transfer-Encoding: base64\n"
            "\n" +
-           Base64Encode(kPng, 72) +
+           Base64(kPng, 72) +
            "\n"
            "-----\n",
        {{"report.pdf", kPdf}, {"image.png", kPng}}},
@@ -135,7 +126,7 @@ std::vector<Layout> Layouts() {
        " filename=\"Quarterly Report.pdf\"\n"
        "Content-Transfer-Encoding: base64\n"
        "\n" +
-           Base64Encode(kPdf) +
+           Base64(kPdf) +
            "\n"
            "--------------A1B2C3D4E5F6A7B8\n"
            "Content-Type: image/png;\n"
@@ -144,7 +135,7 @@ std::vector<Layout> Layouts() {
            " filename=\"chart.png\"\n"
            "Content-Transfer-Encoding: base64\n"
            "\n" +
-           Base64Encode(kPng) +
+           Base64(kPng) +
            "\n"
            "--------------A1B2C3D4E5F6A7B8--\n",
        {{"quarterl.pdf", kPdf}, {"chart.png", kPng}},
@@ -174,7 +165,7 @@ std::vector<Layout> Layouts() {
        "Content-Transfer-Encoding: base64\n"
        "Content-ID: <image001.png@01DA0000.11111111>\n"
        "\n" +
-           Base64Encode(kPng) +
+           Base64(kPng) +
            "\n"
            "------=_NextPart_001_0002_01DA0000.11111111--\n"
            "\n"
@@ -186,7 +177,7 @@ std::vector<Layout> Layouts() {
            "Content-Disposition: attachment;\n"
            "\tfilename=\"Minutes.docx\"\n"
            "\n" +
-           Base64Encode(kZip) +
+           Base64(kZip) +
            "\n"
            "------=_NextPart_000_0001_01DA0000.11111111--\n",
        {{"image001.png", kPng}, {"minutes.doc", kZip}},
@@ -207,14 +198,14 @@ std::vector<Layout> Layouts() {
        "Content-Disposition: attachment; filename=\"data.bin\"\n"
        "Content-Transfer-Encoding: base64\n"
        "\n" +
-           Base64Encode(kBin) +
+           Base64(kBin) +
            "\n"
            "--abcdEFGH1234/x\n"
            "Content-Type: application/zip\n"
            "Content-Disposition: attachment; filename=\"two.zip\"\n"
            "Content-Transfer-Encoding: base64\n"
            "\n" +
-           Base64Encode(kZip) +
+           Base64(kZip) +
            "\n"
            "--abcdEFGH1234/x--\n",
        {{"data.bin", kBin}, {"two.zip", kZip}},
@@ -251,7 +242,7 @@ std::vector<Layout> Layouts() {
        "CONTENT-TYPE: APPLICATION/ZIP; NAME=Archive.ZIP\n"
        "CONTENT-TRANSFER-ENCODING: BASE64\n"
        "\n" +
-           Base64Encode(kZip) +
+           Base64(kZip) +
            "--b--\n",
        {{"archive.zip", kZip}}},
 
@@ -262,13 +253,13 @@ std::vector<Layout> Layouts() {
        "Content-Transfer-Encoding: base64\n"
        "Content-Type: application/octet-stream; name=\"first.bin\"\n"
        "\n" +
-           Base64Encode(kPdf) +
+           Base64(kPdf) +
            "--b\n"
            "Content-Transfer-Encoding: base64\n"
            "Content-Disposition: attachment\n"
            "Content-Type: image/png; name=\"second.png\"\n"
            "\n" +
-           Base64Encode(kPng) +
+           Base64(kPng) +
            "--b--\n",
        {{"first.bin", kPdf}, {"second.png", kPng}}},
 
@@ -292,7 +283,7 @@ std::vector<Layout> Layouts() {
        "Content-Type: application/pdf; name=\"report.pdf\"\n"
        "Content-Transfer-Encoding: base64\n"
        "\n" +
-           Base64Encode(kPdf) +
+           Base64(kPdf) +
            "--outer--\n",
        {{"report.pdf", kPdf}}},
 
@@ -319,7 +310,7 @@ std::vector<Layout> Layouts() {
        "Content-Type: application/pdf; name=\"inner.pdf\"\n"
        "Content-Transfer-Encoding: base64\n"
        "\n" +
-           Base64Encode(kPdf) +
+           Base64(kPdf) +
            "--inner--\n"
            "\n"
            "--outer--\n",
@@ -341,7 +332,7 @@ std::vector<Layout> Layouts() {
        "Content-Type: application/pdf; name=\"report.pdf\"\n"
        "Content-Transfer-Encoding: base64\n"
        "\n" +
-           Base64Encode(kPdf) +
+           Base64(kPdf) +
            "--b\n"
            "Content-Type: text/plain; charset=utf-8; name=\"notes.txt\"\n"
            "Content-Transfer-Encoding: quoted-printable\n"
@@ -378,7 +369,7 @@ std::vector<Layout> Layouts() {
        "Content-Type: image/png; name=\"a.png\"\n"
        "Content-Transfer-Encoding: base64\n"
        "\n" +
-           Base64Encode(kPng) +
+           Base64(kPng) +
            "--b\n"
            "Content-Type: text/plain; name=\"notes.txt\"\n"
            "\n"
@@ -395,27 +386,27 @@ std::vector<Layout> Layouts() {
        "Content-Type: application/pdf; name=\"report.pdf\"\n"
        "Content-Transfer-Encoding: base64\n"
        "\n" +
-           Base64Encode(kPdf) +
+           Base64(kPdf) +
            "--b\n"
            "Content-Type: application/pdf; name=\"REPORT.PDF\"\n"
            "Content-Transfer-Encoding: base64\n"
            "\n" +
-           Base64Encode(kBin) +
+           Base64(kBin) +
            "--b\n"
            "Content-Type: application/octet-stream; name=\"mime.txt\"\n"
            "Content-Transfer-Encoding: base64\n"
            "\n" +
-           Base64Encode(kZip) +
+           Base64(kZip) +
            "--b\n"
            "Content-Type: audio/basic; name=\"CON\"\n"
            "Content-Transfer-Encoding: base64\n"
            "\n" +
-           Base64Encode(kPng) +
+           Base64(kPng) +
            "--b\n"
            "Content-Type: video/mp4; name=\"0abc12.d\"\n"
            "Content-Transfer-Encoding: base64\n"
            "\n" +
-           Base64Encode(kBin) +
+           Base64(kBin) +
            "--b--\n",
        {{"report.pdf", kPdf},
         {"report~1.pdf", kBin},
@@ -430,7 +421,7 @@ std::vector<Layout> Layouts() {
        "Content-Type: application/pdf; name=\"solo.pdf\"\n"
        "Content-Transfer-Encoding: base64\n"
        "\n" +
-           Base64Encode(kPdf),
+           Base64(kPdf),
        {{"solo.pdf", kPdf}}},
 
       {"a binary part keeps its bytes",

@@ -7,17 +7,18 @@
 
 #include "dos/mime/decoder.h"
 #include "mime_test_support.h"
+#include "support/mail_data.h"
 
 namespace dos::mime {
 namespace {
 
 using namespace std::string_literals;
-using testing::Base64Encode;
 using testing::Decode;
 using testing::Files;
 using testing::MapTarget;
 using testing::ScanFragment;
 using testing::StringReadStream;
+using testing_support::Base64;
 
 const std::string kHeader =
     "Content-Type: multipart/mixed; boundary=b\n"
@@ -50,7 +51,7 @@ TEST(DecoderRobustnessTest, Table) {
                       "one\ntwo"),
        {{"r.sh", "one\r\ntwo"}}},
       {"a boundary that never comes: the body runs to the end",
-       kHeader + Part(pdf_line, "base64", Base64Encode("0123456789") +
+       kHeader + Part(pdf_line, "base64", Base64("0123456789") +
                                               "--c\nContent-Type: text/plain\n"),
        {{"a.pdf", "0123456789"}}},
       {"junk inside base64",
@@ -74,7 +75,7 @@ TEST(DecoderRobustnessTest, Table) {
        kHeader + "Content-Type: application/pdf\n"
                  "Content-Transfer-Encoding: base64\n"
                  "\n" +
-           Base64Encode("secret") + "--b--\n",
+           Base64("secret") + "--b--\n",
        {}},
       {"an empty name",
        kHeader + Part("Content-Type: application/pdf; name=\"\"", "base64", "QUJD\n"),
@@ -163,7 +164,7 @@ TEST(DecoderRobustnessTest, MegabyteLineIsWrittenWhole) {
             Decode(ScanFragment(message)));
   // The same as one base64 line.
   const std::string data(1024 * 1024, '\xa5');
-  std::string one_line = Base64Encode(data, std::string::npos);
+  std::string one_line = Base64(data, std::string::npos);
   EXPECT_EQ((Files{{"a.pdf", data}}),
             Decode(kHeader + Part("Content-Type: application/pdf; name=a.pdf",
                                   "base64", one_line) +

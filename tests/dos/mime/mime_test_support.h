@@ -1,8 +1,8 @@
 // What the decoder tests share: an input stream over a string (handing out
 // a few bytes at a time when asked, so buffer boundaries fall anywhere), a
-// target that keeps decoded files in a map, a base64 encoder to build mail
-// with, and the scan's fragment of a message ("mime.txt") made by an
-// independent replay of the scan loop over the message's lines.
+// target that keeps decoded files in a map, and the scan's fragment of a
+// message ("mime.txt") made by an independent replay of the scan loop over
+// the message's lines.
 #pragma once
 
 #include <algorithm>
@@ -68,29 +68,6 @@ inline Files Decode(const std::string& input, std::size_t piece = 0) {
   testing_support::CapturingConsole console;
   DecodeAttachments(stream, target, console);
   return target.files;
-}
-
-inline std::string Base64Encode(std::string_view bytes,
-                                std::size_t line_length = 76) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string encoded;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    unsigned group = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      group = (group << 8) |
-              (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      encoded.push_back(k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=');
-    }
-  }
-  std::string lines;
-  for (std::size_t i = 0; i < encoded.size(); i += line_length) {
-    lines.append(encoded.substr(i, line_length)).append("\n");
-  }
-  return lines;
 }
 
 // What the message scan writes into "mime.txt" for a message held with LF

@@ -4,21 +4,14 @@
 // byte for byte. The encoders run without a shell, on files in a temporary
 // folder.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "mime_test_support.h"
-
-extern char** environ;
+#include "support/host_programs.h"
+#include "support/mail_data.h"
 
 namespace dos::mime {
 namespace {
@@ -26,59 +19,9 @@ namespace {
 using testing::Decode;
 using testing::Files;
 using testing::ScanFragment;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "attxfer-mime-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::filesystem::path operator/(const std::string& name) const {
-    return path_ / name;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// Runs a program found on PATH with `args`; true when it exited with 0.
-bool RunProgram(const std::vector<std::string>& args, const std::string& stdout_path) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!stdout_path.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  }
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing_support::RandomBytes;
+using testing_support::RunProgram;
+using testing_support::TempFolder;
 
 // Encodes every file named in.N into b64.N (base64.encodebytes) and
 // qp.N (quopri.encodestring).
@@ -102,12 +45,6 @@ std::string Message(const std::string& encoding, const std::string& body) {
   // The line break before the boundary is the boundary's own.
   message += "\n--=_rt--\n";
   return message;
-}
-
-std::string RandomBytes(std::mt19937& random, std::size_t size) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
 }
 
 // Text lines of printable bytes, blanks, tabs, "=", NULs and high bytes, LF
@@ -148,22 +85,23 @@ TEST(RoundTripTest, PythonBase64AndQuotedPrintable) {
   std::vector<std::string> inputs = binary;
   inputs.insert(inputs.end(), text.begin(), text.end());
   for (std::size_t n = 0; n < inputs.size(); ++n) {
-    WriteFile(folder / ("in." + std::to_string(n)), inputs[n]);
+    folder.Write("in." + std::to_string(n), inputs[n]);
   }
-  ASSERT_TRUE(RunProgram({"python3", "-c", kEncodeScript, (folder / "").string(),
-                   std::to_string(inputs.size())},
-                  ""))
+  ASSERT_EQ(0, RunProgram({"python3", "-c", kEncodeScript, folder.path().string(),
+                           std::to_string(inputs.size())},
+                          folder.path())
+                   .status)
       << "python3 with its base64 and quopri modules is needed";
 
   for (std::size_t n = 0; n < inputs.size(); ++n) {
     SCOPED_TRACE("payload " + std::to_string(n));
-    const std::string b64 = Message("base64", ReadFile(folder / ("b64." + std::to_string(n))));
+    const std::string b64 = Message("base64", folder.Read("b64." + std::to_string(n)));
     EXPECT_EQ((Files{{"rt.bin", inputs[n]}}), Decode(b64));
     EXPECT_EQ((Files{{"rt.bin", inputs[n]}}), Decode(ScanFragment(b64)));
     if (n < binary.size()) continue;
     // Text: hard line breaks come out as CR LF.
     const std::string qp = Message("quoted-printable",
-                                   ReadFile(folder / ("qp." + std::to_string(n))));
+                                   folder.Read("qp." + std::to_string(n)));
     EXPECT_EQ((Files{{"rt.bin", WithCrLf(inputs[n])}}), Decode(qp));
     EXPECT_EQ((Files{{"rt.bin", WithCrLf(inputs[n])}}), Decode(ScanFragment(qp)));
   }
@@ -175,11 +113,11 @@ TEST(RoundTripTest, CoreutilsBase64OnOneLongLine) {
   TempFolder folder;
   std::mt19937 random(42);
   const std::string payload = RandomBytes(random, 700000);
-  WriteFile(folder / "in", payload);
-  ASSERT_TRUE(RunProgram({"base64", "-w", "0", (folder / "in").string()},
-                  (folder / "out").string()))
-      << "coreutils base64 is needed";
-  const std::string message = Message("base64", ReadFile(folder / "out"));
+  folder.Write("in", payload);
+  const testing_support::RunResult encoded =
+      RunProgram({"base64", "-w", "0", "in"}, folder.path());
+  ASSERT_EQ(0, encoded.status) << "coreutils base64 is needed";
+  const std::string message = Message("base64", encoded.out);
   EXPECT_EQ((Files{{"rt.bin", payload}}), Decode(message));
   EXPECT_EQ((Files{{"rt.bin", payload}}), Decode(ScanFragment(message)));
 }

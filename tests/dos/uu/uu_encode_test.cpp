@@ -1,26 +1,20 @@
 // UuEncode on in-memory streams: the exact bytes of small blocks, the shape
 // of every line of a large one, short reads, and bounded writes.
 #include <cstddef>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dos/uu/uu_encoder.h"
+#include "support/mail_data.h"
 #include "uu_test_streams.h"
 
 namespace dos::uu {
 namespace {
 
 using std::string_literals::operator""s;
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::string bytes(n, '\0');
-  for (char& c : bytes) c = static_cast<char>(gen() & 0xff);
-  return bytes;
-}
+using testing_support::RandomBytes;
 
 TEST(UuEncodeTest, ExactBytes) {
   struct Case {

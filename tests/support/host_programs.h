@@ -1,0 +1,61 @@
+// Real programs run by the tests (the attxfer binary, sharutils' uudecode,
+// Python's encoders), each with an argument vector and no shell, in a
+// fresh temporary folder on the host whose files are written and read as
+// bytes.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A folder of its own below the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes bytes to a file below the folder, making folders as needed.
+  void Write(const std::string& relative, const std::string& bytes) const;
+  // The bytes of a file below the folder; "" when it cannot be read.
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  // Every regular file below `relative` (names relative to it), sorted.
+  std::vector<std::string> Files(const std::string& relative = "") const;
+  // Makes a folder (and its parents).
+  void MakeFolder(const std::string& relative) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal; 127: could not be run
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs a program (argv[0] looked up in PATH) in `cwd` with `input` on its
+// standard input. Its environment holds PATH alone, then `env` (an empty
+// value removes a variable), so nothing of the caller's (a locale, a
+// variable the program reads) changes what it does. Output goes to files,
+// not pipes, so a large output cannot block it.
+RunResult RunProgram(const std::vector<std::string>& argv,
+                     const std::filesystem::path& cwd,
+                     const std::map<std::string, std::string>& env = {},
+                     const std::string& input = "");
+
+// The same with a pseudo-terminal as its standard output (raw, so the bytes
+// are as written) and nothing on its standard input.
+RunResult RunProgramOnTerminal(
+    const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+    const std::map<std::string, std::string>& env = {});
+
+}  // namespace testing_support
