@@ -36,10 +36,13 @@ std::string DescribeFailure(const dos::CommandFailure& failure) {
   return text;
 }
 
-std::string Num(int value) {
+std::string Num(std::int64_t value) {
   std::string text = value < 0 ? "-" : " ";
-  // Widen before negating: the most negative value has no positive twin.
-  long long magnitude = value < 0 ? -static_cast<long long>(value) : value;
+  // Negated as an unsigned number: the most negative value has no positive
+  // twin.
+  const std::uint64_t magnitude = value < 0
+                                      ? 0 - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
   text += std::to_string(magnitude);
   text += ' ';
   return text;
@@ -96,7 +99,7 @@ bool RunContext::Command(std::string_view line) {
   if (!failure) return true;
   HostFailures.push_back(*failure);
   HostFailures.back().path = ForPerson(failure->path);
-  if (ErrorCount < INT16_MAX) ++ErrorCount;
+  ++ErrorCount;
   Log(" ERROR: " + DescribeFailure(HostFailures.back()));
   return false;
 }

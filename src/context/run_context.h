@@ -28,7 +28,7 @@ inline constexpr std::string_view kNoFileInUse = "not in use at this time";
 
 // A number as the log and the screen write it: a sign position (blank or
 // "-"), the digits, one trailing blank. Num(3) is " 3 ", Num(-1) "-1 ".
-std::string Num(int value);
+std::string Num(std::int64_t value);
 
 // An error number with its meaning: "error 61 (disk full)".
 std::string DescribeError(int number);
@@ -64,10 +64,12 @@ struct RunContext {
 
   std::string SupportContactAddress;
 
-  // Run-wide values shared by several subsystems.
-  std::int16_t ErrorCount = 0;
-  std::int16_t MessageCount = 0;
-  std::int16_t CurrentEntry = 0;
+  // Run-wide values shared by several subsystems. The counts are 64-bit:
+  // wide enough for any message the program can read (the classic 16-bit
+  // ones wrapped or had to stop at 32767).
+  std::int64_t ErrorCount = 0;
+  std::int64_t MessageCount = 0;
+  int CurrentEntry = 0;  // an entry number of the AttachmentTable
   // The file whose absence the error trap can explain.
   std::string CurrentFile;
   // The run log's file name ("12250735.log"), for the messages that send a

@@ -57,7 +57,7 @@ void ReadTextPart(context::RunContext& context,
       InFolder(settings.WorkPath, context.MessageName + ".d");
   RequireCommand(context.Command("unix2dos.com " + message));
   context.OpenInput(kRebuiltMessageChannel, message);
-  for (int i = 0; i < entry.TextLines; ++i) {
+  for (std::int64_t i = 0; i < entry.TextLines; ++i) {
     state.TextBuffer.push_back(
         context.channels.ReadLine(kRebuiltMessageChannel));
   }

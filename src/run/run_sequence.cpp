@@ -120,10 +120,10 @@ int RunStages(RunState& state) {
 
   // NextAttachment: the table does not change after the scan.
   for (int entry = 1; entry <= state.table.Count(); ++entry) {
-    context.CurrentEntry = static_cast<std::int16_t>(entry);
+    context.CurrentEntry = entry;
     if (!ProcessEntry(state)) return ErrorExit(state);
   }
-  context.CurrentEntry = static_cast<std::int16_t>(state.table.Count() + 1);
+  context.CurrentEntry = state.table.Count() + 1;
 
   int status = 0;
   bool ok = RunStage(state, [&] {

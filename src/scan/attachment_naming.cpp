@@ -42,7 +42,7 @@ std::optional<std::string> FindName(context::RunContext& context,
 void NameAttachment(context::RunContext& context, ScanState& state,
                     AttachmentTable& table) {
   context.Log(" ");
-  state.AttachmentsInMessage = CountUp(state.AttachmentsInMessage);
+  ++state.AttachmentsInMessage;
   context.Log(" Attachment #: " + context::Num(state.AttachmentsInMessage) +
               " found, need to determine file name and extension.");
   state.NamingStatus = NamingOutcome::kGood;
@@ -79,8 +79,8 @@ void NameAttachment(context::RunContext& context, ScanState& state,
   // AttNo counts failed namings too, and a message whose first header could
   // not be named must not take its text part's length from another message.
   if (entry.MsgName != previous_message) {
-    state.FirstAttachmentLine = static_cast<std::int16_t>(state.LineNumber - 1);
-    entry.TextLines = static_cast<std::int16_t>(state.LineNumber - 2);
+    state.FirstAttachmentLine = state.LineNumber - 1;
+    entry.TextLines = state.LineNumber - 2;
   } else {
     entry.TextLines = state.FirstAttachmentLine;
   }

@@ -53,8 +53,8 @@ struct AttachmentEntry {
   FixedField<3> Ext;
   FixedField<6> Type;
   FixedField<5> Status;
-  std::int16_t AttNo = 0;
-  std::int16_t TextLines = 0;
+  std::int64_t AttNo = 0;
+  std::int64_t TextLines = 0;
 };
 
 class AttachmentTable {

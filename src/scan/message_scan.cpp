@@ -97,7 +97,7 @@ bool ScanLines(context::RunContext& context, ScanState& state,
     context.channels.ReadLine(kScannedMessageChannel, state.CurrentLine);
     if (state.CurrentLine.find('\n') != std::string::npos) return false;
     dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
-    state.LineNumber = CountUp(state.LineNumber);
+    ++state.LineNumber;
     if (!TestMarkers(context, state, table)) continue;
     // CurrentLine may be a line that naming read in place of the marker's.
     if (state.AttachmentSeen) {
@@ -113,7 +113,7 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
   const std::string& work = settings.WorkPath;
   const std::string message = InFolder(work, context.MessageName + ".d");
   context.Command("unix2dos.com " + message);
-  context.MessageCount = CountUp(context.MessageCount);
+  ++context.MessageCount;
 
   context.Log(" ");
   try {
@@ -136,7 +136,7 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
   context.OpenOutput(kDecoderInputChannel, mime);
 
   const int entries_before = table.Count();
-  const std::int16_t first_line_before = state.FirstAttachmentLine;
+  const std::int64_t first_line_before = state.FirstAttachmentLine;
   if (!ScanLines(context, state, table)) {
     // Rebuilding it would give new messages without the message's text:
     // the message stays in the spool as it arrived, for a later run.

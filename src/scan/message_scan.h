@@ -23,9 +23,9 @@ enum class NamingOutcome { kNone, kGood, kBad };
 
 // The scan's run-wide values (named as the run log and docs name them).
 struct ScanState {
-  std::int16_t AttachmentsInMessage = 0;
-  std::int16_t LineNumber = 0;
-  std::int16_t FirstAttachmentLine = 0;
+  std::int64_t AttachmentsInMessage = 0;
+  std::int64_t LineNumber = 0;
+  std::int64_t FirstAttachmentLine = 0;
   NamingOutcome NamingStatus = NamingOutcome::kNone;
   // From the first named attachment of the first four markers on, the
   // message's lines go to the decoder input.
@@ -37,12 +37,6 @@ struct ScanState {
   // that repeats one name a hundred thousand times).
   dos::MessageShortNames names_in_message;
 };
-
-// `value` + 1, stopping at 32767: a 16-bit count of lines or markers must not
-// wrap to a negative number on a big or hostile message.
-inline std::int16_t CountUp(std::int16_t value) {
-  return value == INT16_MAX ? value : static_cast<std::int16_t>(value + 1);
-}
 
 // Reads the message list "zfiles.txt" and scans every message it names.
 // A listed message whose data file is not found (53) is logged and skipped;

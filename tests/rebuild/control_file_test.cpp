@@ -117,7 +117,7 @@ class MultiFileHarness {
     EXPECT_TRUE(ReserveSequenceCodes(fixture_.context, settings_, entries,
                                      state_));
     for (int i = 1; i <= entries; ++i) {
-      fixture_.context.CurrentEntry = static_cast<std::int16_t>(i);
+      fixture_.context.CurrentEntry = i;
       fixture_.context.MessageName = "0ABC";
       MultiFile(fixture_.context, settings_, table_, state_);
     }

@@ -38,8 +38,8 @@ inline void AddEntry(scan::AttachmentTable& table, const EntryFields& spec) {
   entry.File = spec.file;
   entry.Ext = spec.ext;
   entry.Type = spec.type;
-  entry.AttNo = static_cast<std::int16_t>(spec.att_no);
-  entry.TextLines = static_cast<std::int16_t>(spec.text_lines);
+  entry.AttNo = spec.att_no;
+  entry.TextLines = spec.text_lines;
 }
 
 // What the stand-in encoder writes for `name` holding `bytes`: the begin
@@ -53,7 +53,7 @@ inline std::string FakeUuLines(std::string_view name, std::string_view bytes) {
 // entry and its Delivery. A failure that the trap cannot recover from goes
 // on (the run would end).
 inline void RunEntry(run::RunState& run, int entry) {
-  run.context.CurrentEntry = static_cast<std::int16_t>(entry);
+  run.context.CurrentEntry = entry;
   try {
     rebuild::ProcessAttachment(run.context, run.settings, run.table,
                                run.rebuild);

@@ -295,25 +295,19 @@ TEST(AttachmentNamingTest, MoreThanAHundredAttachments) {
             DumpLine("0ABC01", "f~149", "bin", "binary", 150, 2, "f.bin"));
 }
 
-// A long text part must not turn the line count negative.
-TEST(AttachmentNamingTest, LineCountStopsAtItsLargestValue) {
+// A text part longer than a 16-bit count: the classic count wrapped (and
+// later stopped at 32767, cutting the text part silently).
+TEST(AttachmentNamingTest, LineCountGoesPast16Bits) {
   std::string message;
-  for (int i = 0; i < 40000; ++i) message += "text\n";
+  for (int i = 0; i < 70000; ++i) message += "text\n";
   message += "Content-Type: image/gif; name=\"late.gif\"\n";
   ScanRun run;
   run.AddMessage("0ABC01", message);
   run.List({"0ABC01"});
   run.Run();
   EXPECT_EQ(run.table.ScanDump().at(2),
-            DumpLine("0ABC01", "late", "gif", "binary", 1, 32765, "late.gif"));
-  EXPECT_EQ(run.state.LineNumber, 32767);
-}
-
-TEST(CountUpTest, StopsAt32767) {
-  EXPECT_EQ(scan::CountUp(0), 1);
-  EXPECT_EQ(scan::CountUp(-1), 0);
-  EXPECT_EQ(scan::CountUp(32766), 32767);
-  EXPECT_EQ(scan::CountUp(32767), 32767);
+            DumpLine("0ABC01", "late", "gif", "binary", 1, 69999, "late.gif"));
+  EXPECT_EQ(run.state.LineNumber, 70001);
 }
 
 // What naming does to CurrentLine and LowerLine, and which lines of the

@@ -1,0 +1,116 @@
+#include "e2e/spool_checks.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "e2e/mail_samples.h"
+
+namespace e2e {
+
+SpoolPair PairWithAttachment(const std::string& name, const std::string& file,
+                             std::size_t size, unsigned seed) {
+  const std::string bytes = RandomBytes(size, seed);
+  return {name,
+          MimeMessage(name, "Hello,\nthe file " + file + ".\n",
+                      {{file, "application/octet-stream", bytes}}),
+          ControlFile(name),
+          {bytes}};
+}
+
+SpoolPair PlainPair(const std::string& name) {
+  return {name, "From: x\nSubject: " + name + "\n\nno attachment\n",
+          ControlFile(name), {}};
+}
+
+void WritePairs(const TempFolder& folder, const std::vector<SpoolPair>& pairs,
+                const std::string& spool) {
+  for (const SpoolPair& pair : pairs) {
+    folder.Write(spool + "/" + pair.name + ".d", pair.data);
+    folder.Write(spool + "/" + pair.name + ".x", pair.control);
+  }
+}
+
+void ExpectOriginalsKept(const TempFolder& folder,
+                         const std::vector<SpoolPair>& pairs,
+                         const std::string& spool, const std::string& backup) {
+  for (const SpoolPair& pair : pairs) {
+    for (const auto& [ext, bytes] :
+         {std::pair{".d", pair.data}, std::pair{".x", pair.control}}) {
+      const std::string name = pair.name + ext;
+      const bool in_spool = folder.Exists(spool + "/" + name) &&
+                            folder.Read(spool + "/" + name) == bytes;
+      const bool in_backup = folder.Exists(backup + "/" + name) &&
+                             folder.Read(backup + "/" + name) == bytes;
+      EXPECT_TRUE(in_spool || in_backup)
+          << name << " is neither in " << spool << " nor in " << backup
+          << " as it arrived";
+    }
+  }
+}
+
+std::multiset<std::string> DeliveredAttachments(const TempFolder& folder,
+                                                const std::string& spool) {
+  std::multiset<std::string> delivered;
+  for (const std::string& name : folder.Files(spool)) {
+    if (name.rfind("0C", 0) != 0 || !name.ends_with(".d")) continue;
+    for (std::string& block : DecodedBlocks(folder.Read(spool + "/" + name))) {
+      delivered.insert(std::move(block));
+    }
+  }
+  return delivered;
+}
+
+void ExpectDeliveredOnce(const TempFolder& folder,
+                         const std::vector<SpoolPair>& pairs,
+                         const std::string& spool) {
+  const std::multiset<std::string> delivered =
+      DeliveredAttachments(folder, spool);
+  for (const SpoolPair& pair : pairs) {
+    const bool left = !folder.Exists(spool + "/" + pair.name + ".d");
+    for (std::size_t i = 0; i < pair.attachments.size(); ++i) {
+      EXPECT_EQ(delivered.count(pair.attachments[i]), left ? 1u : 0u)
+          << pair.name << " attachment " << i + 1 << " (the original is "
+          << (left ? "gone from" : "still in") << " the spool)";
+    }
+  }
+}
+
+std::vector<std::string> LogLinesWith(const TempFolder& folder,
+                                      const std::string& text) {
+  std::vector<std::string> found;
+  for (const std::string& line : folder.LogLines()) {
+    if (line.find(text) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+Tmpfs::Tmpfs(const std::filesystem::path& where, const std::string& options)
+    : where_(where) {
+  if (geteuid() != 0) {
+    why_ = "mounting a tmpfs needs root";
+    return;
+  }
+  std::filesystem::create_directories(where_);
+  RunResult r = RunProgram({"mount", "-t", "tmpfs", "-o", options, "tmpfs",
+                            where_.string()},
+                           "/");
+  mounted_ = r.status == 0;
+  if (!mounted_) why_ = "mount -t tmpfs failed: " + r.err;
+}
+
+Tmpfs::~Tmpfs() {
+  if (mounted_) RunProgram({"umount", where_.string()}, "/");
+}
+
+bool Tmpfs::Remount(const std::string& options) {
+  if (!mounted_) return false;
+  return RunProgram({"mount", "-o", options, where_.string()}, "/").status == 0;
+}
+
+bool StraceWorks() {
+  static const bool works =
+      RunProgram({"strace", "-o", "/dev/null", "true"}, "/").status == 0;
+  return works;
+}
+
+}  // namespace e2e
