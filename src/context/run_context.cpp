@@ -109,6 +109,15 @@ bool RunContext::LogAndRun(const std::string& line, std::string_view tail) {
   return Command(line);
 }
 
+void RunContext::WriteOutLog() { channels.Flush(dos::run_files::kLogChannel); }
+
+bool RunContext::LogAndRunOnMail(const std::string& line,
+                                 std::string_view tail) {
+  Log(line + std::string(tail));
+  WriteOutLog();
+  return Command(line);
+}
+
 void RunContext::ShowBanner() {
   console.Clear();
   Screen(" ");

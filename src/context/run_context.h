@@ -117,6 +117,15 @@ struct RunContext {
   // Writes the command line to the run log, followed by `tail` (a few words
   // on what it does), then runs it. False as Command.
   bool LogAndRun(const std::string& line, std::string_view tail = {});
+  // Hands what the run log holds so far to the host (the kernel: a write,
+  // not a flush to the disk). Every change to the spool or the backup
+  // folder comes right after it, so a run killed at any point leaves a log
+  // that shows every change it made there.
+  void WriteOutLog();
+  // LogAndRun for a command that changes the spool or the backup folder:
+  // the log, this line included, is written out before the command runs.
+  // False as Command.
+  bool LogAndRunOnMail(const std::string& line, std::string_view tail = {});
   // Clears the screen and shows the banner.
   void ShowBanner();
 

@@ -166,8 +166,8 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
   context.LogAndRun("copy " + temp + " " + new_pair + ".d",
                     " - rename in working directory.");
   context.LogAndRun("del " + temp, " - delete from working directory.");
-  context.LogAndRun("copy " + new_pair + ".? " + settings.OriginalPath,
-                    " - copy to incoming directory.");
+  context.LogAndRunOnMail("copy " + new_pair + ".? " + settings.OriginalPath,
+                          " - copy to incoming directory.");
   if (NewPairDelivered(context, settings)) {
     state.DeliveredPairs.push_back(context.MessageName);
   } else {
@@ -176,7 +176,7 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
     state.NewPairMissing = true;
     context.Log(" The new message " + context.MessageName +
                 " did not reach the incoming directory whole.");
-    context.LogAndRun(
+    context.LogAndRunOnMail(
         "del " + InFolder(settings.OriginalPath, context.MessageName) + ".?",
         " - incomplete in the incoming directory.");
     // The message cannot be finished in this run: its later entries are
@@ -189,10 +189,10 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
   // The backup is taken from the spool, not from the work copies: those
   // went through the line-end conversions, and after the message's last
   // entry the backup is the only copy of the message as it arrived.
-  context.LogAndRun("copy " +
-                        InFolder(settings.OriginalPath, state.OldMessageName) +
-                        ".? " + settings.BackupPath,
-                    " copy to backup directory");
+  context.LogAndRunOnMail(
+      "copy " + InFolder(settings.OriginalPath, state.OldMessageName) + ".? " +
+          settings.BackupPath,
+      " copy to backup directory");
 
   const std::string del_old_work = "del " + old_pair + ".?";
   context.Log(del_old_work + " - in the working directory.");
@@ -214,6 +214,7 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
           " run: its backup copy is not complete.");
       WithdrawDelivered(context, settings, state);
     } else {
+      context.WriteOutLog();
       context.Command(del_old_original);
       state.DeliveredPairs.clear();
     }
