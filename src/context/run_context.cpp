@@ -1,6 +1,7 @@
 #include "context/run_context.h"
 
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <optional>
 
@@ -116,6 +117,20 @@ bool RunContext::LogAndRunOnMail(const std::string& line,
   Log(line + std::string(tail));
   WriteOutLog();
   return Command(line);
+}
+
+bool RunContext::LogAndRunCleanUp(const std::string& line,
+                                  std::string_view tail) {
+  std::exception_ptr log_failure;
+  try {
+    Log(line + std::string(tail));
+    WriteOutLog();
+  } catch (const dos::DosError&) {
+    log_failure = std::current_exception();
+  }
+  const bool done = Command(line);
+  if (log_failure) std::rethrow_exception(log_failure);
+  return done;
 }
 
 void RunContext::ShowBanner() {

@@ -126,6 +126,12 @@ struct RunContext {
   // the log, this line included, is written out before the command runs.
   // False as Command.
   bool LogAndRunOnMail(const std::string& line, std::string_view tail = {});
+  // LogAndRunOnMail for a command that takes back a change the run made to
+  // the spool (half a new pair, say): it runs even when the log cannot be
+  // written out any more (a full disk), so a failing log never leaves half
+  // a message there; the log's failure is thrown afterwards. False as
+  // Command.
+  bool LogAndRunCleanUp(const std::string& line, std::string_view tail = {});
   // Clears the screen and shows the banner.
   void ShowBanner();
 

@@ -176,7 +176,7 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
     state.NewPairMissing = true;
     context.Log(" The new message " + context.MessageName +
                 " did not reach the incoming directory whole.");
-    context.LogAndRunOnMail(
+    context.LogAndRunCleanUp(
         "del " + InFolder(settings.OriginalPath, context.MessageName) + ".?",
         " - incomplete in the incoming directory.");
     // The message cannot be finished in this run: its later entries are
