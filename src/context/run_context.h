@@ -37,6 +37,13 @@ std::string DescribeError(int number);
 // failed: error 61 (disk full) on /srv/c/WORK/0ABC01.d".
 std::string DescribeFailure(const dos::CommandFailure& failure);
 
+// Text from mail (an attachment's name) as the log, the screen and a
+// rebuilt message's footer show it: every control character (bytes 0 to 31
+// and 127) written as "\x" and two upper-case hex digits, every other byte
+// as it is. No escape sequence from mail then reaches a terminal that shows
+// the log, and no NUL a mail reader.
+std::string Visible(std::string_view text);
+
 // The program's version, set once as the CMake project version.
 const char* Version();
 

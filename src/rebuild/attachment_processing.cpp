@@ -92,7 +92,7 @@ void WriteTextPartAndFooter(context::RunContext& context,
   context.channels.WriteLine(kNewDataChannel, " ");
   context.channels.WriteLine(
       kNewDataChannel,
-      " Original attachment File Name: " + entry.OrigName.Full());
+      " Original attachment File Name: " + context::Visible(entry.OrigName.Full()));
   context.channels.WriteLine(kNewDataChannel, " ");
   context.Close(kNewDataChannel);
   context.Log(" Finish creating the message part of *.d file at: " + temp);
@@ -145,7 +145,11 @@ void AppendTextAttachment(context::RunContext& context,
   const std::string next_name = next.OrigName.Trimmed();
   state.NameMarker = NameMarkerFor(name);
   state.NextNameMarker = NameMarkerFor(next_name);
-  context.Log(state.NameMarker + " " + state.NextNameMarker);
+  // The never-written entry after the last one shows its NULs as stored.
+  const bool next_in_use = context.CurrentEntry < table.Count();
+  context.Log(context::Visible(state.NameMarker) + " " +
+              (next_in_use ? context::Visible(state.NextNameMarker)
+                           : state.NextNameMarker));
 
   const bool same_message = entry.MsgName == next.MsgName;
   context.Log(entry.MsgName.Full() + " " + next.MsgName.Full() +

@@ -53,7 +53,7 @@ void NameAttachment(context::RunContext& context, ScanState& state,
     return;
   }
   const std::string& name = *found;
-  context.Log(" original file attachment name: " + name);
+  context.Log(" original file attachment name: " + context::Visible(name));
   state.LowerLine = name;
   for (char& c : state.LowerLine) {
     if (c == ' ') c = '_';
@@ -86,7 +86,8 @@ void NameAttachment(context::RunContext& context, ScanState& state,
   }
 
   context.Log(" We are saving message: " + context.MessageName +
-              " Attachment: " + name + " filetype: " + entry.Type.Full());
+              " Attachment: " + context::Visible(name) +
+              " filetype: " + entry.Type.Full());
 }
 
 }  // namespace scan

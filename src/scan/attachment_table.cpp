@@ -41,14 +41,16 @@ std::vector<std::string> AttachmentTable::ScanDump() const {
     lines.push_back(" '" + e.MsgName.Full() + "' '" + e.File.Full() + "' '" +
                     e.Ext.Full() + "' '" + e.Type.Full() + "' '" +
                     context::Num(e.AttNo) + "' '" + context::Num(e.TextLines) +
-                    "' '" + e.OrigName.Full() + "'");
+                    "' '" + context::Visible(e.OrigName.Full()) + "'");
   }
   return lines;
 }
 
 std::string AttachmentTable::SummaryRow(int number) const {
   const AttachmentEntry& e = Entry(number);
-  return e.Type.Full() + " " + e.Status.Full() + " " + e.OrigName.Full();
+  // Status keeps its NULs when never set; only the name comes from mail.
+  return e.Type.Full() + " " + e.Status.Full() + " " +
+         context::Visible(e.OrigName.Full());
 }
 
 }  // namespace scan

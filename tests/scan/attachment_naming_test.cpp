@@ -25,10 +25,11 @@ TEST(AttachmentNamingTest, NamesAndShortNames) {
   struct Case {
     const char* name;
     std::string header;  // from line 4 on
-    std::string found;   // the name as logged and kept in OrigName
+    std::string found;   // the name as kept in OrigName
     std::string file;
     std::string ext;
     std::string type;
+    std::string shown = "";  // as the log shows it, when not `found`
   };
   const std::string long_name = std::string(60, 'a') + ".txt";
   const Case cases[] = {
@@ -59,7 +60,10 @@ TEST(AttachmentNamingTest, NamesAndShortNames) {
       {"blanks", "Content-Type: application/pdf; name=\"My Report 2024.pdf\"",
        "my report 2024.pdf", "my_repor", "pdf", "binary"},
       {"a tab", "Content-Type: application/pdf; name=\"a\tb.pdf\"", "a\tb.pdf",
-       "a_b", "pdf", "binary"},
+       "a_b", "pdf", "binary", "a\\x09b.pdf"},
+      {"an escape sequence",
+       "Content-Type: application/pdf; name=\"\x1b[2J\x7f.pdf\"",
+       "\x1b[2j\x7f.pdf", "__2j_", "pdf", "binary", "\\x1B[2j\\x7F.pdf"},
       {"no dot", "Content-Type: application/octet-stream; name=\"README\"",
        "readme", "readme", "", "binary"},
       {"leading dot", "Content-Type: application/octet-stream; name=\".profile\"",
@@ -101,10 +105,14 @@ TEST(AttachmentNamingTest, NamesAndShortNames) {
     run.AddMessage("0ABC01", WithHeader(c.header));
     run.List({"0ABC01"});
     run.Run();
-    EXPECT_EQ(run.NamingLines(), GoodNaming(1, "0ABC01", c.found, c.type));
+    const std::string shown = c.shown.empty() ? c.found : c.shown;
+    EXPECT_EQ(run.NamingLines(), GoodNaming(1, "0ABC01", shown, c.type));
     ASSERT_EQ(run.table.Count(), 1);
-    EXPECT_EQ(run.table.ScanDump().at(2),
-              DumpLine("0ABC01", c.file, c.ext, c.type, 1, 2, c.found));
+    EXPECT_EQ(run.table.Entry(1).OrigName.Trimmed(), c.found.substr(0, 50));
+    // The dump's field is the 50 columns of the name as kept, escaped.
+    std::string dump = DumpLine("0ABC01", c.file, c.ext, c.type, 1, 2, c.found);
+    if (!c.shown.empty()) dump.replace(dump.find(c.found), c.found.size(), shown);
+    EXPECT_EQ(run.table.ScanDump().at(2), dump);
   }
 }
 

@@ -79,9 +79,19 @@ std::size_t ReadFull(ReadStream& input, char* buf, std::size_t n) {
 
 }  // namespace
 
+std::string BeginLineName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = '_';
+  }
+  if (!shown.empty() && shown.front() == '~') shown.front() = '_';
+  return shown;
+}
+
 void UuEncode(ReadStream& input, std::string_view name, WriteStream& output) {
   std::string begin_line = "begin 644 ";
-  begin_line.append(name);
+  begin_line.append(BeginLineName(name));
   begin_line.append("\r\n");
   output.Write(begin_line);
 

@@ -13,8 +13,14 @@
 
 namespace dos::uu {
 
+// The name a "begin" line gives for a file named `name`: the name itself,
+// except that every control character (bytes 0-31 and 127) becomes "_", and
+// so does a leading "~", which sharutils' uudecode reads as a user's home
+// folder ("~x.pdf" as user x.pdf's) and then refuses the whole block.
+std::string BeginLineName(std::string_view name);
+
 // Encodes all of `input` as a UU block named `name` into `output`:
-// "begin 644 NAME", one line per 45 bytes (a length character, then four
+// "begin 644 " and BeginLineName(name), one line per 45 bytes (a length character, then four
 // characters per three bytes, the last group padded with zero bytes), a line
 // holding a single backquote, and "end"; each line ends with CR LF. A zero
 // value is written as a backquote, never as a blank, so no line carries

@@ -16,6 +16,31 @@ namespace {
 using std::string_literals::operator""s;
 using testing_support::RandomBytes;
 
+// sharutils' uudecode takes a leading "~" for a home folder and refuses the
+// block; a control character would reach the receiver's file name.
+TEST(UuEncodeTest, BeginLineName) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string begin;
+  };
+  const Case cases[] = {
+      {"plain", "report.pdf", "report.pdf"},
+      {"a leading tilde", "~x.pdf", "_x.pdf"},
+      {"a tilde inside", "longna~1.pdf", "longna~1.pdf"},
+      {"only the first tilde", "~~a.txt", "_~a.txt"},
+      {"control characters", "a\0b\x1b\x7f.c"s, "a_b__.c"},
+      {"a tab", "a\tb", "a_b"},
+      {"bytes above 127 stay", "caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BeginLineName(c.file), c.begin);
+    const std::string block = Encoded("xy", c.file);
+    EXPECT_EQ(block.substr(0, block.find('\r')), "begin 644 " + c.begin);
+  }
+}
+
 TEST(UuEncodeTest, ExactBytes) {
   struct Case {
     const char* name;
