@@ -127,7 +127,17 @@ bool RunContext::LogAndRun(const std::string& line, std::string_view tail) {
   return Command(line);
 }
 
-void RunContext::WriteOutLog() { channels.Flush(dos::run_files::kLogChannel); }
+void RunContext::WriteOutLog() {
+  if (!LogFailuresIgnored) {
+    channels.Flush(dos::run_files::kLogChannel);
+    return;
+  }
+  if (!channels.IsOpen(dos::run_files::kLogChannel)) return;
+  try {
+    channels.Flush(dos::run_files::kLogChannel);
+  } catch (const dos::DosError&) {
+  }
+}
 
 bool RunContext::LogAndRunOnMail(const std::string& line,
                                  std::string_view tail) {

@@ -127,7 +127,8 @@ struct RunContext {
   // Hands what the run log holds so far to the host (the kernel: a write,
   // not a flush to the disk). Every change to the spool or the backup
   // folder comes right after it, so a run killed at any point leaves a log
-  // that shows every change it made there.
+  // that shows every change it made there. Throws the log's errors, unless
+  // LogFailuresIgnored.
   void WriteOutLog();
   // LogAndRun for a command that changes the spool or the backup folder:
   // the log, this line included, is written out before the command runs.

@@ -7,10 +7,12 @@
 // BackupPath.
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dos/dos_error.h"
 #include "dos/file_system.h"
 #include "dos/host_paths.h"
 #include "dos/run_files.h"
@@ -103,14 +105,27 @@ bool BackupComplete(context::RunContext& context,
 void WithdrawDelivered(context::RunContext& context,
                        const config::Settings& settings, RebuildState& state) {
   if (state.DeliveredPairs.empty()) return;
-  context.Log(
-      " Its new messages leave the incoming directory again, so that a"
-      " later run does not deliver them twice.");
+  // Every pair goes, also when the log cannot take the lines any more; the
+  // log's failure is thrown after the last.
+  std::exception_ptr log_failure;
+  try {
+    context.Log(
+        " Its new messages leave the incoming directory again, so that a"
+        " later run does not deliver them twice.");
+  } catch (const dos::DosError&) {
+    log_failure = std::current_exception();
+  }
   for (const std::string& name : state.DeliveredPairs) {
-    context.LogAndRun("del " + InFolder(settings.OriginalPath, name) + ".?",
-                      " - withdrawn from the incoming directory.");
+    try {
+      context.LogAndRunCleanUp(
+          "del " + InFolder(settings.OriginalPath, name) + ".?",
+          " - withdrawn from the incoming directory.");
+    } catch (const dos::DosError&) {
+      if (!log_failure) log_failure = std::current_exception();
+    }
   }
   state.DeliveredPairs.clear();
+  if (log_failure) std::rethrow_exception(log_failure);
 }
 
 // The entry of a message left in OriginalPath as it arrived: only the work
