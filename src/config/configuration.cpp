@@ -1,5 +1,6 @@
 #include "config/configuration.h"
 
+#include <iterator>
 #include <string>
 
 #include "dos/run_files.h"
@@ -35,6 +36,49 @@ std::string CheckedAddress(const std::string& candidate) {
   if (candidate.find('@') == std::string::npos) return "error";
   if (candidate.find('.') == std::string::npos) return "error";
   return candidate;
+}
+
+// Refuses a configuration in which two of the three folders are one host
+// folder, however they are written: the work folder's clean-up would delete
+// the spool's mail, a backup into the spool is no backup, and work copies
+// deleted from the backup folder take the backups with them. Each folder is
+// known to exist (the probes came first), so each has a host folder.
+void CheckFoldersDiffer(context::RunContext& context,
+                        const Settings& settings) {
+  struct Folder {
+    const char* label;
+    const std::string& path;
+  };
+  const Folder folders[] = {{"OriginalPath", settings.OriginalPath},
+                            {"WorkPath", settings.WorkPath},
+                            {"BackupPath", settings.BackupPath}};
+  bool refused = false;
+  for (std::size_t i = 0; i < std::size(folders); ++i) {
+    for (std::size_t j = i + 1; j < std::size(folders); ++j) {
+      const Folder& a = folders[i];
+      const Folder& b = folders[j];
+      if (!context.paths.SameFolder(a.path, b.path)) continue;
+      if (!refused) {
+        context.Screen(" ");
+        context.ExitReason =
+            std::string(kConfigFile) + ": " + a.label + " " + a.path +
+            " and " + b.label + " " + b.path + " are one folder (" +
+            context.ForPerson(context.paths.Directory(a.path)) + ")";
+      }
+      refused = true;
+      const std::string line = std::string(" ERROR: ") + a.label + " '" +
+                               a.path + "' and " + b.label + " '" + b.path +
+                               "' are the same folder.";
+      context.Screen(line);
+      context.Log(line);
+    }
+  }
+  if (!refused) return;
+  const std::string reason =
+      " The spool, work and backup folders must be three different folders.";
+  context.Screen(reason);
+  context.Log(reason);
+  throw context::ErrorExitSignal{};
 }
 
 }  // namespace
@@ -117,6 +161,7 @@ void CheckDirectories(context::RunContext& context, Settings& settings) {
     context.Log(probe.label + settings.TestPath + probe.tail);
     ProbeDirectory(context, settings);
   }
+  CheckFoldersDiffer(context, settings);
   context.Log(" ");
   context.Log(" All directories in configuration file exist.");
   context.Log(" ");

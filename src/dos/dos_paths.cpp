@@ -301,6 +301,16 @@ std::optional<std::string> DosPaths::HostPathFor(std::string_view dos_path) {
   return path;
 }
 
+bool DosPaths::SameFolder(std::string_view dos_a, std::string_view dos_b) {
+  const std::string a = Directory(dos_a);
+  const std::string b = Directory(dos_b);
+  const std::optional<std::string> id_a = fs_.Identity(a);
+  const std::optional<std::string> id_b = fs_.Identity(b);
+  if (id_a && id_b) return *id_a == *id_b;
+  // Folders found by one walk from one drive map are spelt alike.
+  return a == b;
+}
+
 bool DosPaths::IsDirectory(std::string_view dos_path) {
   try {
     Directory(dos_path);

@@ -50,6 +50,12 @@ class DosPaths {
   // Host path of an existing folder. Throws 76.
   std::string Directory(std::string_view dos_path);
 
+  // Whether two DOS paths name one existing host folder, however they are
+  // written: after drive mapping (two letters may map to one folder, or a
+  // link lead to it), "." and "..", case and either slash. Throws 76 when
+  // either folder does not exist.
+  bool SameFolder(std::string_view dos_a, std::string_view dos_b);
+
   // Whether the DOS path names an existing folder; never throws.
   bool IsDirectory(std::string_view dos_path);
 

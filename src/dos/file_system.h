@@ -122,6 +122,17 @@ class FileSystem {
   // WriteStream::Write (57, 61).
   virtual void Copy(ReadStream& from, WriteStream& to);
 
+  // A value that names the file or folder at `path` itself, whatever path
+  // leads to it (on the host its device and inode number), so that two
+  // paths with the same identity name one thing: a folder reached through
+  // a link, a second drive mapped to it, or ".." and case. nullopt when the
+  // path names nothing, or the host cannot tell (then callers compare the
+  // paths). Never throws.
+  virtual std::optional<std::string> Identity(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+
   // A value that changes whenever the folder's entries change (created,
   // renamed, removed), so a listing can be kept while it stays the same;
   // nullopt when the host cannot tell (then nothing is kept). Never throws.

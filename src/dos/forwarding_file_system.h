@@ -64,6 +64,9 @@ class ForwardingFileSystem : public FileSystem {
   void Copy(ReadStream& from, WriteStream& to) override {
     inner_.Copy(from, to);
   }
+  std::optional<std::string> Identity(const std::string& path) override {
+    return inner_.Identity(path);
+  }
   std::optional<std::string> DirectoryStamp(const std::string& dir) override {
     return inner_.DirectoryStamp(dir);
   }

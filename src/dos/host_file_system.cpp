@@ -318,6 +318,14 @@ void HostFileSystem::MakeDirectory(const std::string& path) {
 
 namespace dos {
 
+std::optional<std::string> HostFileSystem::Identity(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
 std::optional<std::string> HostFileSystem::DirectoryStamp(
     const std::string& dir) {
   if (dir.find('\0') != std::string::npos) return std::nullopt;

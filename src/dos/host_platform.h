@@ -23,6 +23,7 @@ class HostFileSystem : public FileSystem {
   void Replace(const std::string& temp, const std::string& path) override;
   void Remove(const std::string& path) override;
   void MakeDirectory(const std::string& path) override;
+  std::optional<std::string> Identity(const std::string& path) override;
   std::optional<std::string> DirectoryStamp(const std::string& dir) override;
 };
 

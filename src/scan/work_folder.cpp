@@ -27,9 +27,8 @@ void DeleteIfThere(context::RunContext& context,
 bool WorkFolderOfItsOwn(context::RunContext& context,
                         const config::Settings& settings) {
   try {
-    const std::string work = context.paths.Directory(settings.WorkPath);
-    return work != context.paths.Directory(settings.OriginalPath) &&
-           work != context.paths.Directory(settings.BackupPath);
+    return !context.paths.SameFolder(settings.WorkPath, settings.OriginalPath) &&
+           !context.paths.SameFolder(settings.WorkPath, settings.BackupPath);
   } catch (const dos::DosError&) {
     return false;
   }

@@ -241,5 +241,32 @@ TEST_P(DosPathsTest, SeesFoldersAndFilesThatVanish) {
   EXPECT_TRUE(paths_.IsDirectory("C:\\WORK"));
 }
 
+TEST_P(DosPathsTest, SameFolderHoweverItIsWritten) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"C:\\SPOOL", "C:\\SPOOL", true},
+      {"C:\\SPOOL", "c:\\spool", true},
+      {"C:\\SPOOL", "C:/Spool/", true},
+      {"C:\\SPOOL", "C:\\WORK\\..\\SPOOL", true},
+      {"C:\\SPOOL", "C:\\.\\SPOOL\\\\", true},
+      {"C:\\SPOOL", "C:\\SPOOL\\SUB\\..", true},
+      {"C:\\", "C:\\..", true},
+      {"C:\\SPOOL", "C:\\SPOOL\\SUB", false},
+      {"C:\\SPOOL", "C:\\WORK", false},
+      {"C:\\SPOOL", "C:\\", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " " + c.b);
+    EXPECT_EQ(paths_.SameFolder(c.a, c.b), c.same);
+    EXPECT_EQ(paths_.SameFolder(c.b, c.a), c.same);
+  }
+  ExpectDosError(kPathNotFound, [&] { paths_.SameFolder("C:\\SPOOL", "C:\\NONE"); });
+  ExpectDosError(kPathNotFound, [&] { paths_.SameFolder("M:\\", "C:\\SPOOL"); });
+}
+
 }  // namespace
 }  // namespace dos
