@@ -3,6 +3,8 @@
 #include <iterator>
 #include <string>
 
+#include "dos/channels.h"
+#include "dos/dos_error.h"
 #include "dos/run_files.h"
 
 namespace config {
@@ -166,6 +168,21 @@ void CheckDirectories(context::RunContext& context, Settings& settings) {
   context.Log(" All directories in configuration file exist.");
   context.Log(" ");
   context.Screen(" All directories in configuration file exist.");
+}
+
+std::vector<std::string> FoldersToLock(dos::DosPaths& paths) {
+  std::vector<std::string> folders;
+  dos::Channels channels(paths);
+  try {
+    channels.OpenInput(kConfigChannel, kConfigFile);
+    for (int items = 1; items <= 3 && !channels.Eof(kConfigChannel); ++items) {
+      const std::string item = channels.ReadItem(kConfigChannel);
+      if (item.size() < 3 || item[1] != ':') break;
+      if (items != 2) folders.push_back(item);
+    }
+  } catch (const dos::DosError&) {
+  }
+  return folders;
 }
 
 void ProbeDirectory(context::RunContext& context, Settings& settings) {

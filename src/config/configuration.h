@@ -7,8 +7,12 @@
 // error trap (missing file, missing folder, read past the end).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "config/settings.h"
 #include "context/run_context.h"
+#include "dos/dos_paths.h"
 
 namespace config {
 
@@ -19,6 +23,13 @@ void ReadConfiguration(context::RunContext& context, Settings& settings);
 // (an error line for each pair, then context::ErrorExitSignal) any two of
 // them that name one host folder.
 void CheckDirectories(context::RunContext& context, Settings& settings);
+
+// The spool and the backup folder that attxfer.cfg names (its first and
+// third items, read by the same item rules), for the run to lock before it
+// writes anything, even its log. Nothing is logged or shown. A missing
+// file, an item that is no folder with a drive letter, or any failure
+// gives fewer: the configuration stage then reports the fault as ever.
+std::vector<std::string> FoldersToLock(dos::DosPaths& paths);
 
 // Probes settings.TestPath.
 void ProbeDirectory(context::RunContext& context, Settings& settings);

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,19 +10,32 @@
 namespace dos {
 
 HostProcessLock::~HostProcessLock() {
-  if (fd_ >= 0) close(fd_);
+  for (int fd : fds_) close(fd);
 }
 
 bool HostProcessLock::TryAcquire(const std::string& dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;  // the run itself will report the folder
+  // flock conflicts between two opens of one folder in one process too, so
+  // a folder held already (the spool may be the current folder) is known
+  // by its device and inode, not locked again.
+  struct stat st;
+  if (fstat(fd, &st) == 0) {
+    for (int held : fds_) {
+      struct stat held_st;
+      if (fstat(held, &held_st) == 0 && held_st.st_dev == st.st_dev &&
+          held_st.st_ino == st.st_ino) {
+        close(fd);
+        return true;
+      }
+    }
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     bool busy = errno == EWOULDBLOCK;
     close(fd);
     return !busy;
   }
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
+  fds_.push_back(fd);
   return true;
 }
 

@@ -250,6 +250,26 @@ int Main(dos::Platform& platform, int argc, char** argv) {
     context.HostFolder = context.ForPerson(platform.current_dir);
   }
 
+  // The spool and the backup folder are locked too, however the
+  // configuration names them, before anything is written: a run from
+  // another folder on the same spool must not take the same codes.
+  if (platform.lock != nullptr) {
+    for (const std::string& folder : config::FoldersToLock(paths)) {
+      std::string host;
+      try {
+        host = paths.Directory(folder);
+      } catch (const dos::DosError&) {
+        continue;  // the configuration stage reports it
+      }
+      if (!platform.lock->TryAcquire(host)) {
+        platform.console.ErrorLine("attxfer: another run is working on " +
+                                   folder + " (" + context.ForPerson(host) +
+                                   "); nothing was done.");
+        return kErrorStatus;
+      }
+    }
+  }
+
   // The clock is read once: the log's name. A second run in the same minute
   // adds its lines to the first one's log rather than replace them.
   const std::string log_name = RunLogName(platform.clock.Now());
