@@ -23,15 +23,16 @@ CachingFileSystem::Listing::Locate(std::string_view name) const {
   return index_.end();
 }
 
-void CachingFileSystem::Listing::Put(std::string_view name,
-                                     bool is_directory) {
+void CachingFileSystem::Listing::Put(std::string_view name, bool is_directory,
+                                     bool is_special) {
   auto it = Locate(name);
   if (it != index_.end()) {
     entries_[it->second].is_directory = is_directory;
+    entries_[it->second].is_special = is_special;
     return;
   }
   index_.emplace(UpperAsciiCopy(name), entries_.size());
-  entries_.push_back({std::string(name), is_directory});
+  entries_.push_back({std::string(name), is_directory, is_special});
 }
 
 void CachingFileSystem::Listing::Erase(std::string_view name) {
@@ -50,11 +51,9 @@ void CachingFileSystem::Listing::Erase(std::string_view name) {
   entries_.pop_back();
 }
 
-std::optional<bool> CachingFileSystem::Listing::IsDirectory(
-    std::string_view name) const {
+const DirEntry* CachingFileSystem::Listing::Find(std::string_view name) const {
   auto it = Locate(name);
-  if (it == index_.end()) return std::nullopt;
-  return entries_[it->second].is_directory;
+  return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
 std::vector<DirEntry> CachingFileSystem::Listing::WithPrefix(
@@ -82,7 +81,9 @@ const CachingFileSystem::Listing* CachingFileSystem::Current(
   std::optional<std::string> after = inner().DirectoryStamp(dir);
   if (!after || *after != *stamp) return nullptr;
   Listing& listing = listings_.emplace(dir, Listing(*stamp)).first->second;
-  for (const DirEntry& entry : read) listing.Put(entry.name, entry.is_directory);
+  for (const DirEntry& entry : read) {
+    listing.Put(entry.name, entry.is_directory, entry.is_special);
+  }
   return &listing;
 }
 
@@ -205,7 +206,7 @@ void CachingFileSystem::Move(const std::string& from, const std::string& to,
     // such name: a rename does the same in one call.
     auto kept = listings_.find(from_dir);
     replace = !(kept->second.stamp() == *before &&
-                !kept->second.IsDirectory(to_name).has_value());
+                kept->second.Find(to_name) == nullptr);
   }
   try {
     move();
@@ -221,10 +222,11 @@ void CachingFileSystem::Move(const std::string& from, const std::string& to,
     return;
   }
   if (from_name != to_name) {
-    const bool is_directory =
-        it->second.IsDirectory(from_name).value_or(false);
+    const DirEntry* moved = it->second.Find(from_name);
+    const bool is_directory = moved != nullptr && moved->is_directory;
+    const bool is_special = moved != nullptr && moved->is_special;
     it->second.Erase(from_name);
-    it->second.Put(to_name, is_directory);
+    it->second.Put(to_name, is_directory, is_special);
   }
   it->second.set_stamp(std::move(*stamp));
 }

@@ -58,10 +58,10 @@ class CachingFileSystem : public ForwardingFileSystem {
     const std::vector<DirEntry>& entries() const { return entries_; }
 
     // Adds the entry, or sets its kind when the name is already there.
-    void Put(std::string_view name, bool is_directory);
+    void Put(std::string_view name, bool is_directory, bool is_special = false);
     void Erase(std::string_view name);
-    // The kind of an entry, nullopt when the name is not there.
-    std::optional<bool> IsDirectory(std::string_view name) const;
+    // The entry of that name, null when the name is not there.
+    const DirEntry* Find(std::string_view name) const;
     std::vector<DirEntry> WithPrefix(std::string_view prefix) const;
 
    private:

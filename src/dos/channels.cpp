@@ -89,7 +89,7 @@ void Channels::Open(int channel, std::string_view dos_path, int mode) {
   opened->dos_path = std::string(dos_path);
   FileSystem& fs = paths_.fs();
   if (mode == kInput) {
-    opened->in = fs.OpenRead(paths_.ExistingFile(dos_path));
+    opened->in = paths_.OpenExisting(dos_path);
     // Uninitialised on purpose: only bytes read into it are looked at.
     opened->buf.reset(new char[kReadChunk]);
   } else {

@@ -15,6 +15,10 @@ namespace {
 struct ParsedPath {
   std::string root;                // host folder of the drive or current dir
   std::vector<std::string> names;  // folder names, then the last name
+  // On a drive (the spool, work and backup folders): an entry that is no
+  // regular file or folder (DirEntry::is_special) is never taken for a file
+  // there. The current folder is the operator's own.
+  bool on_drive = false;
 };
 
 enum class Want { kFile, kDirectory };
@@ -26,7 +30,7 @@ enum class Want { kFile, kDirectory };
 // wanted kind count; `other_kind` is set when only the other kind matched.
 std::optional<std::string> ChooseEntry(const std::vector<DirEntry>& matches,
                                        const std::string& name, Want want,
-                                       bool& other_kind) {
+                                       bool confined, bool& other_kind) {
   other_kind = false;
   const bool want_directory = want == Want::kDirectory;
   const std::string* exact = nullptr;
@@ -35,7 +39,8 @@ std::optional<std::string> ChooseEntry(const std::vector<DirEntry>& matches,
   const std::string* lowest = nullptr;
   for (const DirEntry& entry : matches) {
     if (!EqualsIgnoreCase(entry.name, name)) continue;
-    if (entry.is_directory != want_directory) {
+    if (entry.is_directory != want_directory ||
+        (confined && entry.is_special)) {
       other_kind = true;
       continue;
     }
@@ -60,7 +65,7 @@ std::optional<std::string> ChooseEntry(const std::vector<DirEntry>& matches,
 std::optional<std::string> FindEntryByStat(FileSystem& fs,
                                            const std::string& dir,
                                            const std::string& name, Want want,
-                                           bool& other_kind) {
+                                           bool confined, bool& other_kind) {
   other_kind = false;
   EntryKind wanted =
       want == Want::kFile ? EntryKind::kFile : EntryKind::kDirectory;
@@ -69,9 +74,15 @@ std::optional<std::string> FindEntryByStat(FileSystem& fs,
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && candidates[i] == candidates[0]) continue;
     if (i == 2 && candidates[2] == candidates[1]) continue;
-    if (fs.Stat(HostChild(dir, candidates[i])) == wanted) return candidates[i];
+    const std::string path = HostChild(dir, candidates[i]);
+    if (fs.Stat(path) != wanted) continue;
+    if (confined && want == Want::kFile && fs.IsSpecial(path)) {
+      other_kind = true;
+      return std::nullopt;
+    }
+    return candidates[i];
   }
-  return ChooseEntry(fs.List(dir), name, want, other_kind);
+  return ChooseEntry(fs.List(dir), name, want, confined, other_kind);
 }
 
 // The host name in `dir` that the DOS name `name` denotes, of the wanted
@@ -79,9 +90,9 @@ std::optional<std::string> FindEntryByStat(FileSystem& fs,
 // the other kind matches. Throws 76 when `dir` is no folder.
 std::optional<std::string> FindEntry(FileSystem& fs, const std::string& dir,
                                      const std::string& name, Want want,
-                                     bool& other_kind) {
+                                     bool confined, bool& other_kind) {
   if (!fs.KeepsListings()) {
-    return FindEntryByStat(fs, dir, name, want, other_kind);
+    return FindEntryByStat(fs, dir, name, want, confined, other_kind);
   }
   std::vector<DirEntry> matches;
   try {
@@ -89,9 +100,9 @@ std::optional<std::string> FindEntry(FileSystem& fs, const std::string& dir,
     matches = fs.ListPrefix(dir, name);
   } catch (const DosError& error) {
     if (error.number() != kPermissionDenied) throw;
-    return FindEntryByStat(fs, dir, name, want, other_kind);
+    return FindEntryByStat(fs, dir, name, want, confined, other_kind);
   }
-  return ChooseEntry(matches, name, want, other_kind);
+  return ChooseEntry(matches, name, want, confined, other_kind);
 }
 
 }  // namespace
@@ -136,6 +147,7 @@ ParsedPath Parse(const DriveMap& drives, const std::string& current_dir,
                                         ": in " + std::string(dos_path));
     }
     parsed.root = it->second;
+    parsed.on_drive = true;
     rest.remove_prefix(2);
   } else {
     parsed.root = current_dir;
@@ -192,7 +204,7 @@ std::string WalkFolders(FileSystem& fs, const ParsedPath& parsed,
     }
     bool is_file = false;
     std::optional<std::string> name =
-        FindEntry(fs, dir, parsed.names[i], Want::kDirectory, is_file);
+        FindEntry(fs, dir, parsed.names[i], Want::kDirectory, false, is_file);
     if (!name) {
       throw DosError(kPathNotFound, "path not found: " + std::string(dos_path));
     }
@@ -221,7 +233,8 @@ std::optional<std::string> DosPaths::LastName(std::string_view dos_path,
   try {
     dir = WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path, folders_);
     written = parsed.names.back();
-    return FindEntry(fs_, dir, written, Want::kFile, is_folder);
+    return FindEntry(fs_, dir, written, Want::kFile, parsed.on_drive,
+                     is_folder);
   } catch (const DosError& error) {
     // A remembered folder may be the one that vanished.
     if (error.number() == kPathNotFound) folders_.clear();
@@ -235,7 +248,7 @@ std::string DosPaths::ExistingFile(std::string_view dos_path) {
   std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
   if (name) return HostChild(dir, *name);
   if (is_folder) {
-    throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
+    throw DosError(kPathFileAccessError, "not a file: " + std::string(dos_path));
   }
   throw DosError(kFileNotFound, "file not found: " + std::string(dos_path));
 }
@@ -246,7 +259,7 @@ std::string DosPaths::FileToWrite(std::string_view dos_path) {
   std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
   if (name) return HostChild(dir, *name);
   if (is_folder) {
-    throw DosError(kPathFileAccessError, "a folder: " + std::string(dos_path));
+    throw DosError(kPathFileAccessError, "not a file: " + std::string(dos_path));
   }
   return HostChild(dir, written);
 }
@@ -264,7 +277,8 @@ std::string DosPaths::Directory(std::string_view dos_path) {
         WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path, folders_);
     bool is_file = false;
     std::optional<std::string> name =
-        FindEntry(fs_, dir, parsed.names.back(), Want::kDirectory, is_file);
+        FindEntry(fs_, dir, parsed.names.back(), Want::kDirectory, false,
+                  is_file);
     if (!name) {
       throw DosError(kPathNotFound, "path not found: " + std::string(dos_path));
     }
@@ -289,8 +303,10 @@ std::optional<std::string> DosPaths::HostPathFor(std::string_view dos_path) {
     if (found) {
       try {
         bool other_kind = false;
-        held = FindEntry(fs_, path, name, Want::kDirectory, other_kind);
-        if (!held) held = FindEntry(fs_, path, name, Want::kFile, other_kind);
+        held = FindEntry(fs_, path, name, Want::kDirectory, false, other_kind);
+        if (!held) {
+          held = FindEntry(fs_, path, name, Want::kFile, false, other_kind);
+        }
       } catch (const DosError&) {
         held.reset();
       }
@@ -321,14 +337,30 @@ bool DosPaths::IsDirectory(std::string_view dos_path) {
 }
 
 std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
+  return MatchEntries(dos_pattern, /*special=*/false);
+}
+
+std::vector<std::string> DosPaths::MatchSpecial(std::string_view dos_pattern) {
+  return MatchEntries(dos_pattern, /*special=*/true);
+}
+
+std::unique_ptr<ReadStream> DosPaths::OpenExisting(std::string_view dos_path) {
+  const std::string host = ExistingFile(dos_path);
+  ParsedPath parsed = Parse(drives_, current_dir_, dos_path);
+  return parsed.on_drive ? fs_.OpenRead(host) : fs_.OpenReadThroughLinks(host);
+}
+
+std::vector<std::string> DosPaths::MatchEntries(std::string_view dos_pattern,
+                                                bool special) {
   ParsedPath parsed = Parse(drives_, current_dir_, dos_pattern);
   if (parsed.names.empty()) {
     RequireRoot(fs_, parsed, dos_pattern);
     return {};
   }
+  if (special && !parsed.on_drive) return {};
   const std::string& pattern = parsed.names.back();
   std::vector<std::string> names;
-  if (!HasWildcard(pattern)) {
+  if (!HasWildcard(pattern) && !special) {
     bool is_folder = false;
     std::string dir, written;
     std::optional<std::string> name =
@@ -350,9 +382,12 @@ std::vector<std::string> DosPaths::Match(std::string_view dos_pattern) {
   // keep a fixed order. A kept listing gives its names in nearly that order
   // already, which one pass confirms.
   WildcardPattern compiled(pattern);
-  std::erase_if(candidates, [&compiled](const DirEntry& entry) {
-    return entry.is_directory || !compiled.Matches(entry.name) ||
-           !IsShortName(entry.name);
+  const bool confined = parsed.on_drive;
+  std::erase_if(candidates, [&](const DirEntry& entry) {
+    const bool kind = special ? entry.is_special
+                              : !entry.is_directory &&
+                                    !(confined && entry.is_special);
+    return !kind || !compiled.Matches(entry.name) || !IsShortName(entry.name);
   });
   auto before = [](const DirEntry& a, const DirEntry& b) {
     const std::size_t n = std::min(a.name.size(), b.name.size());

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,9 +68,23 @@ class DosPaths {
 
   // Host paths of the files matching a DOS path whose last name may hold
   // wildcards, sorted by name. Only 8.3 host names take part; a pattern
-  // without wildcards matches its file case-insensitively. Throws 76 when
-  // the folder does not exist.
+  // without wildcards matches its file case-insensitively. On a drive only
+  // regular files take part: a FIFO, a device, a socket or a link that
+  // leaves its folder is no file there (so no command copies, converts or
+  // deletes it), and ExistingFile and FileToWrite refuse it with 75. Throws
+  // 76 when the folder does not exist.
   std::vector<std::string> Match(std::string_view dos_pattern);
+
+  // The entries on a drive that Match leaves out for not being regular
+  // files (DirEntry::is_special), matching the pattern the same way; none
+  // off a drive. Throws 76 when the folder does not exist.
+  std::vector<std::string> MatchSpecial(std::string_view dos_pattern);
+
+  // Opens the existing file a DOS path names for reading: on a drive by
+  // FileSystem::OpenRead, which follows no link out of its folder; in the
+  // current folder (the configuration) through links. Throws as
+  // ExistingFile and OpenRead.
+  std::unique_ptr<ReadStream> OpenExisting(std::string_view dos_path);
 
   FileSystem& fs() { return fs_; }
 
@@ -81,6 +96,10 @@ class DosPaths {
   std::optional<std::string> LastName(std::string_view dos_path,
                                       bool& is_folder, std::string& dir,
                                       std::string& written);
+
+  // Match (`special` false) and MatchSpecial.
+  std::vector<std::string> MatchEntries(std::string_view dos_pattern,
+                                        bool special);
 
   FileSystem& fs_;
   DriveMap drives_;

@@ -23,6 +23,10 @@ enum class EntryKind { kNone, kFile, kDirectory };
 struct DirEntry {
   std::string name;  // as the host holds it, no folder part
   bool is_directory = false;
+  // Neither a regular file nor a folder: a FIFO, a device, a socket, or a
+  // symbolic link that dangles or leads out of its own folder. A file on a
+  // drive is never read or written through such an entry (dos_paths.h).
+  bool is_special = false;
 };
 
 struct FileInfo {
@@ -57,20 +61,44 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // What `path` is; never throws.
+  // What `path` is; never throws. A FIFO, a device or a link to a file is
+  // kFile here; IsSpecial tells them apart.
   virtual EntryKind Stat(const std::string& path) = 0;
+
+  // Whether `path` is an entry that List marks is_special (no regular file
+  // and no folder, or a link that dangles or leaves its folder). Never
+  // throws; false where the host has no such entries.
+  virtual bool IsSpecial(const std::string& path) {
+    (void)path;
+    return false;
+  }
 
   // Size and modification time of an existing file. Throws 53/76 when it is
   // not there.
   virtual FileInfo Info(const std::string& path) = 0;
 
-  // Opens an existing file for reading. Throws 53 (missing, folder exists),
-  // 76 (folder missing, or a part of the path is a file), 75 (a directory),
-  // 70 (permission denied), 67 (too many open files), 57 (other).
+  // Opens an existing regular file for reading. Anything else is refused
+  // with 75, without waiting for it: a folder, a FIFO (whose opening would
+  // wait for a writer for ever), a device, a socket, and a symbolic link
+  // unless it leads to a regular file in its own folder, so nothing outside
+  // the spool, work and backup folders reaches the mail through a link.
+  // Throws 53 (missing, folder exists), 76 (folder missing, or a part of the
+  // path is a file), 75, 70 (permission denied), 67 (too many open files),
+  // 57 (other).
   virtual std::unique_ptr<ReadStream> OpenRead(const std::string& path) = 0;
 
-  // Creates (or empties, or with `append` extends) a file for writing.
-  // Throws 76, 75, 70, 67, 61, 57 as above.
+  // OpenRead, except that a symbolic link is followed wherever it leads:
+  // for the operator's own files in the current folder (attxfer.cfg may be
+  // a link to where the operator keeps it), never for mail. Still a regular
+  // file only. Where a host does not tell the two apart, OpenRead.
+  virtual std::unique_ptr<ReadStream> OpenReadThroughLinks(
+      const std::string& path) {
+    return OpenRead(path);
+  }
+
+  // Creates (or empties, or with `append` extends) a file for writing; an
+  // existing entry that is not a regular file (a FIFO, a device) is refused
+  // with 75 without waiting for it. Throws 76, 75, 70, 67, 61, 57 as above.
   virtual std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                                  bool append) = 0;
 
@@ -79,8 +107,10 @@ class FileSystem {
   // OpenWrite.
   virtual std::unique_ptr<WriteStream> CreateNew(const std::string& path);
 
-  // The entries of a folder, "." and ".." left out, in no particular order.
-  // Throws 76 when the folder does not exist.
+  // The entries of a folder, "." and ".." left out, in no particular order;
+  // a link to a folder counts as a folder, one to a regular file in the
+  // same folder as a file, and every other kind is_special. Throws 76 when
+  // the folder does not exist.
   virtual std::vector<DirEntry> List(const std::string& dir) = 0;
 
   // Renames `from` to `to`, replacing an existing `to` atomically.

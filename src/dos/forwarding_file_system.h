@@ -32,9 +32,16 @@ class ForwardingFileSystem : public FileSystem {
   explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
 
   EntryKind Stat(const std::string& path) override { return inner_.Stat(path); }
+  bool IsSpecial(const std::string& path) override {
+    return inner_.IsSpecial(path);
+  }
   FileInfo Info(const std::string& path) override { return inner_.Info(path); }
   std::unique_ptr<ReadStream> OpenRead(const std::string& path) override {
     return inner_.OpenRead(path);
+  }
+  std::unique_ptr<ReadStream> OpenReadThroughLinks(
+      const std::string& path) override {
+    return inner_.OpenReadThroughLinks(path);
   }
   std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                          bool append) override {

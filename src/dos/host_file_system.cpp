@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
@@ -149,6 +151,80 @@ class HostWriteStream : public WriteStream {
   std::string buffer_;
 };
 
+// The resolved path of the file the link `path` leads to, when that file
+// stands in the link's own folder; nullopt for a link that dangles or leads
+// anywhere else.
+std::optional<std::string> TargetInOwnFolder(const std::string& path) {
+  std::optional<std::string> target;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  char* folder = ::realpath(HostParent(path).c_str(), nullptr);
+  if (resolved != nullptr && folder != nullptr &&
+      HostParent(resolved) == folder) {
+    target = resolved;
+  }
+  std::free(resolved);
+  std::free(folder);
+  return target;
+}
+
+// Opens `path` for reading without following a last link and without
+// waiting on a FIFO; -1 with errno set on failure.
+int OpenNoFollow(const std::string& path) {
+  return ::open(path.c_str(),
+                O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+// Keeps `fd` only when it is a regular file; throws 75 (closing it)
+// otherwise. `operation` and `path` name it in the message.
+int RequireRegular(int fd, const char* operation, const std::string& path) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    std::error_code ec = LastError();
+    ::close(fd);
+    ThrowFor(ec, operation, path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw DosError(kPathFileAccessError,
+                   std::string(operation) + " " + path +
+                       (S_ISDIR(st.st_mode) ? ": a directory"
+                                            : ": not a regular file"));
+  }
+  return fd;
+}
+
+// A read stream on the regular file `fd` was opened on, blocking again.
+std::unique_ptr<ReadStream> ReadStreamOn(int fd, const std::string& path) {
+  RequireRegular(fd, "open", path);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return std::make_unique<HostReadStream>(fd, path);
+}
+
+// What a listed entry is, from lstat and, for a link, what it leads to.
+void Classify(const std::string& path, DirEntry& entry) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    entry.is_special = true;  // gone while listed: nothing to read there
+    return;
+  }
+  if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) {
+    entry.is_directory = S_ISDIR(st.st_mode);
+    return;
+  }
+  if (!S_ISLNK(st.st_mode) || ::stat(path.c_str(), &st) != 0) {
+    entry.is_special = true;
+    return;
+  }
+  // A link to a folder is the folder, as it always was (a drive or a
+  // configured folder may be one); a link to a file counts only beside it.
+  if (S_ISDIR(st.st_mode)) {
+    entry.is_directory = true;
+  } else if (!S_ISREG(st.st_mode) || !TargetInOwnFolder(path)) {
+    entry.is_special = true;
+  }
+}
+
 }  // namespace
 
 EntryKind HostFileSystem::Stat(const std::string& path) {
@@ -156,6 +232,15 @@ EntryKind HostFileSystem::Stat(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return EntryKind::kNone;
   return S_ISDIR(st.st_mode) ? EntryKind::kDirectory : EntryKind::kFile;
+}
+
+bool HostFileSystem::IsSpecial(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  DirEntry entry;
+  Classify(path, entry);
+  return entry.is_special;
 }
 
 FileInfo HostFileSystem::Info(const std::string& path) {
@@ -173,27 +258,41 @@ FileInfo HostFileSystem::Info(const std::string& path) {
 
 std::unique_ptr<ReadStream> HostFileSystem::OpenRead(const std::string& path) {
   CheckName(path, "open");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenNoFollow(path);
+  if (fd < 0 && errno == ELOOP) {
+    // The last name is a link: followed only to a file in its own folder,
+    // and that file again without following a link.
+    const std::optional<std::string> target = TargetInOwnFolder(path);
+    if (!target) {
+      throw DosError(kPathFileAccessError,
+                     "open " + path + ": a link that leaves its folder");
+    }
+    fd = OpenNoFollow(*target);
+  }
   if (fd < 0) ThrowFor(LastError(), "open", path);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    std::error_code ec = LastError();
-    ::close(fd);
-    ThrowFor(ec, "open", path);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw DosError(kPathFileAccessError, "open " + path + ": a directory");
-  }
-  return std::make_unique<HostReadStream>(fd, path);
+  return ReadStreamOn(fd, path);
+}
+
+std::unique_ptr<ReadStream> HostFileSystem::OpenReadThroughLinks(
+    const std::string& path) {
+  CheckName(path, "open");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) ThrowFor(LastError(), "open", path);
+  return ReadStreamOn(fd, path);
 }
 
 std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
                                                        bool append) {
   CheckName(path, "create");
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  // Not blocking: an existing FIFO must not hold the run for ever (it is
+  // refused just below). The flag means nothing for a regular file.
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK |
+              (append ? O_APPEND : O_TRUNC);
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) ThrowFor(LastError(), "create", path);
+  RequireRegular(fd, "create", path);
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return std::make_unique<HostWriteStream>(fd, path);
 }
 
@@ -234,10 +333,19 @@ std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     DirEntry item;
     item.name = name;
-    if (entry->d_type == DT_DIR) {
-      item.is_directory = true;
-    } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-      item.is_directory = IsDirectoryPath(JoinHostPath(dir, item.name));
+    switch (entry->d_type) {
+      case DT_REG:
+        break;
+      case DT_DIR:
+        item.is_directory = true;
+        break;
+      case DT_LNK:
+      case DT_UNKNOWN:
+        Classify(JoinHostPath(dir, item.name), item);
+        break;
+      default:  // a FIFO, a device, a socket
+        item.is_special = true;
+        break;
     }
     entries.push_back(std::move(item));
   }

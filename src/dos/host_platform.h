@@ -12,8 +12,11 @@ namespace dos {
 class HostFileSystem : public FileSystem {
  public:
   EntryKind Stat(const std::string& path) override;
+  bool IsSpecial(const std::string& path) override;
   FileInfo Info(const std::string& path) override;
   std::unique_ptr<ReadStream> OpenRead(const std::string& path) override;
+  std::unique_ptr<ReadStream> OpenReadThroughLinks(
+      const std::string& path) override;
   std::unique_ptr<WriteStream> OpenWrite(const std::string& path,
                                          bool append) override;
   std::unique_ptr<WriteStream> CreateNew(const std::string& path) override;

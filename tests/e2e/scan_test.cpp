@@ -162,8 +162,8 @@ TEST(ScanTest, MessagesItCannotUse) {
   folder.Write("c/SPOOL/0AAAA6.x", ControlFile("0AAAA6"));
   folder.Write("c/SPOOL/0ABC.d", "Subject: short name\n\ntext\n");
   folder.Write("c/SPOOL/0ABC.x", ControlFile("0ABC"));
-  // An eight-character name is cut to six in the list; its data file is
-  // then not found, and the scan skips it.
+  // An eight-character name is no spool name: it is left alone, and never
+  // reaches the list (which would cut it to six characters).
   folder.Write("c/SPOOL/0AAAA7BC.d", "Subject: long name\n\ntext\n");
 
   e2e::RunResult r = folder.Run();
@@ -175,7 +175,9 @@ TEST(ScanTest, MessagesItCannotUse) {
   EXPECT_TRUE(Contains(log, " Missing file name on 'image' attachment."));
   EXPECT_TRUE(Contains(log, " no attachment, so: del C:\\WORK\\0ABC.?"));
   EXPECT_TRUE(Contains(log, " No messages with file attachments to process."));
-  EXPECT_TRUE(Contains(log, " 5  messages (with or without attachments) processed."));
+  EXPECT_TRUE(Contains(log, " Left in the incoming directory, not handled: "
+                            "C:\\SPOOL\\0AAAA7BC.d (a spool name has at most six characters)."));
+  EXPECT_TRUE(Contains(log, " 4  messages (with or without attachments) processed."));
   EXPECT_FALSE(Contains(log, " 1  recoverable errors encountered"));
   // The spool is as it was.
   EXPECT_EQ(folder.Files("c/SPOOL"),
