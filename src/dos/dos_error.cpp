@@ -50,7 +50,7 @@ std::string_view ErrorMeaning(int number) {
     case kPermissionDenied:
       return "permission denied";
     case kPathFileAccessError:
-      return "a folder where a file is wanted";
+      return "not a regular file";
     case kPathNotFound:
       return "path not found";
     default:
