@@ -24,7 +24,7 @@ struct Platform {
   ProcessLock* lock = nullptr;
 };
 
-// Registers every command a run uses: copy, del, dir, unix2dos.com,
+// Registers every command a run uses: copy, del, ren, dir, unix2dos.com,
 // dos2unix.com, uudeview (the decoder) and uuenview (the encoder).
 void RegisterStandardCommands(Interpreter& interpreter);
 

@@ -1,4 +1,5 @@
-// copy, del and the two line-end converters; dir lives in dir_command.cpp.
+// copy, del, ren and the two line-end converters; dir lives in
+// dir_command.cpp.
 //
 // Each command lists a folder at most once and asks for nothing per entry
 // but the match, because the run matches patterns against folders holding
@@ -15,6 +16,8 @@
 #include "dos/commands/line_ends.h"
 #include "dos/commands/replacement_file.h"
 #include "dos/dos_error.h"
+#include "dos/host_paths.h"
+#include "dos/wildcard.h"
 
 namespace dos {
 
@@ -150,6 +153,33 @@ void DelCommand(CommandContext& context, const std::vector<std::string>& args) {
   for (const std::string& path : matches) context.paths.fs().Remove(path);
 }
 
+// ren PATH NAME: the one file PATH names (no wildcards) takes the name NAME
+// in its own folder. NAME holds no folder and no wildcard; a NAME already
+// taken there, by any entry in any case, renames nothing, so a ren never
+// replaces a file.
+void RenCommand(CommandContext& context, const std::vector<std::string>& args) {
+  if (MissingParameter(context, args, 2)) return;
+  const std::string& path = args[0];
+  const std::string& name = args[1];
+  if (HasWildcard(path) || HasWildcard(name) ||
+      name.find_first_of("\\/:") != std::string::npos) {
+    context.console.ErrorLine("Invalid parameter");
+    return;
+  }
+  DosPaths& paths = context.paths;
+  const std::vector<std::string> found = paths.Match(path);
+  const std::size_t cut = path.find_last_of("\\/");
+  const std::string target =
+      (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) +
+      name;
+  if (found.empty() || !paths.Match(target).empty() ||
+      !paths.MatchSpecial(target).empty() || paths.IsDirectory(target)) {
+    context.console.ErrorLine("Duplicate file name or file not found");
+    return;
+  }
+  paths.fs().Rename(found.front(), HostChild(HostParent(found.front()), name));
+}
+
 // Rewrites a file in place through a temporary file and a rename.
 template <typename Converter>
 void ConvertCommand(CommandContext& context,
@@ -184,6 +214,7 @@ void ConvertCommand(CommandContext& context,
 void RegisterBuiltinCommands(Interpreter& interpreter) {
   interpreter.Register("copy", 2, CopyCommand);
   interpreter.Register("del", 1, DelCommand);
+  interpreter.Register("ren", 2, RenCommand);
   interpreter.Register("dir", 1, DirCommand);
   interpreter.Register("unix2dos.com", 1, ConvertCommand<Unix2DosConverter>);
   interpreter.Register("dos2unix.com", 1, ConvertCommand<Dos2UnixConverter>);

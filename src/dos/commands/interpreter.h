@@ -80,7 +80,7 @@ class Interpreter {
   std::optional<CommandFailure> last_failure_;
 };
 
-// Registers copy, del, dir, unix2dos.com and dos2unix.com
+// Registers copy, del, ren, dir, unix2dos.com and dos2unix.com
 // (builtin_commands.cpp).
 void RegisterBuiltinCommands(Interpreter& interpreter);
 

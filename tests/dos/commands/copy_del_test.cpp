@@ -176,6 +176,50 @@ TEST_F(CopyDelTest, Del) {
   });
 }
 
+// ren keeps a backup's earlier file under another name: it never replaces a
+// file, and takes no wildcard that could rename many into one.
+TEST_F(CopyDelTest, Ren) {
+  RunCases({
+      {"renames in its own folder",
+       {},
+       "ren C:\\SPOOL\\0abc.d 0abc.d01",
+       {{"c/spool/0abc.d01", "data abc"}},
+       {"c/spool/0abc.d"},
+       {}},
+      {"the name matched ignoring case, the new name as written",
+       {},
+       "REN c:\\spool\\0DEF.d 0DEF.D01",
+       {{"c/spool/0DEF.D01", "data def"}},
+       {"c/spool/0def.D"},
+       {}},
+      {"a name taken in another case replaces nothing",
+       {},
+       "ren C:\\SPOOL\\0abc.d 0ABC.X",
+       {},
+       {},
+       {"Duplicate file name or file not found"}},
+      {"a folder's name is taken",
+       {},
+       "ren C:\\WORK\\keep.txt SUB",
+       {},
+       {},
+       {"Duplicate file name or file not found"}},
+      {"no such file",
+       {},
+       "ren C:\\SPOOL\\0xyz.d 0xyz.d01",
+       {},
+       {},
+       {"Duplicate file name or file not found"}},
+      {"no wildcards", {}, "ren C:\\SPOOL\\0abc.? 0abc.?01", {}, {}, {"Invalid parameter"}},
+      {"no folder in the new name",
+       {},
+       "ren C:\\SPOOL\\0abc.d ..\\WORK\\0abc.d",
+       {},
+       {},
+       {"Invalid parameter"}},
+  });
+}
+
 TEST_F(CopyDelTest, FailedWriteLeavesTargetAsItWasAndNoTempFile) {
   for (bool fail_rename : {false, true}) {
     SCOPED_TRACE(fail_rename ? "rename fails" : "disk full");
