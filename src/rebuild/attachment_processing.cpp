@@ -8,6 +8,7 @@
 
 #include "dos/ascii_case.h"
 #include "dos/run_files.h"
+#include "rebuild/backup_folder.h"
 #include "rebuild/control_file.h"
 #include "rebuild/header_filter.h"
 #include "rebuild/name_marker.h"
@@ -198,6 +199,12 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
                   context::Num(entries) + "attachments of message " +
                   context.MessageName +
                   ": it stays in the incoming directory for a later run.");
+      return;
+    }
+    // An earlier message's backup of the same name is kept before anything
+    // of this one is built.
+    if (!MakeRoomForBackup(context, settings, context.MessageName)) {
+      state.NotRebuiltMessage = entry.MsgName.Full();
       return;
     }
   } else if (state.NotRebuiltMessage == entry.MsgName.Full()) {

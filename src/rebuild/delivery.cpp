@@ -6,7 +6,6 @@
 // rename it, so no half-written file ever stands in OriginalPath or
 // BackupPath.
 
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "dos/file_system.h"
 #include "dos/host_paths.h"
 #include "dos/run_files.h"
+#include "rebuild/backup_folder.h"
 #include "rebuild/rebuild.h"
 
 namespace rebuild {
@@ -29,34 +29,6 @@ std::string HostFile(context::RunContext& context,
                      const std::string& dos_path) {
   std::vector<std::string> found = context.paths.Match(dos_path);
   return found.empty() ? std::string() : found.front();
-}
-
-// Reads until `buffer` is full or the file ends; returns the bytes read.
-std::size_t ReadFull(dos::ReadStream& stream, std::string& buffer) {
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    std::size_t n = stream.Read(buffer.data() + filled, buffer.size() - filled);
-    if (n == 0) break;
-    filled += n;
-  }
-  return filled;
-}
-
-bool SameBytes(dos::FileSystem& fs, const std::string& a,
-               const std::string& b) {
-  if (fs.Info(a).size != fs.Info(b).size) return false;
-  std::unique_ptr<dos::ReadStream> in_a = fs.OpenRead(a);
-  std::unique_ptr<dos::ReadStream> in_b = fs.OpenRead(b);
-  std::string chunk_a(1 << 16, '\0');
-  std::string chunk_b(1 << 16, '\0');
-  for (;;) {
-    const std::size_t n = ReadFull(*in_a, chunk_a);
-    if (ReadFull(*in_b, chunk_b) != n ||
-        std::memcmp(chunk_a.data(), chunk_b.data(), n) != 0) {
-      return false;
-    }
-    if (n == 0) return true;
-  }
 }
 
 // Whether the new pair in WorkPath (its data file, and its control file
