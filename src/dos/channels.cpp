@@ -1,5 +1,6 @@
 #include "dos/channels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,6 +27,7 @@ struct Channels::Channel {
   std::unique_ptr<char[]> buf;  // input: bytes [pos, end) are unread
   std::size_t pos = 0;
   std::size_t end = 0;
+  bool in_rest = false;  // input: a line begun by ReadLineHead goes on
   std::string pending;  // output not yet passed to the stream
 
   // Makes unread bytes available; false at the end of the file.
@@ -46,6 +48,33 @@ struct Channels::Channel {
     if (Peek() != static_cast<unsigned char>(c)) return false;
     ++pos;
     return true;
+  }
+
+  // Hands the rest of a line begun by ReadLineHead to `piece` (null: skips
+  // it) and consumes its end.
+  void Rest(const std::function<void(std::string_view)>* piece) {
+    while (in_rest) {
+      if (!Fill()) {
+        in_rest = false;
+        return;
+      }
+      const char* start = buf.get() + pos;
+      const std::size_t available = end - pos;
+      const void* cr = std::memchr(start, '\r', available);
+      const std::size_t length =
+          cr == nullptr ? available
+                        : static_cast<std::size_t>(
+                              static_cast<const char*>(cr) - start);
+      if (piece != nullptr && length > 0) {
+        (*piece)(std::string_view(start, length));
+      }
+      pos += length;
+      if (cr != nullptr) {
+        ++pos;
+        in_rest = false;
+        SkipIf('\n');
+      }
+    }
   }
 
   // The pending bytes are dropped even when the stream refuses them, so a
@@ -135,7 +164,11 @@ Channels::Channel& Channels::Get(int channel, bool input) {
   return c;
 }
 
-bool Channels::Eof(int channel) { return !Get(channel, /*input=*/true).Fill(); }
+bool Channels::Eof(int channel) {
+  Channel& c = Get(channel, /*input=*/true);
+  c.Rest(nullptr);
+  return !c.Fill();
+}
 
 std::string Channels::ReadLine(int channel) {
   std::string line;
@@ -145,6 +178,7 @@ std::string Channels::ReadLine(int channel) {
 
 void Channels::ReadLine(int channel, std::string& line) {
   Channel& c = Get(channel, /*input=*/true);
+  c.Rest(nullptr);
   if (!c.Fill()) {
     throw DosError(kInputPastEnd, "read past the end of " + c.dos_path);
   }
@@ -167,8 +201,50 @@ void Channels::ReadLine(int channel, std::string& line) {
   }
 }
 
+bool Channels::ReadLineHead(int channel, std::string& head,
+                            std::size_t limit) {
+  Channel& c = Get(channel, /*input=*/true);
+  c.Rest(nullptr);
+  if (!c.Fill()) {
+    throw DosError(kInputPastEnd, "read past the end of " + c.dos_path);
+  }
+  head.clear();
+  while (c.Fill()) {
+    const char* start = c.buf.get() + c.pos;
+    const std::size_t available =
+        std::min(c.end - c.pos, limit - head.size());
+    const void* cr = std::memchr(start, '\r', available);
+    if (cr != nullptr) {
+      const auto length =
+          static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+      head.append(start, length);
+      c.pos += length + 1;
+      c.SkipIf('\n');
+      return false;
+    }
+    head.append(start, available);
+    c.pos += available;
+    if (head.size() == limit) {
+      // A line as long as the head ends here only at its CR.
+      if (c.SkipIf('\r')) {
+        c.SkipIf('\n');
+        return false;
+      }
+      c.in_rest = c.Peek() != -1;
+      return c.in_rest;
+    }
+  }
+  return false;
+}
+
+void Channels::ReadRest(int channel,
+                        const std::function<void(std::string_view)>& piece) {
+  Get(channel, /*input=*/true).Rest(&piece);
+}
+
 std::string Channels::ReadItem(int channel) {
   Channel& c = Get(channel, /*input=*/true);
+  c.Rest(nullptr);
   // Rule 1: blanks and tabs before the item; a LF CR pair is dropped whole,
   // so it never reads as an empty line. A bare LF ends a line as CR LF does
   // (a file written by a Linux editor), so here it is an empty line.
@@ -249,6 +325,12 @@ std::string Channels::ReadItem(int channel) {
 
 void Channels::WriteLine(int channel, std::string_view text) {
   Channel& c = Get(channel, /*input=*/false);
+  if (text.size() >= kWriteChunk) {
+    c.FlushPending();
+    c.out->Write(text);
+    c.out->Write("\r\n");
+    return;
+  }
   c.pending.append(text);
   c.pending.append("\r\n", 2);
   if (c.pending.size() >= kWriteChunk) c.FlushPending();
@@ -256,6 +338,11 @@ void Channels::WriteLine(int channel, std::string_view text) {
 
 void Channels::Write(int channel, std::string_view bytes) {
   Channel& c = Get(channel, /*input=*/false);
+  if (bytes.size() >= kWriteChunk) {
+    c.FlushPending();
+    c.out->Write(bytes);
+    return;
+  }
   c.pending.append(bytes);
   if (c.pending.size() >= kWriteChunk) c.FlushPending();
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,17 @@ class Channels {
   // left as it was.
   void ReadLine(int channel, std::string& line);
 
+  // A line in pieces, so that no line of mail, however long, is ever held
+  // whole: the first `limit` bytes of the next line into `head` (without
+  // its end; room reused). True when more of the line follows: ReadRest
+  // then hands it on, or the next read of the channel skips it. Throws 62
+  // when nothing is left.
+  bool ReadLineHead(int channel, std::string& head, std::size_t limit);
+  // The rest of the line that ReadLineHead began, to `piece` in pieces of
+  // at most 64 KiB, and the line's end consumed; nothing for a whole line.
+  void ReadRest(int channel,
+                const std::function<void(std::string_view)>& piece);
+
   // The next item by the item rules:
   // 1. blanks and tabs before an item are skipped; a LF CR pair is dropped;
   // 2. a quoted item runs to the next double quote (commas, blanks and line
@@ -66,7 +78,8 @@ class Channels {
   // So a file with LF line ends reads as its CR LF twin does.
   std::string ReadItem(int channel);
 
-  // Writes `text` and CR LF. Throws 61/57.
+  // Writes `text` and CR LF; a long text goes to the file as it is, without
+  // a copy. Throws 61/57.
   void WriteLine(int channel, std::string_view text);
   // Writes bytes as they are.
   void Write(int channel, std::string_view bytes);

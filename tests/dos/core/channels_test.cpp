@@ -144,6 +144,60 @@ TEST_F(ChannelsTest, ReadsLinesAndItemsAcrossBufferBoundaries) {
   EXPECT_EQ((std::vector<std::string>{megabyte, "next"}), Items(quoted));
 }
 
+// A line read as a head and its rest gives the line's bytes in order, the
+// same lines as ReadLine, whatever the line's length against the head's and
+// the read chunks'; a rest not asked for is skipped by the next read.
+TEST_F(ChannelsTest, LinesInPiecesGiveTheSameLines) {
+  const std::string chunk(65536, 'c');
+  const std::string limit_line(1000, 'h');
+  const LineCase cases[] = {
+      {"short lines", "one\r\ntwo\r\n", {"one", "two"}},
+      {"as long as the head", limit_line + "\r\nnext\r\n", {limit_line, "next"}},
+      {"one longer", limit_line + "x\r\nnext", {limit_line + "x", "next"}},
+      {"a CR right after the head, LF after a chunk",
+       chunk.substr(0, 65535) + "\r\nz", {chunk.substr(0, 65535), "z"}},
+      {"over several chunks", chunk + chunk + "y\rlast\r\n", {chunk + chunk + "y", "last"}},
+      {"no end", chunk + "tail", {chunk + "tail"}},
+      {"a bare LF is text", "a\nb\r\n", {"a\nb"}},
+  };
+  for (const LineCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs_.AddFile("c/work/in.txt", test.bytes);
+    for (const bool take_rest : {true, false}) {
+      channels_.OpenInput(1, "C:\\WORK\\IN.TXT");
+      std::vector<std::string> lines;
+      std::string head;
+      while (!channels_.Eof(1)) {
+        const bool more = channels_.ReadLineHead(1, head, limit_line.size());
+        EXPECT_LE(head.size(), limit_line.size());
+        std::string line = head;
+        if (take_rest) {
+          channels_.ReadRest(1, [&](std::string_view piece) {
+            EXPECT_LE(piece.size(), 65536u);
+            line.append(piece);
+          });
+        }
+        if (take_rest) {
+          EXPECT_EQ(more, line.size() > head.size());
+        }
+        lines.push_back(line);
+      }
+      channels_.Close(1);
+      std::vector<std::string> expected = test.lines;
+      if (!take_rest) {
+        for (std::string& line : expected) line.resize(std::min(line.size(), limit_line.size()));
+      }
+      EXPECT_EQ(expected, lines) << (take_rest ? "with" : "without") << " the rests";
+    }
+  }
+  ExpectDosError(kInputPastEnd, [&] {
+    std::string head;
+    fs_.AddFile("c/work/in.txt", "");
+    channels_.OpenInput(2, "C:\\WORK\\IN.TXT");
+    channels_.ReadLineHead(2, head, 10);
+  });
+}
+
 TEST_F(ChannelsTest, EofIsTrueWhenNothingIsLeft) {
   fs_.AddFile("c/work/in.txt", "a\r\n");
   channels_.OpenInput(1, "C:\\WORK\\IN.TXT");
