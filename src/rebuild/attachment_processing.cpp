@@ -4,9 +4,12 @@
 // The first entry of a message decodes the message and reads its text part;
 // the message's later entries reuse what it left.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/ascii_case.h"
+#include "dos/mime/line_source.h"
 #include "dos/run_files.h"
 #include "rebuild/backup_folder.h"
 #include "rebuild/control_file.h"
@@ -25,6 +28,9 @@ using dos::run_files::kNewDataChannel;
 using dos::run_files::kNewDataFile;
 using dos::run_files::kRebuiltMessageChannel;
 using dos::run_files::kTextSourceChannel;
+
+// The largest control file a message may have: UUCP writes a few lines.
+constexpr std::uint64_t kControlFileLimit = 64 * 1024;
 
 // Entries of the message that begins at entry `first`.
 int EntriesOfMessage(const scan::AttachmentTable& table, int first) {
@@ -156,13 +162,25 @@ void AppendTextAttachment(context::RunContext& context,
   context.Log(entry.MsgName.Full() + " " + next.MsgName.Full() +
               (same_message ? " current and future names are the same."
                             : " current and future names are different."));
+  // Each line in pieces: its name parameters are looked for in its first
+  // bytes, as the scan looks for them, and a long line is copied through.
   bool copying = false;
+  std::string head;
+  std::string lower;
   while (!context.channels.Eof(kTextSourceChannel)) {
-    const std::string line = context.channels.ReadLine(kTextSourceChannel);
-    const std::string lower = dos::LowerAsciiCopy(line);
+    const bool more = context.channels.ReadLineHead(
+        kTextSourceChannel, head, dos::mime::LineSource::kHeadLimit);
+    dos::LowerAsciiCopy(head, lower);
     if (NamesAttachment(lower, name)) copying = true;
     if (same_message && NamesAttachment(lower, next_name)) copying = false;
-    if (copying) context.channels.WriteLine(kNewDataChannel, line);
+    if (!copying) continue;  // the next read skips the line's rest
+    context.channels.Write(kNewDataChannel, head);
+    if (more) {
+      context.channels.ReadRest(kTextSourceChannel, [&](std::string_view piece) {
+        context.channels.Write(kNewDataChannel, piece);
+      });
+    }
+    context.channels.Write(kNewDataChannel, "\r\n");
   }
   context.Close(kTextSourceChannel);
   context.Close(kNewDataChannel);
@@ -199,6 +217,19 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
                   context::Num(entries) + "attachments of message " +
                   context.MessageName +
                   ": it stays in the incoming directory for a later run.");
+      return;
+    }
+    // The control file is read whole: one far larger than UUCP writes (a
+    // line of megabytes) would cost memory without bound.
+    const std::string control = InFolder(work, context.MessageName + ".x");
+    const std::vector<std::string> found = context.paths.Match(control);
+    if (!found.empty() &&
+        context.paths.fs().Info(found.front()).size > kControlFileLimit) {
+      state.NotRebuiltMessage = entry.MsgName.Full();
+      context.Log(" Control file '" + control + "' is larger than " +
+                  std::to_string(kControlFileLimit >> 10) + " KiB, so message " +
+                  context.MessageName +
+                  " stays in the incoming directory as it arrived.");
       return;
     }
     // An earlier message's backup of the same name is kept before anything

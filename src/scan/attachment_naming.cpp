@@ -16,9 +16,10 @@ using dos::run_files::kScannedMessageChannel;
 // message has no further line: a header on a message's last lines is then a
 // naming that fails, not a read past the end that would stop every run.
 bool ReadFurtherLine(context::RunContext& context, ScanState& state) {
+  // The line before it is replaced, never passed on.
+  EndMessageLine(context, state, /*to_decoder=*/false);
   if (context.channels.Eof(kScannedMessageChannel)) return false;
-  context.channels.ReadLine(kScannedMessageChannel, state.CurrentLine);
-  dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
+  ReadMessageLine(context, state);
   return true;
 }
 
@@ -79,6 +80,7 @@ void NameAttachment(context::RunContext& context, ScanState& state,
   // AttNo counts failed namings too, and a message whose first header could
   // not be named must not take its text part's length from another message.
   if (entry.MsgName != previous_message) {
+    state.TextPartBytes = state.LineStartBytes;
     state.FirstAttachmentLine = state.LineNumber - 1;
     entry.TextLines = state.LineNumber - 2;
   } else {

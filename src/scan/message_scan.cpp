@@ -7,6 +7,7 @@
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
+#include "dos/mime/line_source.h"
 #include "dos/run_files.h"
 
 namespace scan {
@@ -83,6 +84,13 @@ bool TestMarkers(context::RunContext& context, ScanState& state,
   return true;
 }
 
+// Notes a piece of a message line: its cost, and whether it holds a line
+// feed.
+void CountPiece(ScanState& state, std::string_view piece) {
+  state.MessageBytes += piece.size();
+  if (piece.find('\n') != std::string_view::npos) state.LineFeedSeen = true;
+}
+
 // Reads the open message line by line, naming its attachments
 // and copying every line from the first named attachment on into mime.txt.
 // Returns false when a line still holds a line feed: after unix2dos.com
@@ -94,15 +102,14 @@ bool ScanLines(context::RunContext& context, ScanState& state,
   while (true) {
     state.NamingStatus = NamingOutcome::kNone;
     if (context.channels.Eof(kScannedMessageChannel)) return true;
-    context.channels.ReadLine(kScannedMessageChannel, state.CurrentLine);
-    if (state.CurrentLine.find('\n') != std::string::npos) return false;
-    dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
+    state.LineStartBytes = state.MessageBytes;
+    ReadMessageLine(context, state);
+    if (state.LineFeedSeen) return false;
     ++state.LineNumber;
-    if (!TestMarkers(context, state, table)) continue;
+    const bool named = TestMarkers(context, state, table);
     // CurrentLine may be a line that naming read in place of the marker's.
-    if (state.AttachmentSeen) {
-      context.channels.WriteLine(kDecoderInputChannel, state.CurrentLine);
-    }
+    EndMessageLine(context, state, named && state.AttachmentSeen);
+    if (state.LineFeedSeen) return false;
   }
 }
 
@@ -130,6 +137,10 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
   state.NamingStatus = NamingOutcome::kNone;
   state.AttachmentSeen = false;
   state.names_in_message.Clear();
+  state.LineEnded = true;
+  state.LineFeedSeen = false;
+  state.MessageBytes = 0;
+  state.TextPartBytes = 0;
 
   const std::string mime = InFolder(work, kDecoderInputFile);
   context.Log(" Open 'mime.txt' for file attachment, for decoding by UUDEVIEW.");
@@ -137,9 +148,19 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
 
   const int entries_before = table.Count();
   const std::int64_t first_line_before = state.FirstAttachmentLine;
-  if (!ScanLines(context, state, table)) {
-    // Rebuilding it would give new messages without the message's text:
-    // the message stays in the spool as it arrived, for a later run.
+  const bool converted = ScanLines(context, state, table);
+  // Rebuilding it would give new messages without the message's text, or
+  // hold more of it than a run may: the message stays in the spool as it
+  // arrived.
+  std::string skipped;
+  if (!converted) {
+    skipped = "could not be converted for reading";
+  } else if (table.Count() > entries_before &&
+             state.TextPartBytes > kTextPartBudget) {
+    skipped = "has more text before its first attachment than a run holds (" +
+              std::to_string(kTextPartBudget >> 20) + " MiB)";
+  }
+  if (!skipped.empty()) {
     table.Truncate(entries_before);
     state.FirstAttachmentLine = first_line_before;
     state.AttachmentsInMessage = 0;
@@ -147,8 +168,8 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
     context.Close(kDecoderInputChannel);
     context.Command("del " + mime);
     const std::string del = "del " + InFolder(work, context.MessageName) + ".?";
-    context.Log(" Message file '" + message +
-                "' could not be converted for reading, so it is skipped: " + del);
+    context.Log(" Message file '" + message + "' " + skipped +
+                ", so it is skipped: " + del);
     context.Command(del);
     return;
   }
@@ -177,6 +198,36 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
 }
 
 }  // namespace
+
+void ReadMessageLine(context::RunContext& context, ScanState& state) {
+  EndMessageLine(context, state, /*to_decoder=*/false);
+  const bool more = context.channels.ReadLineHead(
+      kScannedMessageChannel, state.CurrentLine,
+      dos::mime::LineSource::kHeadLimit);
+  state.LineEnded = !more;
+  state.MessageBytes += kLineCost;
+  CountPiece(state, state.CurrentLine);
+  dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
+}
+
+void EndMessageLine(context::RunContext& context, ScanState& state,
+                    bool to_decoder) {
+  if (to_decoder) {
+    context.channels.Write(kDecoderInputChannel, state.CurrentLine);
+  }
+  if (!state.LineEnded) {
+    context.channels.ReadRest(kScannedMessageChannel,
+                              [&](std::string_view piece) {
+                                CountPiece(state, piece);
+                                if (to_decoder) {
+                                  context.channels.Write(kDecoderInputChannel,
+                                                         piece);
+                                }
+                              });
+    state.LineEnded = true;
+  }
+  if (to_decoder) context.channels.Write(kDecoderInputChannel, "\r\n");
+}
 
 void ScanMessages(context::RunContext& context, const config::Settings& settings,
                   ScanState& state, AttachmentTable& table) {

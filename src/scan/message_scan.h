@@ -30,13 +30,48 @@ struct ScanState {
   // From the first named attachment of the first four markers on, the
   // message's lines go to the decoder input.
   bool AttachmentSeen = false;
+  // CurrentLine holds a line's first LineSource::kHeadLimit bytes (64 KiB)
+  // at most, LowerLine their lower-cased copy: markers and names are looked
+  // for there, as the decoder looks for them, and no line of mail is ever
+  // held whole, so memory stays flat for any line length. The rest of a
+  // longer line is passed on to the decoder input in pieces, or skipped.
   std::string CurrentLine;
   std::string LowerLine;
+  // Whether the line in CurrentLine has been read to its end (its rest
+  // passed on or skipped).
+  bool LineEnded = true;
+  // A line held a line feed: the message was not converted for reading.
+  bool LineFeedSeen = false;
+  // What the current message's lines cost the rebuild to hold: their bytes
+  // and kLineCost each, counted as far as they have been read; at the start
+  // of the current scan line; and before the message's first named
+  // attachment (its text part, which the rebuild holds whole).
+  std::uint64_t MessageBytes = 0;
+  std::uint64_t LineStartBytes = 0;
+  std::uint64_t TextPartBytes = 0;
   // Short names already given in the current message, so two attachments of
   // one message never share one (constant time per name, also for a message
   // that repeats one name a hundred thousand times).
   dos::MessageShortNames names_in_message;
 };
+
+// What the rebuild may hold of one message's text part (its lines before the
+// first attachment, TextBuffer): a message with more is left in the spool,
+// so that a run's memory stays flat whatever the mail. A line costs its
+// bytes and kLineCost for being held.
+inline constexpr std::uint64_t kTextPartBudget = 8 << 20;
+inline constexpr std::uint64_t kLineCost = 48;
+
+// Reads the next line of the open message into CurrentLine and LowerLine
+// (its head), after reading what is left of the line before to its end.
+// Throws 62 when nothing is left.
+void ReadMessageLine(context::RunContext& context, ScanState& state);
+
+// Reads the line in CurrentLine to its end: with `to_decoder`, the whole
+// line goes to the decoder input ("mime.txt"), head and rest, then CR LF;
+// otherwise the rest is skipped. Nothing when the line has ended already.
+void EndMessageLine(context::RunContext& context, ScanState& state,
+                    bool to_decoder);
 
 // Reads the message list "zfiles.txt" and scans every message it names.
 // A listed message whose data file is not found (53) is logged and skipped;

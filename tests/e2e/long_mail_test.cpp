@@ -1,8 +1,17 @@
 // Whole runs on mail longer than the classic design could count or hold:
 // every count is wide enough for any message the program can read, and the
-// table dump shows the wider number in its usual format.
+// table dump shows the wider number in its usual format; lines of any
+// length are read, decoded and copied in pieces, so memory stays flat, and
+// a message that cannot be handled within the bound stays in the spool.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +64,124 @@ TEST(LongMailTest, TextPartBeyondA16BitCountComesOutWhole) {
     while (at < rebuilt.size() && rebuilt[at] != want) ++at;
     ASSERT_LT(at, rebuilt.size()) << "the rebuilt message lacks " << want;
   }
+}
+
+// Runs the binary in `folder` with only PATH in its environment; returns
+// its exit status and its peak resident memory in KiB.
+std::pair<int, long> RunMeasured(const TempFolder& folder) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    const char* path = std::getenv("PATH");
+    std::string path_variable = std::string("PATH=") + (path ? path : "/usr/bin:/bin");
+    char* const argv[] = {const_cast<char*>(ATTXFER_BINARY), nullptr};
+    char* const envp[] = {path_variable.data(), nullptr};
+    execve(ATTXFER_BINARY, argv, envp);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+}
+
+// The spool of the long-line test, made the same way each time it is asked
+// for (so the test can let go of its tens of megabytes while the run is
+// measured).
+struct LongSpool {
+  std::vector<e2e::SpoolPair> pairs;
+  std::string huge_line;
+};
+
+LongSpool MakeLongSpool() {
+  LongSpool spool;
+  std::string& huge_line = spool.huge_line;
+  huge_line.reserve(10 << 20);
+  while (huge_line.size() < (10u << 20)) huge_line += "a long line of text, ";
+  // An attachment that is one base64 line, the message's last, unended.
+  const std::string big = e2e::RandomBytes(36 << 20, 12);
+  std::string one_line = e2e::Base64(big);
+  std::erase(one_line, '\n');
+  std::string data = e2e::MimeMessage("one line", "Hello.\n", {});
+  data.resize(data.rfind("--------------0123456789ABCDEF--"));
+  data += "--------------0123456789ABCDEF\nContent-Type: application/octet-stream; "
+          "name=\"big.bin\"\nContent-Transfer-Encoding: base64\n\n" + one_line;
+  spool.pairs.push_back({"0AAAA1", data, e2e::ControlFile("0AAAA1"), {big}});
+  // A text attachment holding a 10 MB line, copied through whole.
+  const std::string small = e2e::RandomBytes(500, 13);
+  spool.pairs.push_back({"0AAAA2",
+                         e2e::MimeMessage("text", "Two files.\n",
+                                          {{"a.bin", "application/octet-stream", small},
+                                           {"log.txt", "text/plain",
+                                            "first\n" + huge_line + "\nlast\n"}}),
+                         e2e::ControlFile("0AAAA2"),
+                         {small}});
+  // A 10 MB line before the first attachment: the rebuild would hold it.
+  const std::string kept = e2e::RandomBytes(600, 14);
+  spool.pairs.push_back({"0AAAA3",
+                         e2e::MimeMessage("long text", huge_line + "\n",
+                                          {{"c.bin", "application/octet-stream", kept}}),
+                         e2e::ControlFile("0AAAA3"),
+                         {kept}});
+  // A control file no UUCP writes.
+  const std::string control_kept = e2e::RandomBytes(700, 15);
+  spool.pairs.push_back({"0AAAA4",
+                         e2e::MimeMessage("long control", "Hi.\n",
+                                          {{"d.bin", "application/octet-stream", control_kept}}),
+                         e2e::ControlFile("0AAAA4") + std::string(2 << 20, 'C') + "\n",
+                         {control_kept}});
+  spool.pairs.push_back(e2e::PairWithAttachment("0AAAA5", "e.bin", 800, 16));
+  return spool;
+}
+
+// A 48 MB base64 line without a line end took about four times its size
+// in memory, so under a memory limit every run failed with error 7 and no
+// other mail was rebuilt either.
+TEST(LongMailTest, AnyLineLengthKeepsMemoryFlat) {
+  TempFolder folder;
+  folder.StandardLayout();
+  e2e::WritePairs(folder, MakeLongSpool().pairs);
+  // The run's peak counts what this process held when it forked: the
+  // spool's megabytes go back to the system first.
+  malloc_trim(0);
+  const auto [status, peak_kib] = RunMeasured(folder);
+  ASSERT_EQ(status, 0);
+  const LongSpool spool = MakeLongSpool();
+  e2e::ExpectOriginalsKept(folder, spool.pairs);
+  e2e::ExpectDeliveredOnce(folder, spool.pairs);
+  for (const char* name : {"0AAAA1", "0AAAA2", "0AAAA5"}) {
+    EXPECT_FALSE(folder.Exists(std::string("c/SPOOL/") + name + ".d")) << name;
+  }
+  EXPECT_EQ(folder.Read("c/SPOOL/0AAAA3.d"), spool.pairs[2].data);
+  EXPECT_EQ(folder.Read("c/SPOOL/0AAAA4.x"), spool.pairs[3].control);
+  EXPECT_EQ(e2e::LogLinesWith(folder, " so it is skipped: "),
+            std::vector<std::string>{
+                " Message file 'C:\\WORK\\0AAAA3.d' has more text before its first "
+                "attachment than a run holds (8 MiB), so it is skipped: del "
+                "C:\\WORK\\0AAAA3.?"});
+  EXPECT_EQ(e2e::LogLinesWith(folder, " KiB, so message "),
+            std::vector<std::string>{
+                " Control file 'C:\\WORK\\0AAAA4.x' is larger than 64 KiB, so message "
+                "0AAAA4 stays in the incoming directory as it arrived."});
+  // The text attachment's long line arrived whole.
+  bool found = false;
+  for (const std::string& file : folder.Files("c/SPOOL")) {
+    if (file.ends_with(".d") &&
+        folder.Read("c/SPOOL/" + file).find("\n" + spool.huge_line + "\n") !=
+            std::string::npos) {
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found) << "no rebuilt message holds the text attachment's long line";
+#ifdef ATTXFER_SANITIZED
+  GTEST_SKIP() << "peak memory " << peak_kib / 1024
+               << " MiB not checked: a sanitized binary holds much more than the program";
+#else
+  EXPECT_LT(peak_kib, 32 * 1024) << "peak memory in KiB";
+#endif
 }
 
 }  // namespace

@@ -46,6 +46,14 @@ TEST(FilterHeaderLineTest, DropsLinesHoldingAMarker) {
       {"one blank", " ", true},
       {"body text", "Hello, see the picture.", true},
       {"NUL bytes", "a\0content-type:"s, false},
+      // Long lines are looked at a window at a time: a marker is found at
+      // either end and across a window's edge.
+      {"long, marker at the end", std::string(200000, 'x') + "MIME-Version: 1.0", false},
+      {"long, marker across the first window's edge",
+       std::string(65536 - 20, 'x') + "content-transfer-encoding: 7bit" +
+           std::string(100000, 'y'),
+       false},
+      {"long, no marker", std::string(300000, 'z'), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
