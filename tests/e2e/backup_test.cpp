@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
 
 namespace {
@@ -77,14 +77,14 @@ TEST(BackupTest, AReadOnlyBackupFolderTouchesNothing) {
 // A message with a part that is not rebuilt (an HTML part): once its
 // original leaves the spool, that part lives only in the backup folder.
 e2e::SpoolPair WithHtmlPart(const std::string& name, unsigned seed) {
-  const std::string pdf = e2e::RandomBytes(1500, seed);
-  std::string data = e2e::MimeMessage(name + " " + std::to_string(seed), "See the file.\n",
+  const std::string pdf = testing_support::RandomBytes(1500, seed);
+  std::string data = testing_support::MimeMessage(name + " " + std::to_string(seed), "See the file.\n",
                                       {{"file.pdf", "application/pdf", pdf}});
   const std::string close = "--------------0123456789ABCDEF--\n";
   data.insert(data.rfind(close),
               "--------------0123456789ABCDEF\nContent-Type: text/html\n\n<p>only here " +
                   std::to_string(seed) + "</p>\n");
-  return {name, data, e2e::ControlFile(name) + "Z " + std::to_string(seed) + "\n", {pdf}};
+  return {name, data, testing_support::ControlFile(name) + "Z " + std::to_string(seed) + "\n", {pdf}};
 }
 
 // Spool names come round again; the classic backup copy of a later message

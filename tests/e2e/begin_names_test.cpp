@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
 
 namespace {
@@ -39,16 +39,16 @@ TEST(BeginNamesTest, NamesFromMailBreakNeitherUudecodeNorTheLog) {
       {"a\0c.pdf"s, "a\\x00c.pdf", "a_c.pdf"},
       {"\x1b[31mred.pdf", "\\x1B[31mred.pdf", "__31mred.pdf"},
   };
-  std::vector<e2e::Attachment> attachments;
+  std::vector<testing_support::Attachment> attachments;
   std::vector<std::string> payloads;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    payloads.push_back(e2e::RandomBytes(1000 + i, 30 + static_cast<unsigned>(i)));
+    payloads.push_back(testing_support::RandomBytes(1000 + i, 30 + static_cast<unsigned>(i)));
     attachments.push_back({cases[i].name, "application/pdf", payloads.back()});
   }
   TempFolder folder;
   folder.StandardLayout();
-  e2e::SpoolPair pair{"0AAAA1", e2e::MimeMessage("names", "Names.\n", attachments),
-                      e2e::ControlFile("0AAAA1"), payloads};
+  e2e::SpoolPair pair{"0AAAA1", testing_support::MimeMessage("names", "Names.\n", attachments),
+                      testing_support::ControlFile("0AAAA1"), payloads};
   e2e::WritePairs(folder, {pair});
 
   e2e::RunResult r = folder.Run();
@@ -74,7 +74,7 @@ TEST(BeginNamesTest, NamesFromMailBreakNeitherUudecodeNorTheLog) {
     TempFolder scratch;
     scratch.Write("in.uu", message);
     e2e::RunResult decoded =
-        e2e::RunProgram({"uudecode", "in.uu"}, scratch.path(),
+        testing_support::RunProgram({"uudecode", "in.uu"}, scratch.path(),
                         {{"HOME", scratch.path().string()}});
     EXPECT_EQ(decoded.status, 0) << decoded.err;
     EXPECT_EQ(scratch.Read(cases[i].begin), payloads[i]);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
 
 namespace {
@@ -18,16 +18,16 @@ using e2e::TempFolder;
 
 std::vector<e2e::SpoolPair> Spool() {
   e2e::SpoolPair three{"0AAAA2",
-                       e2e::MimeMessage("three", "Three files.\n",
+                       testing_support::MimeMessage("three", "Three files.\n",
                                         {{"a.bin", "application/octet-stream",
-                                          e2e::RandomBytes(900, 21)},
+                                          testing_support::RandomBytes(900, 21)},
                                          {"b.jpg", "image/jpeg",
-                                          e2e::RandomBytes(800, 22)},
+                                          testing_support::RandomBytes(800, 22)},
                                          {"c.mp3", "audio/mpeg",
-                                          e2e::RandomBytes(700, 23)}}),
-                       e2e::ControlFile("0AAAA2"),
-                       {e2e::RandomBytes(900, 21), e2e::RandomBytes(800, 22),
-                        e2e::RandomBytes(700, 23)}};
+                                          testing_support::RandomBytes(700, 23)}}),
+                       testing_support::ControlFile("0AAAA2"),
+                       {testing_support::RandomBytes(900, 21), testing_support::RandomBytes(800, 22),
+                        testing_support::RandomBytes(700, 23)}};
   return {e2e::PairWithAttachment("0AAAA1", "one.pdf", 3000, 20), three,
           e2e::PlainPair("0AAAA3"),
           e2e::PairWithAttachment("0AAAA4", "four.zip", 5000, 24)};

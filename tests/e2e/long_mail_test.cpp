@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
 
 namespace {
@@ -32,12 +32,12 @@ TEST(LongMailTest, TextPartBeyondA16BitCountComesOutWhole) {
   folder.StandardLayout();
   std::string text;
   for (int i = 1; i <= 70000; ++i) text += "line " + std::to_string(i) + "\n";
-  const std::string payload = e2e::RandomBytes(2000, 11);
+  const std::string payload = testing_support::RandomBytes(2000, 11);
   e2e::SpoolPair pair{
       "0AAAA1",
-      e2e::MimeMessage("long", text,
+      testing_support::MimeMessage("long", text,
                        {{"data.bin", "application/octet-stream", payload}}),
-      e2e::ControlFile("0AAAA1"),
+      testing_support::ControlFile("0AAAA1"),
       {payload}};
   e2e::WritePairs(folder, {pair});
 
@@ -102,36 +102,36 @@ LongSpool MakeLongSpool() {
   huge_line.reserve(10 << 20);
   while (huge_line.size() < (10u << 20)) huge_line += "a long line of text, ";
   // An attachment that is one base64 line, the message's last, unended.
-  const std::string big = e2e::RandomBytes(36 << 20, 12);
-  std::string one_line = e2e::Base64(big);
+  const std::string big = testing_support::RandomBytes(36 << 20, 12);
+  std::string one_line = testing_support::Base64(big);
   std::erase(one_line, '\n');
-  std::string data = e2e::MimeMessage("one line", "Hello.\n", {});
+  std::string data = testing_support::MimeMessage("one line", "Hello.\n", {});
   data.resize(data.rfind("--------------0123456789ABCDEF--"));
   data += "--------------0123456789ABCDEF\nContent-Type: application/octet-stream; "
           "name=\"big.bin\"\nContent-Transfer-Encoding: base64\n\n" + one_line;
-  spool.pairs.push_back({"0AAAA1", data, e2e::ControlFile("0AAAA1"), {big}});
+  spool.pairs.push_back({"0AAAA1", data, testing_support::ControlFile("0AAAA1"), {big}});
   // A text attachment holding a 10 MB line, copied through whole.
-  const std::string small = e2e::RandomBytes(500, 13);
+  const std::string small = testing_support::RandomBytes(500, 13);
   spool.pairs.push_back({"0AAAA2",
-                         e2e::MimeMessage("text", "Two files.\n",
+                         testing_support::MimeMessage("text", "Two files.\n",
                                           {{"a.bin", "application/octet-stream", small},
                                            {"log.txt", "text/plain",
                                             "first\n" + huge_line + "\nlast\n"}}),
-                         e2e::ControlFile("0AAAA2"),
+                         testing_support::ControlFile("0AAAA2"),
                          {small}});
   // A 10 MB line before the first attachment: the rebuild would hold it.
-  const std::string kept = e2e::RandomBytes(600, 14);
+  const std::string kept = testing_support::RandomBytes(600, 14);
   spool.pairs.push_back({"0AAAA3",
-                         e2e::MimeMessage("long text", huge_line + "\n",
+                         testing_support::MimeMessage("long text", huge_line + "\n",
                                           {{"c.bin", "application/octet-stream", kept}}),
-                         e2e::ControlFile("0AAAA3"),
+                         testing_support::ControlFile("0AAAA3"),
                          {kept}});
   // A control file no UUCP writes.
-  const std::string control_kept = e2e::RandomBytes(700, 15);
+  const std::string control_kept = testing_support::RandomBytes(700, 15);
   spool.pairs.push_back({"0AAAA4",
-                         e2e::MimeMessage("long control", "Hi.\n",
+                         testing_support::MimeMessage("long control", "Hi.\n",
                                           {{"d.bin", "application/octet-stream", control_kept}}),
-                         e2e::ControlFile("0AAAA4") + std::string(2 << 20, 'C') + "\n",
+                         testing_support::ControlFile("0AAAA4") + std::string(2 << 20, 'C') + "\n",
                          {control_kept}});
   spool.pairs.push_back(e2e::PairWithAttachment("0AAAA5", "e.bin", 800, 16));
   return spool;

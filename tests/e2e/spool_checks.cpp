@@ -3,23 +3,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 
 namespace e2e {
 
 SpoolPair PairWithAttachment(const std::string& name, const std::string& file,
                              std::size_t size, unsigned seed) {
-  const std::string bytes = RandomBytes(size, seed);
+  const std::string bytes = testing_support::RandomBytes(size, seed);
   return {name,
-          MimeMessage(name, "Hello,\nthe file " + file + ".\n",
+          testing_support::MimeMessage(name, "Hello,\nthe file " + file + ".\n",
                       {{file, "application/octet-stream", bytes}}),
-          ControlFile(name),
+          testing_support::ControlFile(name),
           {bytes}};
 }
 
 SpoolPair PlainPair(const std::string& name) {
   return {name, "From: x\nSubject: " + name + "\n\nno attachment\n",
-          ControlFile(name), {}};
+          testing_support::ControlFile(name), {}};
 }
 
 void WritePairs(const TempFolder& folder, const std::vector<SpoolPair>& pairs,
@@ -91,7 +91,7 @@ Tmpfs::Tmpfs(const std::filesystem::path& where, const std::string& options)
     return;
   }
   std::filesystem::create_directories(where_);
-  RunResult r = RunProgram({"mount", "-t", "tmpfs", "-o", options, "tmpfs",
+  RunResult r = testing_support::RunProgram({"mount", "-t", "tmpfs", "-o", options, "tmpfs",
                             where_.string()},
                            "/");
   mounted_ = r.status == 0;
@@ -99,17 +99,17 @@ Tmpfs::Tmpfs(const std::filesystem::path& where, const std::string& options)
 }
 
 Tmpfs::~Tmpfs() {
-  if (mounted_) RunProgram({"umount", where_.string()}, "/");
+  if (mounted_) testing_support::RunProgram({"umount", where_.string()}, "/");
 }
 
 bool Tmpfs::Remount(const std::string& options) {
   if (!mounted_) return false;
-  return RunProgram({"mount", "-o", options, where_.string()}, "/").status == 0;
+  return testing_support::RunProgram({"mount", "-o", options, where_.string()}, "/").status == 0;
 }
 
 bool StraceWorks() {
   static const bool works =
-      RunProgram({"strace", "-o", "/dev/null", "true"}, "/").status == 0;
+      testing_support::RunProgram({"strace", "-o", "/dev/null", "true"}, "/").status == 0;
   return works;
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "e2e/mail_samples.h"
+#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
 
 namespace {
@@ -100,16 +100,16 @@ TEST(SpoolNamesTest, EntriesThatAreNoRegularFilesAreLeftAlone) {
   const fs::path spool = folder.path() / "c" / "SPOOL";
   const fs::path work = folder.path() / "c" / "WORK";
   // Outside the drive: a message whose attachment must never be mailed.
-  const std::string secret = e2e::RandomBytes(900, 96);
-  folder.Write("secret.eml", e2e::MimeMessage("secret", "Not yours.\n",
+  const std::string secret = testing_support::RandomBytes(900, 96);
+  folder.Write("secret.eml", testing_support::MimeMessage("secret", "Not yours.\n",
                                               {{"secret.bin", "application/octet-stream",
                                                 secret}}));
   ASSERT_EQ(mkfifo((spool / "0A0002.d").c_str(), 0600), 0);
-  folder.Write("c/SPOOL/0A0002.x", e2e::ControlFile("0A0002"));
+  folder.Write("c/SPOOL/0A0002.x", testing_support::ControlFile("0A0002"));
   fs::create_symlink(folder.path() / "secret.eml", spool / "0A0003.d");
-  folder.Write("c/SPOOL/0A0003.x", e2e::ControlFile("0A0003"));
+  folder.Write("c/SPOOL/0A0003.x", testing_support::ControlFile("0A0003"));
   fs::create_symlink("/dev/zero", spool / "0A0004.d");
-  folder.Write("c/SPOOL/0A0004.x", e2e::ControlFile("0A0004"));
+  folder.Write("c/SPOOL/0A0004.x", testing_support::ControlFile("0A0004"));
   const e2e::SpoolPair outside_x = e2e::PairWithAttachment("0A0005", "five.bin", 1000, 97);
   folder.Write("c/SPOOL/0A0005.d", outside_x.data);
   fs::create_symlink(folder.path() / "secret.eml", spool / "0A0005.x");
@@ -125,7 +125,7 @@ TEST(SpoolNamesTest, EntriesThatAreNoRegularFilesAreLeftAlone) {
   e2e::WritePairs(folder, ordinary);
 
   const e2e::RunResult r =
-      e2e::RunProgram({"timeout", "30", ATTXFER_BINARY}, folder.path());
+      testing_support::RunProgram({"timeout", "30", ATTXFER_BINARY}, folder.path());
   ASSERT_EQ(r.status, 0) << "124 means the run hung\n" << r.out << r.err;
   e2e::ExpectOriginalsKept(folder, ordinary);
   e2e::ExpectDeliveredOnce(folder, ordinary);
