@@ -24,6 +24,7 @@
 #include "dos/dos_paths.h"
 #include "dos/platform.h"
 #include "fuzz_support.h"
+#include "support/fakes.h"
 #include "support/memory_file_system.h"
 
 namespace {
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.AddFile("attxfer.cfg", config);
   dos::DosPaths paths(fs, dos::DriveMap(kDrives.begin(), kDrives.end()), ".");
   dos::Channels channels(paths);
-  fuzzing::NullConsole console;
+  testing_support::NullConsole console;
   dos::Interpreter interpreter(paths, console);
   dos::RegisterStandardCommands(interpreter);
   context::RunContext context(paths, channels, interpreter, console);
