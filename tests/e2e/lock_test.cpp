@@ -112,6 +112,8 @@ pid_t Start(const std::vector<std::string>& argv, const fs::path& folder) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
+    // LeakSanitizer (in the sanitized build) refuses to run under ptrace.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
     dup2(null, 2);
