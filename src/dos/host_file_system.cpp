@@ -193,11 +193,11 @@ int RequireRegular(int fd, const char* operation, const std::string& path) {
   return fd;
 }
 
-// A read stream on the regular file `fd` was opened on, blocking again.
+// A read stream on the regular file `fd` was opened on. O_NONBLOCK, which
+// kept the opening from waiting on a FIFO, means nothing for a regular
+// file, so it stays.
 std::unique_ptr<ReadStream> ReadStreamOn(int fd, const std::string& path) {
   RequireRegular(fd, "open", path);
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<HostReadStream>(fd, path);
 }
 
@@ -291,8 +291,6 @@ std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) ThrowFor(LastError(), "create", path);
   RequireRegular(fd, "create", path);
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   return std::make_unique<HostWriteStream>(fd, path);
 }
 
