@@ -39,7 +39,8 @@ class Rebuilt:
         self.name = name
         self.data = data
         self.control = control
-        self.used = False
+        self.used = False         # matched to a table entry
+        self.reader_used = False  # carries a file of its message
         self.error = None
         lines = data.split(b"\n")
         if data.endswith(b"\n"):

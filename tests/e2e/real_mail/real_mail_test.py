@@ -4,7 +4,9 @@
 Makes the messages (generate_mail.py), puts them into a spool as UUCP pairs
 in a temporary folder, runs the binary there once, and checks every message
 (check_run.py) against what the scan can name (scan_oracle.py). Prints one
-line per message and exits non-zero on any failure.
+line per message, then what reaches the reader (reader_check.py): for each
+message the files that arrive in none of the new messages, and the share
+of files that arrive by composer. Exits non-zero on any failure.
 
   real_mail_test.py --binary build/attxfer [--keep FOLDER]
 """
@@ -22,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import check_run  # noqa: E402
 import generate_mail  # noqa: E402
+import reader_check  # noqa: E402
 import scan_oracle  # noqa: E402
 
 CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
@@ -137,7 +140,27 @@ def check(run, cases, done):
         len(rebuilt), ": " + "; ".join(run_problems) if run_problems else ""))
     if run_problems:
         failures.append((None, run_problems))
-    return failures
+    return failures, spool, rebuilt
+
+
+def reader_view(cases, spool, rebuilt):
+    """The reader's figures: prints, for each message, the files that do
+    not arrive, then the table by composer. Returns the outcomes."""
+    outcomes = [reader_check.check_case(case, spool, rebuilt)
+                for case in cases]
+    print("--- what reaches the reader:")
+    for outcome in outcomes:
+        missing = [(part, "unopened") for part in outcome.unopened] + \
+            [(part, "lost, only in the backup") for part in outcome.lost]
+        if missing:
+            print("     %s %-12s %d of %d files arrive; not: %s" % (
+                outcome.case.tag, outcome.case.composer,
+                len(outcome.arrived), len(outcome.parts),
+                "; ".join("%s, %s" % (part.describe(), why)
+                          for part, why in missing)))
+    for line in reader_check.figure_lines(outcomes):
+        print("     " + line)
+    return outcomes
 
 
 def report(run, cases, failures, done):
@@ -162,16 +185,47 @@ def report(run, cases, failures, done):
             print("    " + show(line))
 
 
+# Each composer and checker, how to tell it is there (a program on PATH, or a
+# command that must succeed), and its Debian package.
+NEEDED = [
+    ("mpack", "mpack"),
+    ("s-nail", "s-nail"),
+    ("mutt", "mutt"),
+    ("mail", "mailutils"),
+    ("uudecode", "sharutils"),
+    (["perl", "-MMIME::Lite", "-e", "1"], "libmime-lite-perl"),
+    (["perl", "-MMIME::Entity", "-MJSON::PP", "-e", "1"], "libmime-tools-perl"),
+    ([generate_mail.SYSTEM_PYTHON, "-c", "import gi; "
+      "gi.require_version('GMime', '3.0'); from gi.repository import GMime"],
+     "python3-gi and gir1.2-gmime-3.0"),
+]
+
+
+def missing_composers():
+    missing = []
+    for probe, package in NEEDED:
+        if isinstance(probe, str):
+            there = shutil.which(probe) is not None
+        else:
+            try:
+                there = subprocess.run(probe, capture_output=True,
+                                       timeout=60).returncode == 0
+            except (OSError, subprocess.SubprocessError):
+                there = False
+        if not there:
+            name = probe if isinstance(probe, str) else " ".join(probe[:2])
+            missing.append("%s (Debian package %s)" % (name, package))
+    return missing
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--binary", required=True)
     parser.add_argument("--keep", help="work in this new folder, keep it")
     args = parser.parse_args()
-    missing = [tool for tool in ("mpack", "s-nail", "uudecode")
-               if shutil.which(tool) is None]
+    missing = missing_composers()
     if missing:
-        print("FAIL: not installed: %s (Debian packages mpack, s-nail, "
-              "sharutils)" % ", ".join(missing))
+        print("FAIL: not installed: %s" % "; ".join(missing))
         return 1
     binary = os.path.abspath(args.binary)
     if args.keep:
@@ -187,7 +241,8 @@ def main():
         made = time.monotonic()
         done = run_binary(binary, run)
         ran = time.monotonic()
-        failures = check(run, cases, done)
+        failures, spool, rebuilt = check(run, cases, done)
+        reader_view(cases, spool, rebuilt)
         if failures:
             report(run, cases, failures, done)
         print("%d messages, %.1f MiB of mail; composing %.1f s, run %.1f s, "

@@ -1,0 +1,241 @@
+"""The reader's view of a finished run: which files of each message reach
+the reader.
+
+A file of a message is every MIME part that carries one: a part with a file
+name (Content-Disposition filename or Content-Type name, RFC 2231 and RFC
+2047 forms included), a part whose disposition is "attachment", and a
+forwarded message (message/rfc822). Not files: the body, the HTML half of
+a multipart/alternative body, a nameless signature. The parts are cut from
+the message's own bytes (its boundaries), so the check does not depend on
+how any program re-reads them.
+
+A file arrives when a new message in the spool, made from this message
+(its control file names the message's user), carries it after its footer:
+a UU block that sharutils' uudecode turns into the part's decoded bytes (a
+text body, decoded as text, with CR LF or LF line ends alike), or, for a
+7bit or 8bit text part, the part's own lines. Each new message carries one
+file at most. A file that does not arrive is either in a message left in
+the spool as it came (the reader has the MIME message but cannot open it)
+or lost: its message left the spool and it is only in the backup folder.
+"""
+
+import email
+import email.header
+import email.policy
+import email.utils
+import re
+
+from check_run import uudecode
+
+TEXT_ENCODINGS = ("", "7bit", "8bit", "binary", "quoted-printable")
+LINE_ENCODINGS = ("", "7bit", "8bit")
+
+
+def split_header(entity):
+    """(header, body) of an entity's bytes, at its first empty line."""
+    match = re.search(rb"\r?\n\r?\n", entity)
+    if entity.startswith((b"\n", b"\r\n")):
+        return b"", entity[entity.index(b"\n") + 1:]
+    if match is None:
+        return entity, b""
+    return entity[:match.start()], entity[match.end():]
+
+
+def parse_header(header):
+    return email.message_from_bytes(header + b"\n\n",
+                                    policy=email.policy.compat32)
+
+
+def split_multipart(body, boundary):
+    """The bodies of a multipart's parts, each without the line break that
+    belongs to the delimiter after it."""
+    delimiter = re.compile(rb"(?:^|\r?\n)--" + re.escape(boundary) +
+                           rb"(--)?[ \t]*(?=\r?\n|$)")
+    parts, start = [], None
+    for match in delimiter.finditer(body):
+        if start is not None:
+            parts.append(body[start:match.start()])
+        if match.group(1):
+            break
+        end = match.end()
+        if body[end:end + 2] == b"\r\n":
+            end += 2
+        elif body[end:end + 1] == b"\n":
+            end += 1
+        start = end
+    return parts
+
+
+class FilePart:
+    """One file of a message, as the reader should get it."""
+
+    def __init__(self, header, body, content_type, encoding, name, place):
+        self.header = header
+        self.content_type = content_type
+        self.encoding = encoding
+        self.name = name          # decoded file name, or None
+        self.place = place        # "1.3": its position in the MIME tree
+        if content_type == "message/rfc822" and encoding in TEXT_ENCODINGS:
+            self.payload = body
+        else:
+            self.payload = decode_body(header, body)
+        self.text = encoding in TEXT_ENCODINGS
+        self.lines = encoding in LINE_ENCODINGS and \
+            content_type.startswith("text/")
+        self.arrived_in = None    # the new message that carries it
+
+    def describe(self):
+        return "%s %s (%s, %s, %d bytes)" % (
+            self.place, show(self.name) if self.name else "(no name)",
+            self.content_type, self.encoding or "no encoding",
+            len(self.payload))
+
+
+def decode_body(header, body):
+    message = email.message_from_bytes(header + b"\n\n" + body,
+                                       policy=email.policy.compat32)
+    return message.get_payload(decode=True) or b""
+
+
+def decoded_name(message):
+    """The part's file name as a mail reader shows it, or None."""
+    name = message.get_filename()
+    if name is None:
+        name = message.get_param("name")
+        if isinstance(name, tuple):
+            name = email.utils.collapse_rfc2231_value(name)
+    if name is None:
+        return None
+    if "=?" in name:
+        name = str(email.header.make_header(email.header.decode_header(name)))
+    return name
+
+
+def file_parts(entity, place="1"):
+    """Every file of an entity (a message or a part), in order."""
+    header, body = split_header(entity)
+    message = parse_header(header)
+    content_type = message.get_content_type()
+    encoding = str(message.get("Content-Transfer-Encoding", "")).strip().lower()
+    found = []
+    if content_type.startswith("multipart/"):
+        boundary = message.get_boundary()
+        if boundary:
+            for number, part in enumerate(
+                    split_multipart(body, boundary.encode("latin-1")), 1):
+                found += file_parts(part, "%s.%d" % (place, number))
+        return found
+    name = decoded_name(message)
+    disposition = (message.get_content_disposition() or "").lower()
+    if name is not None or disposition == "attachment" or \
+            content_type == "message/rfc822":
+        found.append(FilePart(header, body, content_type, encoding, name,
+                              place))
+    if content_type == "message/rfc822" and encoding in TEXT_ENCODINGS:
+        found += file_parts(body, place + ".m")
+    return found
+
+
+def show(name):
+    return name if isinstance(name, str) else \
+        name.decode("utf-8", "backslashreplace")
+
+
+def normal_lines(data):
+    return data.replace(b"\r\n", b"\n")
+
+
+class Carried:
+    """What one new message carries after its footer."""
+
+    def __init__(self, rebuilt):
+        self.rebuilt = rebuilt
+        self.taken = False
+        block = rebuilt.attachment
+        self.decoded = None
+        if block and block[0].startswith(b"begin 644 ") and \
+                block[-1] == b"end":
+            self.decoded, _ = uudecode(block)
+
+    def carries(self, part):
+        if self.decoded is not None:
+            if self.decoded == part.payload:
+                return True
+            return part.text and \
+                normal_lines(self.decoded) == normal_lines(part.payload)
+        if not part.lines:
+            return False
+        want = normal_lines(part.payload).split(b"\n")
+        if want and want[-1] == b"":
+            want.pop()
+        got = self.rebuilt.attachment
+        return any(got[i:i + len(want)] == want
+                   for i in range(len(got) - len(want) + 1))
+
+
+def user_of(control):
+    """The "C rmail userNN" line a rebuilt control file keeps."""
+    for line in (control or b"").split(b"\n"):
+        if line.startswith(b"C rmail "):
+            return line
+    return None
+
+
+class Outcome:
+    """The reader's figures for one message."""
+
+    def __init__(self, case):
+        self.case = case
+        self.parts = []
+        self.arrived = []
+        self.unopened = []   # in a message left in the spool as it came
+        self.lost = []       # only in the backup folder
+
+
+def check_case(case, spool, rebuilt):
+    """Which files of a case reach the reader; marks the new messages that
+    carry them (rebuilt.reader_used)."""
+    outcome = Outcome(case)
+    outcome.parts = file_parts(case.message)
+    mine = [Carried(r) for r in rebuilt
+            if user_of(r.control) == user_of(case.control)]
+    still_there = spool.get(case.spool_name.lower() + ".d", (0, None))[1] == \
+        case.message
+    for part in outcome.parts:
+        for carried in mine:
+            if not carried.taken and carried.carries(part):
+                carried.taken = True
+                carried.rebuilt.reader_used = True
+                part.arrived_in = carried.rebuilt.name
+                break
+        if part.arrived_in:
+            outcome.arrived.append(part)
+        elif still_there:
+            outcome.unopened.append(part)
+        else:
+            outcome.lost.append(part)
+    return outcome
+
+
+def figures(outcomes):
+    """{composer: [files, arrived, unopened, lost]} and the total row."""
+    table = {}
+    for outcome in outcomes:
+        row = table.setdefault(outcome.case.composer, [0, 0, 0, 0])
+        row[0] += len(outcome.parts)
+        row[1] += len(outcome.arrived)
+        row[2] += len(outcome.unopened)
+        row[3] += len(outcome.lost)
+    total = [sum(row[i] for row in table.values()) for i in range(4)]
+    return table, total
+
+
+def figure_lines(outcomes):
+    table, total = figures(outcomes)
+    lines = ["%-13s %5s %8s %9s %5s %8s" % ("composer", "files", "arrived",
+                                            "unopened", "lost", "arrival")]
+    for composer, row in list(table.items()) + [("all", total)]:
+        share = 100.0 * row[1] / row[0] if row[0] else 100.0
+        lines.append("%-13s %5d %8d %9d %5d %7.1f%%" % (
+            composer, row[0], row[1], row[2], row[3], share))
+    return lines
