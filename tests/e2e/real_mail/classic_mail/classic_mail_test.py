@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Mail the classic rules already handle is converted exactly as before.
+
+spool/ holds small messages written by real composers (compose.py) whose
+files the classic rules name completely, and a few whose unnamed parts the
+classic rules fail on; expected/ holds what the program made of them before
+it learned to read a part's whole header: the run log, the screen, standard
+error and every file of the spool, backup and work folders. A run on a copy
+of spool/ must give all of it again, byte for byte. Two things are made
+neutral on both sides: the run log's name (the start's date and time) and
+the program's version in the identification line.
+
+  classic_mail_test.py --binary build/attxfer
+  classic_mail_test.py --binary OLD/attxfer --record   (rewrites expected/)
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
+FOLDERS = ("SPOOL", "BACKUP", "WORK")
+
+
+def neutral(data):
+    data = re.sub(rb"\b\d{8}\.log\b", b"RUNLOG.log", data)
+    return re.sub(rb"ATTXFER version [0-9][0-9A-Za-z.+~-]*",
+                  b"ATTXFER version VERSION", data)
+
+
+def run(binary, folder):
+    """Runs the binary on a copy of spool/; returns {relative name: bytes}."""
+    for name in FOLDERS:
+        os.makedirs(os.path.join(folder, "c", name))
+    with open(os.path.join(folder, "attxfer.cfg"), "wb") as f:
+        f.write(CONFIG)
+    source = os.path.join(HERE, "spool")
+    for name in sorted(os.listdir(source)):
+        shutil.copyfile(os.path.join(source, name),
+                        os.path.join(folder, "c", "SPOOL", name))
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+           "ATTXFER_SUPPORT_ADDRESS": "help@example.net"}
+    done = subprocess.run([binary], cwd=folder, env=env, capture_output=True,
+                          timeout=120)
+    result = {"status": b"%d\n" % done.returncode,
+              "screen": neutral(done.stdout), "stderr": neutral(done.stderr)}
+    logs = [n for n in os.listdir(folder) if n.endswith(".log")]
+    for name in logs:
+        with open(os.path.join(folder, name), "rb") as f:
+            result["log"] = neutral(f.read())
+    if len(logs) != 1:
+        result["logs"] = b"%d run logs\n" % len(logs)
+    for name in FOLDERS:
+        for file_name in sorted(os.listdir(os.path.join(folder, "c", name))):
+            with open(os.path.join(folder, "c", name, file_name), "rb") as f:
+                result[name + "/" + file_name] = neutral(f.read())
+    return result
+
+
+def read_expected():
+    expected = {}
+    top = os.path.join(HERE, "expected")
+    for root, _, files in os.walk(top):
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                expected[os.path.relpath(path, top)] = f.read()
+    return expected
+
+
+def record(result):
+    top = os.path.join(HERE, "expected")
+    shutil.rmtree(top, ignore_errors=True)
+    for name, data in result.items():
+        path = os.path.join(top, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def first_difference(got, want):
+    got_lines, want_lines = got.split(b"\n"), want.split(b"\n")
+    for number, (a, b) in enumerate(zip(got_lines, want_lines), 1):
+        if a != b:
+            return "line %d: %r, expected %r" % (number, a[:120], b[:120])
+    return "%d lines, expected %d" % (len(got_lines), len(want_lines))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--record", action="store_true")
+    args = parser.parse_args()
+    folder = tempfile.mkdtemp(prefix="attxfer-classic-mail-")
+    try:
+        result = run(os.path.abspath(args.binary), folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    if args.record:
+        record(result)
+        print("recorded %d files in %s" % (len(result),
+                                           os.path.join(HERE, "expected")))
+        return 0
+    expected = read_expected()
+    problems = []
+    for name in sorted(set(result) | set(expected)):
+        if name not in result:
+            problems.append("%s: missing" % name)
+        elif name not in expected:
+            problems.append("%s: not expected" % name)
+        elif result[name] != expected[name]:
+            problems.append("%s differs, %s" % (
+                name, first_difference(result[name], expected[name])))
+    for problem in problems:
+        print("FAIL " + problem)
+    print("%d messages; %d files compared; %d differ" % (
+        len(os.listdir(os.path.join(HERE, "spool"))) // 2, len(expected),
+        len(problems)))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
