@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/ascii_case.h"
+#include "dos/part_header.h"
 #include "dos/short_name.h"
 #include "fuzz_support.h"
 

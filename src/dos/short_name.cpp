@@ -49,17 +49,6 @@ bool IsTaken(const ShortName& name, const std::vector<ShortName>& taken) {
 
 }  // namespace
 
-std::optional<std::string> NameParameterValue(std::string_view lower_line) {
-  const std::size_t marker = lower_line.find("name=");
-  if (marker == std::string_view::npos) return std::nullopt;
-  std::string_view rest = lower_line.substr(marker + 5);
-  if (!rest.empty() && rest[0] == '"') {
-    rest.remove_prefix(1);
-    return std::string(rest.substr(0, rest.find('"')));
-  }
-  return std::string(rest.substr(0, rest.find_first_of("; \t")));
-}
-
 ShortName SplitShortName(std::string_view name) {
   ShortName split;
   const std::size_t dot = name.find('.');

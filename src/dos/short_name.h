@@ -4,7 +4,6 @@
 // attachment name can change what a command does or where a file goes.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,14 +19,6 @@ struct ShortName {
   std::string FileName() const { return file + "." + ext; }
   bool operator==(const ShortName&) const = default;
 };
-
-// The value of the first "name=" in `lower_line` (a plain substring search,
-// so "filename=" counts too), read as a MIME parameter value: quoted, the
-// text between the quotes (to the line's end when the closing quote is
-// missing); unquoted, up to the first ";", blank or tab, or the line's end.
-// nullopt when the line holds no "name="; an empty string when the value is
-// empty.
-std::optional<std::string> NameParameterValue(std::string_view lower_line);
 
 // The 8.3 split of an attachment name: blanks become "_", the name is split
 // at its first dot (base: up to 8 characters before it; extension: up to 3

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dos/ascii_case.h"
+#include "dos/part_header.h"
 #include "dos/run_files.h"
 #include "dos/short_name.h"
 #include "scan/message_scan.h"

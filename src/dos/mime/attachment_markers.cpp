@@ -1,5 +1,6 @@
 #include "dos/mime/attachment_markers.h"
 #include "dos/ascii_case.h"
+#include "dos/part_header.h"
 
 #include <array>
 #include <cstddef>

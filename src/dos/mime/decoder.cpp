@@ -26,6 +26,7 @@
 #include "dos/mime/body_writer.h"
 #include "dos/mime/line_source.h"
 #include "dos/mime/mime_fields.h"
+#include "dos/part_header.h"
 
 namespace dos::mime {
 

@@ -12,43 +12,6 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(NameParameterValueTest, Table) {
-  struct Case {
-    const char* name;
-    std::string lower_line;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {"quoted", "content-type: application/pdf; name=\"report.pdf\"",
-       "report.pdf"},
-      {"unquoted", "content-type: application/pdf; name=report.pdf",
-       "report.pdf"},
-      {"unterminated quote runs to the end",
-       "content-type: image/png; name=\"a b.png", "a b.png"},
-      {"quoted value keeps blanks and semicolons",
-       "\tname=\"my; odd file.txt\"; size=10", "my; odd file.txt"},
-      {"unquoted stops at a semicolon", "name=x.pdf;size=10", "x.pdf"},
-      {"unquoted stops at a blank", "name=x.pdf size=10", "x.pdf"},
-      {"unquoted stops at a tab", "name=x.pdf\tsize=10", "x.pdf"},
-      {"empty unquoted", "content-type: application/pdf; name=", ""},
-      {"empty before a semicolon", "name=; size=10", ""},
-      {"empty quoted", "name=\"\"", ""},
-      {"filename= counts", "content-disposition: attachment; filename=\"f.doc\"",
-       "f.doc"},
-      {"the first name= wins", "filename=\"first.doc\"; name=\"second.doc\"",
-       "first.doc"},
-      {"name= inside another parameter", "x-name=inner.txt", "inner.txt"},
-      {"none", "content-type: application/pdf", std::nullopt},
-      {"upper case is not searched (the line is lower-cased by the caller)",
-       "NAME=x.pdf", std::nullopt},
-      {"bytes kept", "name=\"\xe4\x00z.bin\""s, "\xe4\x00z.bin"s},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.expected, NameParameterValue(c.lower_line));
-  }
-}
-
 TEST(SplitShortNameTest, Table) {
   struct Case {
     const char* name;

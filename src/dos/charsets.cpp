@@ -1,0 +1,197 @@
+#include "dos/charsets.h"
+
+#include <array>
+#include <cstdint>
+
+#include "dos/ascii_case.h"
+
+namespace dos {
+
+namespace {
+
+enum class Charset { kAscii, kUtf8, kLatin1, kLatin9, kWindows1252 };
+
+std::optional<Charset> CharsetNamed(std::string_view name) {
+  struct Alias {
+    std::string_view name;
+    Charset charset;
+  };
+  static constexpr std::array<Alias, 16> kAliases = {{
+      {"us-ascii", Charset::kAscii},
+      {"ascii", Charset::kAscii},
+      {"ansi_x3.4-1968", Charset::kAscii},
+      {"utf-8", Charset::kUtf8},
+      {"utf8", Charset::kUtf8},
+      {"iso-8859-1", Charset::kLatin1},
+      {"iso8859-1", Charset::kLatin1},
+      {"iso_8859-1", Charset::kLatin1},
+      {"latin1", Charset::kLatin1},
+      {"l1", Charset::kLatin1},
+      {"iso-8859-15", Charset::kLatin9},
+      {"iso8859-15", Charset::kLatin9},
+      {"iso_8859-15", Charset::kLatin9},
+      {"latin-9", Charset::kLatin9},
+      {"windows-1252", Charset::kWindows1252},
+      {"cp1252", Charset::kWindows1252},
+  }};
+  for (const Alias& alias : kAliases) {
+    if (EqualsIgnoreCase(name, alias.name)) return alias.charset;
+  }
+  return std::nullopt;
+}
+
+void AppendCodePoint(std::uint32_t code, std::string& out) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+// ISO-8859-15 differs from ISO-8859-1 in eight places.
+std::uint32_t Latin9(unsigned char byte) {
+  switch (byte) {
+    case 0xA4: return 0x20AC;  // euro sign
+    case 0xA6: return 0x0160;
+    case 0xA8: return 0x0161;
+    case 0xB4: return 0x017D;
+    case 0xB8: return 0x017E;
+    case 0xBC: return 0x0152;
+    case 0xBD: return 0x0153;
+    case 0xBE: return 0x0178;
+    default: return byte;
+  }
+}
+
+// Windows-1252's 0x80-0x9F; 0 where it defines no character.
+constexpr std::array<std::uint16_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The length of the valid UTF-8 sequence at the start of `text`, 0 if none.
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  const unsigned char first = byte(0);
+  if (first < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2;
+    code = first & 0x1F;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3;
+    code = first & 0x0F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4;
+    code = first & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  const bool overlong = (length == 3 && code < 0x800) ||
+                        (length == 4 && code < 0x10000);
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  if (overlong || surrogate || code > 0x10FFFF) return 0;
+  return length;
+}
+
+// Valid sequences kept, every other byte from 128 up made "_".
+std::string RepairUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const std::size_t length = Utf8SequenceLength(bytes);
+    if (length == 0) {
+      out.push_back('_');
+      bytes.remove_prefix(1);
+    } else {
+      out.append(bytes.substr(0, length));
+      bytes.remove_prefix(length);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = Utf8SequenceLength(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+std::optional<std::string> ToUtf8(std::string_view charset,
+                                  std::string_view bytes) {
+  const std::optional<Charset> known = CharsetNamed(charset);
+  if (!known) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  switch (*known) {
+    case Charset::kUtf8:
+      return RepairUtf8(bytes);
+    case Charset::kAscii:
+      for (char c : bytes) {
+        out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '_');
+      }
+      return out;
+    case Charset::kLatin1:
+    case Charset::kLatin9:
+    case Charset::kWindows1252:
+      for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::uint32_t code = byte;
+        if (*known == Charset::kLatin9) code = Latin9(byte);
+        if (*known == Charset::kWindows1252 && byte >= 0x80 && byte < 0xA0) {
+          code = kWindows1252High[byte - 0x80];
+          if (code == 0) code = '_';
+        }
+        AppendCodePoint(code, out);
+      }
+      return out;
+  }
+  return std::nullopt;
+}
+
+std::string UnknownCharsetToUtf8(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  std::string out(bytes);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+  }
+  return out;
+}
+
+std::string_view CutUtf8(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  // Back over continuation bytes to the start of the cut sequence, then
+  // keep it only if it ends within the limit.
+  std::size_t start = end;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 &&
+         end - start < 4) {
+    --start;
+  }
+  if (start < end &&
+      (static_cast<unsigned char>(text[start]) & 0xC0) == 0xC0) {
+    return text.substr(0, start);
+  }
+  return text.substr(0, end);
+}
+
+}  // namespace dos
