@@ -1,12 +1,11 @@
 #include "scan/message_scan.h"
 
-#include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
+#include "dos/mime/attachment_markers.h"
 #include "dos/mime/line_source.h"
 #include "dos/run_files.h"
 
@@ -22,33 +21,8 @@ using dos::run_files::kMessageListChannel;
 using dos::run_files::kMessageListFile;
 using dos::run_files::kScannedMessageChannel;
 
-struct Marker {
-  std::string_view text;
-  std::string_view failure_line;
-  // Only a plain-text part after an earlier attachment header counts: the
-  // first text/plain part of a message is its own text.
-  bool needs_earlier_marker;
-};
-
-constexpr std::string_view kMarkerStart = "content-type: ";
-
-constexpr std::array<Marker, 5> kMarkers = {{
-    {"content-type: application/",
-     " Missing file name on 'application' attachment.", false},
-    {"content-type: image/", " Missing file name on 'image' attachment.",
-     false},
-    {"content-type: video/", " Missing file name on 'video' attachment.",
-     false},
-    {"content-type: audio/", " Missing file name on 'audio' attachment.",
-     false},
-    {"content-type: text/plain;", " Missing file name on 'text' attachment.",
-     true},
-}};
-
-static_assert(std::all_of(kMarkers.begin(), kMarkers.end(),
-                          [](const Marker& marker) {
-                            return marker.text.starts_with(kMarkerStart);
-                          }));
+using dos::mime::kMarkers;
+using dos::mime::kMarkerStart;
 
 // Tests the markers against one line that the scan loop has just read. The
 // markers are tested in order against LowerLine as the earlier ones left it
@@ -64,7 +38,7 @@ bool TestMarkers(context::RunContext& context, ScanState& state,
       state.LowerLine.find(kMarkerStart) == std::string::npos) {
     return true;
   }
-  for (const Marker& marker : kMarkers) {
+  for (const dos::mime::MarkerRule& marker : kMarkers) {
     if (marker.needs_earlier_marker && state.AttachmentsInMessage <= 0) {
       continue;
     }
@@ -72,7 +46,8 @@ bool TestMarkers(context::RunContext& context, ScanState& state,
     NameAttachment(context, state, table);
     if (state.NamingStatus == NamingOutcome::kBad) {
       context.Log(" Unable to determine file name or extension.");
-      context.Log(marker.failure_line);
+      context.Log(" Missing file name on '" + std::string(marker.kind) +
+                  "' attachment.");
       return false;
     }
     if (marker.needs_earlier_marker) {

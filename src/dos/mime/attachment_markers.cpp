@@ -2,7 +2,7 @@
 #include "dos/ascii_case.h"
 #include "dos/part_header.h"
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -11,20 +11,10 @@ namespace dos::mime {
 
 namespace {
 
-constexpr std::string_view kPrefix = "content-type: ";
-
-struct MarkerType {
-  std::string_view type;  // what follows kPrefix
-  Marker marker;
-};
-
-constexpr std::array<MarkerType, 5> kMarkers = {{
-    {"application/", Marker::kApplication},
-    {"image/", Marker::kImage},
-    {"video/", Marker::kVideo},
-    {"audio/", Marker::kAudio},
-    {"text/plain;", Marker::kTextPlain},
-}};
+static_assert(std::all_of(kMarkers.begin(), kMarkers.end(),
+                          [](const MarkerRule& rule) {
+                            return rule.text.starts_with(kMarkerStart);
+                          }));
 
 // Whether the line holds "content-type: " in any case: the cheap test that
 // spares most lines (every body line) a lower-cased copy.
@@ -58,12 +48,13 @@ Marker FindAttachmentMarker(std::string_view lower_line,
   // Each marker is searched on the whole line; the first one in the table's
   // order that occurs anywhere wins.
   std::size_t best = kMarkers.size();
-  const std::size_t usable = text_plain_counts ? kMarkers.size() : kMarkers.size() - 1;
-  for (std::size_t at = lower_line.find(kPrefix); at != std::string_view::npos;
-       at = lower_line.find(kPrefix, at + 1)) {
-    const std::string_view rest = lower_line.substr(at + kPrefix.size());
-    for (std::size_t i = 0; i < usable && i < best; ++i) {
-      if (rest.substr(0, kMarkers[i].type.size()) == kMarkers[i].type) {
+  for (std::size_t at = lower_line.find(kMarkerStart);
+       at != std::string_view::npos;
+       at = lower_line.find(kMarkerStart, at + 1)) {
+    const std::string_view rest = lower_line.substr(at);
+    for (std::size_t i = 0; i < kMarkers.size() && i < best; ++i) {
+      if (kMarkers[i].needs_earlier_marker && !text_plain_counts) continue;
+      if (rest.starts_with(kMarkers[i].text)) {
         best = i;
         break;
       }

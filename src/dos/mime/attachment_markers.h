@@ -11,6 +11,7 @@
 // tested for markers. At most one marker fires per line.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,27 @@
 namespace dos::mime {
 
 enum class Marker { kNone, kApplication, kImage, kVideo, kAudio, kTextPlain };
+
+struct MarkerRule {
+  std::string_view text;  // searched anywhere in the lower-cased line
+  std::string_view kind;  // the word the scan's failure line shows
+  Marker marker;
+  // Only a plain-text part after an earlier attachment header counts: the
+  // first text/plain part of a message is its own text.
+  bool needs_earlier_marker;
+};
+
+// The five markers, in the order the scan tests them.
+inline constexpr std::array<MarkerRule, 5> kMarkers = {{
+    {"content-type: application/", "application", Marker::kApplication, false},
+    {"content-type: image/", "image", Marker::kImage, false},
+    {"content-type: video/", "video", Marker::kVideo, false},
+    {"content-type: audio/", "audio", Marker::kAudio, false},
+    {"content-type: text/plain;", "text", Marker::kTextPlain, true},
+}};
+
+// What every marker begins with.
+inline constexpr std::string_view kMarkerStart = "content-type: ";
 
 // The first of the markers, in the scan's order, that `lower_line` (A-Z
 // lower-cased, nothing else) holds anywhere; "content-type: text/plain;"

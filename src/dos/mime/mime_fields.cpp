@@ -1,5 +1,7 @@
 #include "dos/mime/mime_fields.h"
+
 #include "dos/ascii_case.h"
+#include "dos/part_header.h"
 
 #include <algorithm>
 
@@ -31,21 +33,17 @@ std::string FirstWord(std::string_view field, std::string_view stops) {
   return LowerAsciiCopy(value.substr(0, value.find_first_of(stops)));
 }
 
-}  // namespace
-
-std::optional<std::string> FieldParameter(std::string_view field,
-                                          std::string_view name) {
+// The boundary parameter as written: the value of the field's first
+// "boundary=".
+std::string Boundary(std::string_view field) {
+  constexpr std::string_view kKey = "boundary=";
   const std::string lower = LowerAsciiCopy(field);
-  const std::string key = std::string(name) + "=";
-  const std::size_t at = lower.find(key);
-  if (at == std::string::npos) return std::nullopt;
-  std::string_view value = field.substr(at + key.size());
-  if (!value.empty() && value[0] == '"') {
-    value.remove_prefix(1);
-    return std::string(value.substr(0, value.find('"')));
-  }
-  return std::string(value.substr(0, value.find_first_of("; \t")));
+  const std::size_t at = lower.find(kKey);
+  if (at == std::string::npos) return "";
+  return std::string(ParameterValueAt(field.substr(at + kKey.size())));
 }
+
+}  // namespace
 
 void HeaderBlock::AddLine(std::string_view line) {
   if (line.empty()) return;
@@ -67,7 +65,7 @@ void HeaderBlock::EndField() {
     content_type_read_ = true;
     content_type = FirstWord(field_, "; \t(");
     if (content_type.starts_with("multipart/")) {
-      boundary = FieldParameter(field_, "boundary").value_or("");
+      boundary = Boundary(field_);
     }
   } else if (field_name == "content-transfer-encoding" && !transfer_encoding) {
     transfer_encoding = FirstWord(field_, "; \t(");

@@ -2,7 +2,8 @@
 // type of the first Content-Type field (with its boundary parameter for a
 // multipart), the first Content-Transfer-Encoding, and the attachment name
 // the scan's rules gave the part. Fields are gathered line by line,
-// continuation lines included, each capped at 64 KiB.
+// continuation lines included, each capped at 64 KiB; parameter values are
+// read as dos/part_header.h reads them.
 #pragma once
 
 #include <cstddef>
@@ -33,11 +34,5 @@ struct HeaderBlock {
   std::string field_;
   bool content_type_read_ = false;
 };
-
-// The value of parameter `name` (lower case, e.g. "boundary") in a field
-// line: quoted, up to the closing quote; bare, up to ";", blank or tab.
-// Found case-insensitively; the value keeps its case.
-std::optional<std::string> FieldParameter(std::string_view field,
-                                          std::string_view name);
 
 }  // namespace dos::mime
