@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/ascii_case.h"
-#include "dos/mime/line_source.h"
 #include "dos/run_files.h"
 #include "rebuild/backup_folder.h"
 #include "rebuild/control_file.h"
@@ -163,23 +161,28 @@ void AppendTextAttachment(context::RunContext& context,
               (same_message ? " current and future names are the same."
                             : " current and future names are different."));
   // Each line in pieces: its name parameters are looked for in its first
-  // bytes, as the scan looks for them, and a long line is copied through.
+  // bytes, as the scan looks for them, and a long line is copied through. A
+  // line names an attachment by a "name=" on it, or as the first line of a
+  // part header that names it (where the scan read a name from the whole
+  // header).
+  const auto names = [&](const std::string& line, const std::string& header,
+                         const std::string& orig) {
+    return NamesAttachment(line, orig) ||
+           (!header.empty() && header.starts_with(orig));
+  };
   bool copying = false;
+  scan::MessageLines lines(kTextSourceChannel);
   std::string head;
-  std::string lower;
-  while (!context.channels.Eof(kTextSourceChannel)) {
-    const bool more = context.channels.ReadLineHead(
-        kTextSourceChannel, head, dos::mime::LineSource::kHeadLimit);
-    dos::LowerAsciiCopy(head, lower);
-    if (NamesAttachment(lower, name)) copying = true;
-    if (same_message && NamesAttachment(lower, next_name)) copying = false;
+  while (!lines.AtEnd(context)) {
+    const bool more = lines.NextHead(context, head);
+    const std::string header = more ? "" : HeaderName(context, lines, head);
+    if (names(head, header, name)) copying = true;
+    if (same_message && names(head, header, next_name)) copying = false;
     if (!copying) continue;  // the next read skips the line's rest
     context.channels.Write(kNewDataChannel, head);
-    if (more) {
-      context.channels.ReadRest(kTextSourceChannel, [&](std::string_view piece) {
-        context.channels.Write(kNewDataChannel, piece);
-      });
-    }
+    lines.ReadRest(context, [&](std::string_view piece) {
+      context.channels.Write(kNewDataChannel, piece);
+    });
     context.channels.Write(kNewDataChannel, "\r\n");
   }
   context.Close(kTextSourceChannel);

@@ -26,35 +26,39 @@ using dos::mime::kMarkerStart;
 
 // Tests the markers against one line that the scan loop has just read. The
 // markers are tested in order against LowerLine as the earlier ones left it
-// (after a good naming it holds a file name, not the line). Returns false
-// when a naming failed: the pass ends there and the line does not reach
-// mime.txt.
+// (after a good naming it holds a file name, not the line). A line that
+// begins a Content-Type field no marker matched may still name a part that
+// carries a file. Returns false when the classic naming failed: the pass
+// ends there and the line does not reach mime.txt. A naming from the
+// header block ends the pass the same way, so mime.txt holds exactly what
+// the classic rules put there (the decoder reads it by those rules only).
 bool TestMarkers(context::RunContext& context, ScanState& state,
                  AttachmentTable& table) {
-  // Every marker begins so, and LowerLine changes only when one is found:
-  // most lines (all of an encoded body's) are dismissed by looking for the
-  // colon alone, instead of by five searches.
-  if (state.LowerLine.find(':') == std::string::npos ||
-      state.LowerLine.find(kMarkerStart) == std::string::npos) {
-    return true;
+  // Every marker and every Content-Type field holds a colon, and LowerLine
+  // changes only when a marker is found: most lines (all of an encoded
+  // body's) are dismissed by looking for the colon alone.
+  if (state.LowerLine.find(':') == std::string::npos) return true;
+  bool found = false;
+  if (state.LowerLine.find(kMarkerStart) != std::string::npos) {
+    for (const dos::mime::MarkerRule& marker : kMarkers) {
+      if (marker.needs_earlier_marker && state.AttachmentsInMessage <= 0) {
+        continue;
+      }
+      if (state.LowerLine.find(marker.text) == std::string::npos) continue;
+      found = true;
+      NameAttachment(context, state, table, marker.needs_earlier_marker);
+      if (state.NamingStatus == NamingOutcome::kBad) {
+        context.Log(" Unable to determine file name or extension.");
+        context.Log(" Missing file name on '" + std::string(marker.kind) +
+                    "' attachment.");
+        return false;
+      }
+      if (state.NamedFromHeader) return false;
+      if (!marker.needs_earlier_marker) state.AttachmentSeen = true;
+    }
   }
-  for (const dos::mime::MarkerRule& marker : kMarkers) {
-    if (marker.needs_earlier_marker && state.AttachmentsInMessage <= 0) {
-      continue;
-    }
-    if (state.LowerLine.find(marker.text) == std::string::npos) continue;
-    NameAttachment(context, state, table);
-    if (state.NamingStatus == NamingOutcome::kBad) {
-      context.Log(" Unable to determine file name or extension.");
-      context.Log(" Missing file name on '" + std::string(marker.kind) +
-                  "' attachment.");
-      return false;
-    }
-    if (marker.needs_earlier_marker) {
-      table.MutableEntry(table.Count()).Type = "-text-";
-    } else {
-      state.AttachmentSeen = true;
-    }
+  if (!found && dos::mime::BeginsContentType(state.CurrentLine)) {
+    NamePartAtContentType(context, state, table);
   }
   return true;
 }
@@ -76,7 +80,7 @@ bool ScanLines(context::RunContext& context, ScanState& state,
                AttachmentTable& table) {
   while (true) {
     state.NamingStatus = NamingOutcome::kNone;
-    if (context.channels.Eof(kScannedMessageChannel)) return true;
+    if (state.lines.AtEnd(context)) return true;
     state.LineStartBytes = state.MessageBytes;
     ReadMessageLine(context, state);
     if (state.LineFeedSeen) return false;
@@ -116,6 +120,7 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
   state.LineFeedSeen = false;
   state.MessageBytes = 0;
   state.TextPartBytes = 0;
+  state.lines.Clear();
 
   const std::string mime = InFolder(work, kDecoderInputFile);
   context.Log(" Open 'mime.txt' for file attachment, for decoding by UUDEVIEW.");
@@ -176,9 +181,7 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
 
 void ReadMessageLine(context::RunContext& context, ScanState& state) {
   EndMessageLine(context, state, /*to_decoder=*/false);
-  const bool more = context.channels.ReadLineHead(
-      kScannedMessageChannel, state.CurrentLine,
-      dos::mime::LineSource::kHeadLimit);
+  const bool more = state.lines.NextHead(context, state.CurrentLine);
   state.LineEnded = !more;
   state.MessageBytes += kLineCost;
   CountPiece(state, state.CurrentLine);
@@ -191,14 +194,10 @@ void EndMessageLine(context::RunContext& context, ScanState& state,
     context.channels.Write(kDecoderInputChannel, state.CurrentLine);
   }
   if (!state.LineEnded) {
-    context.channels.ReadRest(kScannedMessageChannel,
-                              [&](std::string_view piece) {
-                                CountPiece(state, piece);
-                                if (to_decoder) {
-                                  context.channels.Write(kDecoderInputChannel,
-                                                         piece);
-                                }
-                              });
+    state.lines.ReadRest(context, [&](std::string_view piece) {
+      CountPiece(state, piece);
+      if (to_decoder) context.channels.Write(kDecoderInputChannel, piece);
+    });
     state.LineEnded = true;
   }
   if (to_decoder) context.channels.Write(kDecoderInputChannel, "\r\n");

@@ -7,13 +7,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/settings.h"
-#include "dos/short_name.h"
 #include "context/run_context.h"
+#include "dos/mime/attachment_markers.h"
+#include "dos/run_files.h"
+#include "dos/short_name.h"
 #include "scan/attachment_table.h"
+#include "scan/message_lines.h"
 
 namespace scan {
 
@@ -53,6 +57,14 @@ struct ScanState {
   // one message never share one (constant time per name, also for a message
   // that repeats one name a hundred thousand times).
   dos::MessageShortNames names_in_message;
+  // The current message's lines, with the look-ahead naming reads through.
+  MessageLines lines{dos::run_files::kScannedMessageChannel};
+  // The header block of the part the last naming looked at, from the marker
+  // line on (completed by looking ahead when it is needed).
+  std::optional<dos::mime::PartHeaderLines> named_part;
+  // Whether the last good naming came from the part's header block rather
+  // than the classic rule.
+  bool NamedFromHeader = false;
 };
 
 // What the rebuild may hold of one message's text part (its lines before the
@@ -62,9 +74,10 @@ struct ScanState {
 inline constexpr std::uint64_t kTextPartBudget = 8 << 20;
 inline constexpr std::uint64_t kLineCost = 48;
 
-// Reads the next line of the open message into CurrentLine and LowerLine
-// (its head), after reading what is left of the line before to its end.
-// Throws 62 when nothing is left.
+// Reads the next line of the open message (through `state.lines`, which may
+// hold it read ahead) into CurrentLine and LowerLine (its head), after
+// reading what is left of the line before to its end. Throws 62 when nothing
+// is left.
 void ReadMessageLine(context::RunContext& context, ScanState& state);
 
 // Reads the line in CurrentLine to its end: with `to_decoder`, the whole
@@ -81,12 +94,25 @@ void ScanMessages(context::RunContext& context, const config::Settings& settings
                   ScanState& state, AttachmentTable& table);
 
 // Called by the scan when `state.LowerLine` holds a marker; the message file
-// is open on the message channel. Sets NamingStatus kGood (one entry
-// appended) or kBad. Reads up to two further lines into CurrentLine and
-// LowerLine, never past the message's end (a name that would need a missing
-// line is kBad). After kGood, LowerLine holds the name with its blanks made
-// "_". Throws dos::DosError only for a failing read or log write.
+// is open on the message channel and its lines are read through
+// `state.lines`. Sets NamingStatus kGood (one entry appended) or kBad.
+// Reads up to two further lines into CurrentLine and LowerLine, never past
+// the message's end; where they hold no name, the part's header block (the
+// header lines before the marker line, it, and those after it, read ahead
+// without taking them from the scan) names a part that carries a file.
+// After kGood, LowerLine holds the name with its blanks made "_". A
+// `text_marker` (text/plain) makes the entry "-text-" unless its part is
+// encoded or the header reading gives a name the rebuild cannot find.
+// Throws dos::DosError only for a failing read or log write.
 void NameAttachment(context::RunContext& context, ScanState& state,
-                    AttachmentTable& table);
+                    AttachmentTable& table, bool text_marker = false);
+
+// At a line that begins a Content-Type field no marker matched (CurrentLine):
+// when the part's header block says it carries a file, names it as an
+// attachment (the same log lines as a naming, AttachmentsInMessage counted)
+// and returns true; otherwise changes nothing and returns false. Such a
+// naming does not start the lines for mime.txt (AttachmentSeen).
+bool NamePartAtContentType(context::RunContext& context, ScanState& state,
+                           AttachmentTable& table);
 
 }  // namespace scan

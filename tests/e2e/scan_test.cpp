@@ -78,8 +78,13 @@ TEST(ScanTest, NamesAndShortNames) {
        DumpLine("0AAAA1", "a_b_", "p_f", "binary", " 1 ", " 16 ", "a*b?.p>f")},
       {"a path", OneAttachment("..\\..\\evil.exe"),
        DumpLine("0AAAA1", "_", "___", "binary", " 1 ", " 16 ", "..\\..\\evil.exe")},
-      {"bat makes text", OneAttachment("RUN.BAT"),
-       DumpLine("0AAAA1", "run", "bat", "-text-", " 1 ", " 16 ", "run.bat")},
+      {"bat sent as 7bit makes text",
+       "Content-Type: application/x-msdos-program; name=\"RUN.BAT\"\n"
+       "Content-Transfer-Encoding: 7bit\n\n@echo off\n",
+       DumpLine("0AAAA1", "run", "bat", "-text-", " 1 ", "-1 ", "run.bat")},
+      // A .bat sent in base64 is delivered decoded, as its bytes.
+      {"bat in base64 stays binary", OneAttachment("RUN.BAT"),
+       DumpLine("0AAAA1", "run", "bat", "binary", " 1 ", " 16 ", "run.bat")},
       {"a run file's name", OneAttachment("mime.txt"),
        DumpLine("0AAAA1", "mime~1", "txt", "binary", " 1 ", " 16 ", "mime.txt")},
       {"a device name", OneAttachment("con.txt"),
@@ -142,12 +147,13 @@ TEST(ScanTest, MessagesItCannotUse) {
   // No attachment: stays in the spool, leaves the work folder.
   folder.Write("c/SPOOL/0AAAA1.d", "From: a\nSubject: hi\n\nJust text.\n");
   folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
-  // A header whose name stands three lines down: naming fails; the message
-  // stays in the spool; its work copies leave the work folder at the end.
+  // A header whose part has no name and is shown inline: naming fails; the
+  // message stays in the spool; its work copies leave the work folder at
+  // the end.
   const std::string unnamed =
       "From: b\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"B\"\n\n--B\n"
       "Content-Type: text/plain\n\nhello\n--B\nContent-Type: application/pdf\n"
-      "Content-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=\"a.pdf\"\n"
+      "Content-Transfer-Encoding: base64\nContent-Disposition: inline\n"
       "\neHl6\n--B--\n";
   folder.Write("c/SPOOL/0AAAA2.d", unnamed);
   folder.Write("c/SPOOL/0AAAA2.x", ControlFile("0AAAA2"));

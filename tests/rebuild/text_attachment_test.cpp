@@ -1,5 +1,6 @@
 // "-text-" entries: the attachment's own lines from the message, found by
-// their name parameter, quoted or not.
+// their name parameter, quoted or not, or by the name the part's whole
+// header gives where the scan read it from there.
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,83 @@ TEST_F(RebuildTest, TextAttachmentNamedNowhereGivesAnEmptyPart) {
   RunAll();
   EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AA.d"),
             Lines(Concat({kKeptText, Footer("other.txt")})));
+}
+
+// A text attachment is found by the name the scan gave it: a "name=" value
+// (its encoded words decoded), or, where the classic rule finds no name on
+// the Content-Type line or the next, the name of the part's whole header
+// (RFC 2231). The copy starts at the first line that names it and stops
+// before the first line that names the next attachment of the message.
+TEST(TextAttachmentTest, FoundByTheNameItsHeaderGives) {
+  struct Case {
+    const char* name;
+    TextLines text_part;  // the text attachment's part, header and body
+    std::string orig;     // its OrigName
+    TextLines next_part;  // the next attachment's
+    std::string next_orig;
+    TextLines copied;     // what the new message holds after the footer
+  };
+  const Case cases[] = {
+      {"RFC 2231 names two lines below the type",
+       {"Content-Type: text/plain; charset=utf-8",
+        "Content-Transfer-Encoding: 8bit", "Content-Disposition: attachment;",
+        "\tfilename*=utf-8''gr%C3%BC%C3%9Fe.txt", "", "Gr\xc3\xbc\xc3\x9f" "e"},
+       "gr\xc3\xbc\xc3\x9f" "e.txt",
+       {"Content-Type: application/octet-stream",
+        "Content-Transfer-Encoding: base64",
+        "Content-Disposition: attachment; filename*=utf-8''data.bin", "",
+        "QUJD"},
+       "data.bin",
+       {"Content-Type: text/plain; charset=utf-8",
+        "Content-Transfer-Encoding: 8bit", "Content-Disposition: attachment;",
+        "\tfilename*=utf-8''gr%C3%BC%C3%9Fe.txt", "", "Gr\xc3\xbc\xc3\x9f" "e",
+        "--XYZ"}},
+      {"an RFC 2047 name on the type line",
+       {"Content-Type: text/plain; name=\"=?utf-8?q?R=C3=A9sum=C3=A9.txt?=\"",
+        "", "cv"},
+       "r\xc3\xa9sum\xc3\xa9.txt",
+       {"Content-Type: application/octet-stream; name=\"data.bin\"",
+        "Content-Transfer-Encoding: base64", "", "QUJD"},
+       "data.bin",
+       {"Content-Type: text/plain; name=\"=?utf-8?q?R=C3=A9sum=C3=A9.txt?=\"",
+        "", "cv", "--XYZ"}},
+      // The classic rule finds the next name on the line after its type
+      // line: the copy stops there, the type line is copied.
+      {"the next name on the line after its type line",
+       {"Content-Type: text/plain; name=\"notes.txt\"", "", "a note"},
+       "notes.txt",
+       {"Content-Type: application/octet-stream;", " name=\"data.bin\"",
+        "Content-Transfer-Encoding: base64", "", "QUJD"},
+       "data.bin",
+       {"Content-Type: text/plain; name=\"notes.txt\"", "", "a note",
+        "--XYZ", "Content-Type: application/octet-stream;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextLines message = {"From: alice@example.org", "Subject: notes",
+                         "MIME-Version: 1.0",
+                         "Content-Type: multipart/mixed; boundary=\"XYZ\"", "",
+                         "--XYZ", "Content-Type: text/plain", "", "Text.",
+                         "--XYZ"};
+    message.insert(message.end(), c.text_part.begin(), c.text_part.end());
+    message.push_back("--XYZ");
+    message.insert(message.end(), c.next_part.begin(), c.next_part.end());
+    message.push_back("--XYZ--");
+    std::string data;
+    for (const std::string& line : message) data += line + "\n";
+    RebuildHarness test;
+    test.AddMessage("0AB123", data, kControl);
+    test.fixture_.fs.AddFile("c/work/notes.txt", "x");
+    test.fixture_.fs.AddFile("c/work/data.bin", "ABC");
+    AddEntry(test.table_, {"0AB123", c.orig, "notes", "txt", "-text-", 1, 9});
+    AddEntry(test.table_,
+             {"0AB123", c.next_orig, "data", "bin", "binary", 2, 9});
+    test.RunAll();
+    const TextLines kept = {"From: alice@example.org", "Subject: notes", "",
+                            "--XYZ", "", "Text."};
+    EXPECT_EQ(test.fixture_.fs.FileBytes("c/spool/0C01AA.d"),
+              Lines(Concat({kept, Footer(c.orig), c.copied})));
+  }
 }
 
 }  // namespace

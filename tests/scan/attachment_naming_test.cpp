@@ -85,10 +85,16 @@ TEST(AttachmentNamingTest, NamesAndShortNames) {
       {"a drive, a pipe and a semicolon",
        "Content-Type: application/octet-stream; name=\"c:x|y.t;t\"", "c:x|y.t;t",
        "c_x_y", "t_t", "binary"},
-      {"bat makes text", "Content-Type: application/x-msdos-program; name=\"RUN.BAT\"",
+      // The first Content-Transfer-Encoding of the part counts: these are
+      // 7bit, so their lines are copied (a .bat in base64 is decoded,
+      // HeaderBlockNamingTest).
+      {"bat makes text",
+       "Content-Type: application/x-msdos-program; name=\"RUN.BAT\"\n"
+       "Content-Transfer-Encoding: 7bit",
        "run.bat", "run", "bat", "-text-"},
       {"an extension beginning with bat",
-       "Content-Type: application/octet-stream; name=\"setup.batch\"",
+       "Content-Type: application/octet-stream; name=\"setup.batch\"\n"
+       "Content-Transfer-Encoding: 7bit",
        "setup.batch", "setup", "bat", "-text-"},
       {"a work file's name", "Content-Type: application/octet-stream; name=\"mime.txt\"",
        "mime.txt", "mime~1", "txt", "binary"},
@@ -127,8 +133,6 @@ TEST(AttachmentNamingTest, NamingsThatFail) {
        "application"},
       {"empty unquoted value", "Content-Type: image/gif; name=; x=1", "image"},
       {"name= ends the line", "Content-Type: video/mpeg; name=", "video"},
-      {"a blank after name=", "Content-Type: video/mpeg; name= \"a.mpg\"",
-       "video"},
       // The second line after the header is read but never searched.
       {"no name on the two lines after the header",
        "Content-Type: audio/basic\nContent-ID: <1>\nname=\"late.au\"", "audio"},
@@ -144,8 +148,9 @@ TEST(AttachmentNamingTest, NamingsThatFail) {
   }
 }
 
-// A plain-text part counts as an attachment only after an earlier marker of
-// its message, and only as "content-type: text/plain;".
+// The text/plain marker counts only after an earlier marker of its message,
+// and only as "content-type: text/plain;"; a plain-text part whose header
+// names a file is an attachment wherever it stands.
 TEST(AttachmentNamingTest, TextPlainMarker) {
   struct Case {
     const char* name;
@@ -170,9 +175,19 @@ TEST(AttachmentNamingTest, TextPlainMarker) {
                GoodNaming(2, "0ABC01", "notes.txt", "binary")}),
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf"),
         DumpLine("0ABC01", "notes", "txt", "-text-", 2, 2, "notes.txt")}},
+      // Before any attachment the marker does not count, but the part's
+      // header names a file: it is an attachment all the same.
       {"before any attachment",
        Lf({"Subject: t", "",
            "Content-Type: text/plain; charset=us-ascii; name=\"body.txt\"", "",
+           "body", "Content-Type: application/pdf; name=\"a.pdf\"", "",
+           "eHl6"}),
+       Joined({GoodNaming(1, "0ABC01", "body.txt", "-text-"),
+               GoodNaming(2, "0ABC01", "a.pdf", "binary")}),
+       {DumpLine("0ABC01", "body", "txt", "-text-", 1, 1, "body.txt"),
+        DumpLine("0ABC01", "a", "pdf", "binary", 2, 2, "a.pdf")}},
+      {"before any attachment, without a name",
+       Lf({"Subject: t", "", "Content-Type: text/plain; charset=us-ascii", "",
            "body", "Content-Type: application/pdf; name=\"a.pdf\"", "",
            "eHl6"}),
        GoodNaming(1, "0ABC01", "a.pdf", "binary"),
@@ -183,12 +198,15 @@ TEST(AttachmentNamingTest, TextPlainMarker) {
            "note"}),
        GoodNaming(1, "0ABC01", "a.pdf", "binary"),
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf")}},
+      // No marker, but a Content-Type field whose part names a file.
       {"no blank after content-type:",
        Lf({"Subject: t", "", "Content-Type: application/pdf; name=\"a.pdf\"",
            "", "eHl6", "Content-Type:text/plain; name=\"notes.txt\"", "",
            "note"}),
-       GoodNaming(1, "0ABC01", "a.pdf", "binary"),
-       {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf")}},
+       Joined({GoodNaming(1, "0ABC01", "a.pdf", "binary"),
+               GoodNaming(2, "0ABC01", "notes.txt", "-text-")}),
+       {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf"),
+        DumpLine("0ABC01", "notes", "txt", "-text-", 2, 2, "notes.txt")}},
       // A marker whose naming failed counts as an earlier one; the text
       // entry is then the message's first and takes its own line.
       {"after a failed naming",
@@ -394,8 +412,14 @@ TEST(AttachmentNamingTest, ReadAhead) {
     EXPECT_EQ(state.AttachmentsInMessage, 2);
     EXPECT_EQ(state.LineNumber, 7);
     EXPECT_EQ(table.Count(), c.status == scan::NamingOutcome::kGood ? 1 : 0);
+    // What the scan reads next: naming may have looked further ahead, but
+    // only the lines it took are gone.
     Lines left;
-    while (!fixture.channels.Eof(2)) left.push_back(fixture.channels.ReadLine(2));
+    while (!state.lines.AtEnd(fixture.context)) {
+      std::string line;
+      state.lines.NextHead(fixture.context, line);
+      left.push_back(line);
+    }
     EXPECT_EQ(left, c.left);
   }
 }

@@ -140,12 +140,12 @@ TEST(MessageScanTest, NameOnTheNextLine) {
 }
 
 TEST(MessageScanTest, FailedNamingKeepsTheMessage) {
-  // The name stands three lines below the header: too far.
+  // The part has no name and is shown inline: it carries no file.
   const std::string message = Lf({
       "Subject: x", "", "Content-Type: application/pdf",
       "Content-Transfer-Encoding: base64",
       "Content-Description: a report",
-      "Content-Disposition: attachment; filename=\"a.pdf\"", "", "eHl6"});
+      "Content-Disposition: inline", "", "eHl6"});
   ScanRun run;
   run.AddMessage("0ABC01", message);
   run.List({"0ABC01"});

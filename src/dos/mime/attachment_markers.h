@@ -2,19 +2,28 @@
 // piece of code the decoder follows: the decoder must write exactly the
 // attachments the scan names, under exactly the scan's short names, so it
 // replays the scan's recognition over its own input instead of judging
-// parts by MIME rules of its own.
+// parts by MIME rules of its own. The rebuild finds a text attachment by
+// the same readings.
 //
 // The scan tests each line it reads for five markers in a fixed order; a
 // marker found counts, and naming takes the "name=" value from that line
 // or, failing that, from the next one (a further line is read and the
-// naming given up when neither holds one). Lines naming reads are not
-// tested for markers. At most one marker fires per line.
+// classic naming given up when neither holds one). Lines naming reads are
+// not tested for markers. Where the classic naming gives up, and at a line
+// that begins a Content-Type field no marker matched, the part's header
+// block decides: a part that carries a file (a file name, the disposition
+// "attachment", a forwarded message) is named from it.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dos/part_header.h"
 #include "dos/short_name.h"
 
 namespace dos::mime {
@@ -48,23 +57,136 @@ inline constexpr std::string_view kMarkerStart = "content-type: ";
 // was found).
 Marker FindAttachmentMarker(std::string_view lower_line, bool text_plain_counts);
 
+// --- The part header around a line
+
+// Limits of a part header as the naming reads it: lines longer than
+// kHeaderLineLimit are no header lines; at most kBlockLines lines and
+// kBlockBytes bytes above the line that starts the reading, and as many
+// below it; a starting line longer than kStartLimit (the decoder's line
+// head) starts none.
+inline constexpr std::size_t kHeaderLineLimit = 8 * 1024;
+inline constexpr std::size_t kBlockLines = 32;
+inline constexpr std::size_t kBlockBytes = 8 * 1024;
+inline constexpr std::size_t kStartLimit = 64 * 1024;
+
+// Whether `line` can stand in a header: a field ("Name:", the name of
+// printable ASCII without blanks, not beginning with "-") or, when
+// `continues` (a header line came just before), a continuation line (a
+// blank or tab first, not blanks alone).
+bool IsHeaderLine(std::string_view line, bool continues);
+
+// Whether `line` begins a Content-Type field ("content-type:" in any case
+// at its start).
+bool BeginsContentType(std::string_view line);
+
+// Whether `line` holds "content-type:" anywhere, in any case: a header read
+// below its starting line ends before such a line.
+bool HoldsContentType(std::string_view line);
+
+// The header lines that stand right before the current line of a message:
+// the run of header lines since the last line that is not one (or since
+// the start). Given every line of the message in order, each once its
+// marker tests are over. Keeps the last kBlockLines lines, kBlockBytes
+// bytes at most.
+class HeaderRun {
+ public:
+  void Add(std::string_view line, bool long_line = false);
+  void Clear();
+  const std::vector<std::string>& lines() const { return lines_; }
+  // Changes whenever a line that is no header line ends the run.
+  std::uint64_t id() const { return id_; }
+  // Records a naming at a line tested while the run's id was `id`: no
+  // second naming from the header block of the same run.
+  void MarkNamed(std::uint64_t id) { named_id_ = id; }
+  bool named() const { return named_id_ == id_; }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t bytes_ = 0;
+  std::uint64_t id_ = 0;
+  std::uint64_t named_id_ = UINT64_MAX;
+};
+
+// A part's header block gathered around its starting line: the run before
+// it, the line itself, then the lines below that are header lines, up to
+// the first that is not one or holds "content-type:", within the limits.
+class PartHeaderLines {
+ public:
+  PartHeaderLines(const HeaderRun& run, std::string_view start);
+
+  bool open() const { return open_; }
+  // Offers the next line below; true when it belongs to the block. The
+  // first line refused closes it.
+  bool Offer(std::string_view line, bool long_line = false);
+  void Close() { open_ = false; }
+
+  PartHeader Read() const;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t below_lines_ = 0;
+  std::size_t below_bytes_ = 0;
+  bool start_is_header_;
+  bool open_ = true;
+};
+
+// --- Names
+
+// An attachment name as the table holds it (A-Z lower-cased), and whether
+// the header reading gave it (decoded encoded words, RFC 2231, a name made
+// for a nameless part) rather than the classic rule alone.
+struct FoundName {
+  std::string name;
+  bool read = false;
+  bool made = false;  // made from the part's place and type
+};
+
+// The name from the classic rule's "name=" value as it stands in the line
+// read (not lower-cased): RFC 2047 words decoded (control characters made
+// "_"), then A-Z lower-cased.
+FoundName ClassicName(std::string_view value_as_written);
+
+// The file a part carries, by its header: nullopt when it carries none (a
+// multipart, or no name, no disposition "attachment" and no forwarded
+// message). A nameless part gets "forward.eml" (a forwarded message) or
+// "part" + `attachment_number` + an extension for its type ("part2.csv").
+std::optional<FoundName> FileOfPart(const PartHeader& header,
+                                    std::int64_t attachment_number);
+
+// The short name of a found name: the classic split (SplitShortName); for a
+// name the header reading gave, a base that comes out empty or all "_"
+// becomes "attach".
+ShortName ShortNameOf(const FoundName& found);
+
+// Whether the rebuild copies the attachment's lines (Type "-text-") rather
+// than its decoded bytes UU-encoded: a 7bit or 8bit (or unmarked) text/plain
+// part with a name of its own, or one whose extension is "bat".
+bool CopiedAsText(const PartHeader& header, const FoundName& found);
+
+// Whether an encoding leaves a text body as lines a reader can read.
+bool IsLineEncoding(std::string_view transfer_encoding);
+
 // A line and its lower-cased copy, made on first use (most lines of a body
 // never need one).
 class LineText {
  public:
-  // `colon` false: the text holds no ": ", which spares the marker test.
-  void Reset(std::string_view text, bool colon = true) {
+  // `colon` false: the text holds no ": ", which spares the marker test;
+  // `long_line`: the text is the head of a longer line.
+  void Reset(std::string_view text, bool colon = true, bool long_line = false) {
     text_ = text;
     colon_ = colon;
+    long_line_ = long_line;
     lowered_ = false;
   }
   std::string_view text() const { return text_; }
   bool colon() const { return colon_; }
+  bool long_line() const { return long_line_; }
   std::string_view lower();
 
  private:
   std::string_view text_;
   bool colon_ = true;
+  bool long_line_ = false;
   std::string lower_;
   bool lowered_ = false;
 };
@@ -74,33 +196,69 @@ class NamingTracker {
  public:
   enum class Event {
     kNone,       // no marker, or a line naming read and gave up on
-    kPending,    // a marker without a name: the next line decides
+    kPending,    // a marker without a name: the next lines decide
     kGood,       // a named attachment: see name()
-    kBad,        // naming failed on this line
+    kBad,        // naming failed
   };
 
-  // The scan's step for the next line of the message.
+  // The scan's step for the next line of the message. First, when this
+  // line ends a part header the tracker was reading ahead in, the outcome
+  // for that part is block_event() (kGood with block_name(), kBad, or
+  // kNone); then the returned event is this line's own.
   Event Step(LineText& line);
+  Event block_event() const { return block_event_; }
+  // At the end of the input: the outcome for a part header still read.
+  Event Finish();
 
   // Names an attachment whose marker line is not in the input (see the
   // decoder's fragment rules): counts a marker and names `value` as the scan
   // did. kGood or kBad.
   Event NameWithoutMarker(std::string_view value);
 
-  // The short name of the last kGood event.
+  // The short name of the last kGood line event, and of the last kGood
+  // block event.
   const ShortName& name() const { return name_; }
+  const ShortName& block_name() const { return block_name_; }
+
+  // From here on only the classic rule names (the scan's mime.txt holds
+  // what the classic rules put there, nothing of the header blocks it read
+  // whole): no part header is read ahead.
+  void StopReadingHeaders();
+
+  // Whether the line just stepped belongs to a part header whose naming is
+  // not decided yet (the decoder holds such lines back in a body).
+  bool holding() const { return holding_; }
+  // Whether the line just stepped named the part whose marker line came
+  // just before it (the name on the line after the marker line).
+  bool named_marker_before() const { return named_marker_before_; }
   // Whether naming is reading ahead for a marker of an earlier line.
-  bool reading_ahead() const { return state_ != State::kTest; }
+  bool reading_ahead() const { return state_ != State::kTest || block_.has_value(); }
 
  private:
-  enum class State { kTest, kSecondTry, kGiveUp };
-  Event Name(std::string_view value);
+  enum class State { kTest, kSecondTry, kSkipOne };
+  Event Name(std::string_view value_as_written);
+  Event TestLine(LineText& line);
+  void StartBlock(std::string_view line, bool classic);
+  Event Decide();
 
   State state_ = State::kTest;
-  // Whether the scan's AttachmentsInMessage is above 0: a marker counted.
-  bool marker_seen_ = false;
+  // The scan's AttachmentsInMessage.
+  std::int64_t count_ = 0;
+  HeaderRun run_;
   MessageShortNames names_;
   ShortName name_;
+  ShortName block_name_;
+  bool read_headers_ = true;
+  // The part header read ahead: after a marker whose classic naming may
+  // fail (`block_classic_`), or at a Content-Type line no marker matched.
+  std::optional<PartHeaderLines> block_;
+  bool block_classic_ = false;
+  bool classic_failed_ = false;
+  bool block_named_before_ = false;  // the run had a naming already
+  std::uint64_t block_run_id_ = 0;
+  Event block_event_ = Event::kNone;
+  bool holding_ = false;
+  bool named_marker_before_ = false;
 };
 
 }  // namespace dos::mime

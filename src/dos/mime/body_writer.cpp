@@ -75,6 +75,9 @@ BodyWriter::BodyWriter(Encoding encoding, std::unique_ptr<WriteStream> file,
     case Encoding::kUuencode:
       mode_ = Mode::kUuSeek;
       break;
+    case Encoding::kLines:
+      mode_ = Mode::kText;
+      break;
     case Encoding::kText:
     case Encoding::kUnknown:
       mode_ = Mode::kUndecided;

@@ -20,6 +20,7 @@ namespace dos::mime {
 
 enum class Encoding {
   kText,             // 7bit, 8bit or none; a uuencoded block in it is decoded
+  kLines,            // text copied line by line (a forwarded message)
   kBinary,           // bytes as they stand
   kBase64,
   kQuotedPrintable,

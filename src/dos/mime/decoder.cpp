@@ -6,13 +6,15 @@
 // Which parts are decoded is the scan's decision, never ours: a part is
 // written exactly when the scan's rules name it, under the short name they
 // give. For each such naming the part is the one whose header block holds
-// the named line. A header block runs to the first empty line (or a
+// the named line (or the line where the scan read the part's header block). A header block runs to the first empty line (or a
 // boundary line); its fields may come in any order and continue on lines
 // that begin with a blank or tab. A body runs to the next boundary line of
 // any enclosing multipart ("--" boundary, or "--" boundary "--", trailing
 // blanks and tabs allowed); boundaries come from the boundary= parameters
 // of multipart Content-Type fields seen so far, nested ones stacked (at
-// most 32). A message/rfc822 part's body is read as a message's header.
+// most 32). A message/rfc822 part's body is read as a message's header; a
+// named one is also copied whole into its own file (a forwarded message),
+// to the boundary that ends it.
 //
 // Its leniencies toward broken mail and toward the scan's fragment (the
 // message from its first named attachment on, with no top-level headers)
@@ -20,6 +22,7 @@
 #include "dos/mime/decoder.h"
 
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "dos/mime/attachment_markers.h"
@@ -33,6 +36,9 @@ namespace dos::mime {
 namespace {
 
 constexpr std::size_t kMaxBoundaries = 32;
+// Forwarded messages copied at once, one inside another: each copy holds
+// every line of the ones inside it.
+constexpr std::size_t kMaxForwards = 4;
 
 struct BoundaryLine {
   std::optional<std::size_t> level;  // a known boundary, or...
@@ -58,15 +64,30 @@ class PartWalker {
     LineEnd end;
   };
 
-  void HeaderLine(LineSource& lines, Event event);
-  void BodyLine(LineSource& lines, Event event);
-  void ResolveHeld(Event event);
+  // A named forwarded message being copied: its writer, and the number of
+  // boundaries that enclosed it (a boundary below that number ends it).
+  struct Forward {
+    std::unique_ptr<BodyWriter> writer;
+    std::size_t level;
+  };
+
+  void Line(LineSource& lines, Event event, Event block_event);
+  void HeaderLine(LineSource& lines, Event event,
+                  const std::optional<BoundaryLine>& boundary);
+  void BodyLine(LineSource& lines, Event event,
+                const std::optional<BoundaryLine>& boundary);
+  void ResolveHeld(bool named);
   void FieldLine(std::string_view head);
   void EndHeader();
-  void NameBlock();
+  void NameBlock(const ShortName& name);
+  void NameReadBlock();
   void StartWriter();
+  void StartForward();
   void FeedBody(LineSource& lines);
+  void FeedForwards(LineSource& lines);
   void FinishBody(bool at_end_of_input);
+  void EndForwards(const std::optional<BoundaryLine>& boundary,
+                   bool at_end_of_input);
   void NewBlock(State state);
   std::optional<BoundaryLine> MatchBoundary(const LineSource& lines) const;
   void ApplyBoundary(const BoundaryLine& boundary, Event event);
@@ -80,52 +101,81 @@ class PartWalker {
   HeaderBlock block_;
   std::vector<std::string> boundaries_;
   std::unique_ptr<BodyWriter> writer_;
-  std::optional<HeldLine> held_;
+  std::vector<Forward> forwards_;
+  bool line_fed_ = false;  // the forwards have the current line
+  // The forwards begun before the current line: one begun at it (at the
+  // empty line that ends its header) starts with the next line.
+  std::size_t fed_forwards_ = 0;
+  // Lines of a body that may begin a part: the tracker is still reading
+  // the header they would begin.
+  std::vector<HeldLine> held_;
 };
 
 void PartWalker::Run(LineSource& lines) {
   bool first = true;
   while (lines.Next()) {
-    text_.Reset(lines.head(), lines.colon());
+    text_.Reset(lines.head(), lines.colon(), lines.long_line());
     Event event = tracker_.Step(text_);
     if (first) {
       first = false;
-      const std::optional<std::string> value = NameParameterValue(text_.lower());
+      const std::optional<std::string> value = NameParameterValue(text_.text());
       fragment_ = value && !value->empty() && lines.end() == LineEnd::kCrLf;
-      if (fragment_ && event == Event::kNone) {
-        event = tracker_.NameWithoutMarker(*value);
+      if (fragment_) {
+        // The scan wrote mime.txt by the classic rules alone: the part
+        // headers it read whole are left to the run over the data file.
+        tracker_.StopReadingHeaders();
+        if (event == Event::kNone) event = tracker_.NameWithoutMarker(*value);
       }
     }
-    if (held_) ResolveHeld(event);
-    if (state_ == State::kHeader) {
-      HeaderLine(lines, event);
-    } else {
-      BodyLine(lines, event);
-    }
+    Line(lines, event, tracker_.block_event());
   }
-  if (held_) ResolveHeld(Event::kNone);
+  const Event block_event = tracker_.Finish();
+  if (!held_.empty()) ResolveHeld(block_event == Event::kGood);
+  if (block_event == Event::kGood) NameReadBlock();
   if (state_ == State::kHeader) EndHeader();
   FinishBody(/*at_end_of_input=*/true);
+  EndForwards(std::nullopt, /*at_end_of_input=*/true);
 }
 
-void PartWalker::HeaderLine(LineSource& lines, Event event) {
+void PartWalker::Line(LineSource& lines, Event event, Event block_event) {
+  line_fed_ = false;
+  const std::optional<BoundaryLine> boundary = MatchBoundary(lines);
+  EndForwards(boundary, /*at_end_of_input=*/false);
+  fed_forwards_ = forwards_.size();
+  // A header the tracker read ahead in is decided: its held lines begin
+  // the named part, or go back to the body they stood in.
+  if (!held_.empty() && !tracker_.holding()) {
+    ResolveHeld(block_event == Event::kGood || tracker_.named_marker_before());
+  }
+  if (block_event == Event::kGood) NameReadBlock();
+  if (state_ == State::kHeader) {
+    HeaderLine(lines, event, boundary);
+  } else {
+    BodyLine(lines, event, boundary);
+  }
+  if (!line_fed_) FeedForwards(lines);
+}
+
+void PartWalker::HeaderLine(LineSource& lines, Event event,
+                            const std::optional<BoundaryLine>& boundary) {
   const std::string_view head = lines.head();
   if (head.empty()) {
     EndHeader();
     return;
   }
-  if (const std::optional<BoundaryLine> boundary = MatchBoundary(lines)) {
+  if (boundary) {
     EndHeader();
     FinishBody(false);
     ApplyBoundary(*boundary, event);
     return;
   }
   FieldLine(head);
-  if (event == Event::kGood) NameBlock();
+  if (event == Event::kGood) NameBlock(tracker_.name());
 }
 
-void PartWalker::BodyLine(LineSource& lines, Event event) {
-  if (const std::optional<BoundaryLine> boundary = MatchBoundary(lines)) {
+void PartWalker::BodyLine(LineSource& lines, Event event,
+                          const std::optional<BoundaryLine>& boundary) {
+  if (boundary) {
     FinishBody(false);
     ApplyBoundary(*boundary, event);
     return;
@@ -133,38 +183,54 @@ void PartWalker::BodyLine(LineSource& lines, Event event) {
   if (event == Event::kGood) {
     FinishBody(false);
     NewBlock(State::kHeader);
-    HeaderLine(lines, event);
+    HeaderLine(lines, event, boundary);
     return;
   }
-  if (event == Event::kPending && !lines.long_line()) {
-    held_ = HeldLine{std::string(lines.head()), lines.end()};
+  if (tracker_.holding() && !lines.long_line()) {
+    held_.push_back(HeldLine{std::string(lines.head()), lines.end()});
     return;
   }
   FeedBody(lines);
 }
 
-void PartWalker::ResolveHeld(Event event) {
-  HeldLine held = std::move(*held_);
-  held_.reset();
-  if (event == Event::kGood) {
-    // The held marker line and this name line head a new part.
+void PartWalker::ResolveHeld(bool named) {
+  std::vector<HeldLine> held = std::move(held_);
+  held_.clear();
+  if (named) {
+    // The held lines head a new part.
     FinishBody(false);
     NewBlock(State::kHeader);
-    FieldLine(held.text);
+    for (const HeldLine& line : held) FieldLine(line.text);
     return;
   }
   if (writer_) {
-    writer_->BeginLine(held.text);
-    writer_->EndLine(held.end);
+    for (const HeldLine& line : held) {
+      writer_->BeginLine(line.text);
+      writer_->EndLine(line.end);
+    }
   }
 }
 
 void PartWalker::FieldLine(std::string_view head) { block_.AddLine(head); }
 
+void PartWalker::NameReadBlock() {
+  // Its lines were held back when it stood in a body; here it heads a part.
+  if (state_ == State::kBody) NewBlock(State::kHeader);
+  NameBlock(tracker_.block_name());
+}
+
 void PartWalker::EndHeader() {
   block_.EndField();
   state_ = State::kBody;
   if (block_.name) {
+    const Encoding encoding =
+        EncodingNamed(block_.transfer_encoding.value_or(""));
+    if (block_.content_type == "message/rfc822" &&
+        (encoding == Encoding::kText || encoding == Encoding::kBinary)) {
+      StartForward();
+      NewBlock(State::kHeader);  // the forwarded message's own header
+      return;
+    }
     StartWriter();
     return;
   }
@@ -182,12 +248,12 @@ void PartWalker::EndHeader() {
   }
 }
 
-void PartWalker::NameBlock() {
+void PartWalker::NameBlock(const ShortName& name) {
   if (block_.name) {
     StartWriter();
     FinishBody(false);
   }
-  block_.name = tracker_.name();
+  block_.name = name;
 }
 
 void PartWalker::StartWriter() {
@@ -204,17 +270,63 @@ void PartWalker::StartWriter() {
                                          sniff);
 }
 
+void PartWalker::StartForward() {
+  const std::string file_name = block_.name->FileName();
+  if (forwards_.size() >= kMaxForwards) {
+    target_.Remove(file_name);
+    console_.ErrorLine("Forwarded message nested too deep, not decoded: " +
+                       file_name);
+    return;
+  }
+  forwards_.push_back(Forward{
+      std::make_unique<BodyWriter>(Encoding::kLines, target_.Create(file_name),
+                                   false),
+      boundaries_.size()});
+}
+
 void PartWalker::FeedBody(LineSource& lines) {
   if (!writer_) return;  // not an attachment: the rest of the line is skipped
+  line_fed_ = true;
+  const std::span<Forward> forwards(forwards_.data(), fed_forwards_);
   writer_->BeginLine(lines.head());
-  lines.Rest([this](std::string_view piece) { writer_->More(piece); });
+  for (Forward& forward : forwards) forward.writer->BeginLine(lines.head());
+  lines.Rest([this, forwards](std::string_view piece) {
+    writer_->More(piece);
+    for (Forward& forward : forwards) forward.writer->More(piece);
+  });
   writer_->EndLine(lines.end());
+  for (Forward& forward : forwards) forward.writer->EndLine(lines.end());
+}
+
+void PartWalker::FeedForwards(LineSource& lines) {
+  if (fed_forwards_ == 0) return;
+  line_fed_ = true;
+  const std::span<Forward> forwards(forwards_.data(), fed_forwards_);
+  for (Forward& forward : forwards) forward.writer->BeginLine(lines.head());
+  lines.Rest([forwards](std::string_view piece) {
+    for (Forward& forward : forwards) forward.writer->More(piece);
+  });
+  for (Forward& forward : forwards) forward.writer->EndLine(lines.end());
 }
 
 void PartWalker::FinishBody(bool at_end_of_input) {
   if (!writer_) return;
   std::unique_ptr<BodyWriter> writer = std::move(writer_);
   writer->Finish(at_end_of_input);
+}
+
+void PartWalker::EndForwards(const std::optional<BoundaryLine>& boundary,
+                             bool at_end_of_input) {
+  // A boundary of a multipart that enclosed a forwarded message ends it
+  // (the line break before the boundary belongs to the boundary).
+  while (!forwards_.empty() &&
+         (at_end_of_input ||
+          (boundary && boundary->level &&
+           *boundary->level < forwards_.back().level))) {
+    std::unique_ptr<BodyWriter> writer = std::move(forwards_.back().writer);
+    forwards_.pop_back();
+    writer->Finish(at_end_of_input);
+  }
 }
 
 void PartWalker::NewBlock(State state) {
@@ -261,7 +373,7 @@ void PartWalker::ApplyBoundary(const BoundaryLine& boundary, Event event) {
   NewBlock(boundary.closing ? State::kBody : State::kHeader);
   if (event == Event::kGood) {
     state_ = State::kHeader;
-    NameBlock();
+    NameBlock(tracker_.name());
   }
 }
 

@@ -33,14 +33,17 @@ std::string FirstWord(std::string_view field, std::string_view stops) {
   return LowerAsciiCopy(value.substr(0, value.find_first_of(stops)));
 }
 
-// The boundary parameter as written: the value of the field's first
-// "boundary=".
+// The boundary parameter as written: the first "boundary=" of the field,
+// else its RFC 2231 form (boundary*=, boundary*0=, ...).
 std::string Boundary(std::string_view field) {
   constexpr std::string_view kKey = "boundary=";
   const std::string lower = LowerAsciiCopy(field);
   const std::size_t at = lower.find(kKey);
-  if (at == std::string::npos) return "";
-  return std::string(ParameterValueAt(field.substr(at + kKey.size())));
+  if (at != std::string::npos) {
+    return std::string(ParameterValueAt(field.substr(at + kKey.size())));
+  }
+  const std::size_t colon = field.find(':');
+  return FieldValue(field.substr(colon + 1)).Extended("boundary").value_or("");
 }
 
 }  // namespace

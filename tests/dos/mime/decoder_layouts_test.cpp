@@ -1,11 +1,13 @@
 // Part layouts as real composers write them. Every case runs twice: on the
 // whole message with LF ends (the rebuild's run) and on the fragment the
-// scan writes into mime.txt (CR LF ends, from the first named line on); both
-// must give exactly the expected files, except that the fragment lacks a
-// later attachment whose name stood on the line after its Content-Type line
-// (the scan wrote the name line in place of the marker line, so nothing in
-// the fragment tells that part from one the scan never named); the
-// rebuild's run over the whole data file decodes it.
+// classic rules of the scan write into mime.txt (CR LF ends, from the first
+// named line on); both must give exactly the expected files, except that
+// the fragment lacks a later attachment whose name stood on the line after
+// its Content-Type line (the scan wrote the name line in place of the
+// marker line, so nothing in the fragment tells that part from one the scan
+// never named), and the parts only the reading of a whole part header
+// names (the scan's tests check the fragment it writes for those); the
+// rebuild's run over the whole data file decodes them.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -31,6 +33,16 @@ const std::string kBin = RandomBytes(57, 4);  // one base64 line exactly
 const std::string kUuData = "payload\0\x01\xff end\n"s;
 const std::string kUuBlock =
     "begin 644 p.bin\n/<&%Y;&]A9``!_R!E;F0*\n`\nend\n";
+
+// LF line ends made CR LF.
+std::string CrLfLines(const std::string& text) {
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
 
 struct Layout {
   const char* name;
@@ -83,7 +95,10 @@ std::vector<Layout> Layouts() {
            Base64(kBin) +
            "\n"
            "--===============0388==--\n",
-       {}},
+       {{"data_fil.bin", kBin}},
+       // What the classic replay of the scan writes: nothing (the real
+       // scan's fragment is checked with the scan, tests/scan).
+       Files{}},
 
       {"mpack: boundary \"-\"",
        "MIME-Version: 1.0\n"
@@ -285,7 +300,8 @@ std::vector<Layout> Layouts() {
        "\n" +
            Base64(kPdf) +
            "--outer--\n",
-       {{"report.pdf", kPdf}}},
+       {{"before.txt", "plain"}, {"report.pdf", kPdf}},
+       Files{{"report.pdf", kPdf}}},
 
       {"a forwarded message/rfc822 with its own attachment",
        "Content-Type: multipart/mixed; boundary=\"outer\"\n"
@@ -314,7 +330,15 @@ std::vector<Layout> Layouts() {
            "--inner--\n"
            "\n"
            "--outer--\n",
-       {{"inner.pdf", kPdf}}},
+       {{"forward.eml",
+         "From: x@example.com\r\nSubject: fwd\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"inner\"\r\n\r\n"
+         "--inner\r\nContent-Type: text/plain\r\n\r\ninner text\r\n"
+         "--inner\r\nContent-Type: application/pdf; name=\"inner.pdf\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" +
+             CrLfLines(Base64(kPdf)) + "--inner--\r\n"},
+        {"inner.pdf", kPdf}},
+       Files{{"inner.pdf", kPdf}}},
 
       {"a uuencoded block in the message text stays text",
        "From: a@example.com\n"

@@ -214,28 +214,58 @@ def check_dump(case, dump):
             if not entry.dump.fullmatch(line)]
 
 
-def check_case(case, spool, backup, rebuilt_list, tags, dump):
-    """Returns (problems, summary) for one message."""
-    problems = check_dump(case, dump)
+def where_the_original_is(case, spool, backup, rebuilt):
+    """A rebuilt message's original is in the backup byte for byte and gone
+    from the spool; any other lies in the spool untouched and nowhere in
+    the backup."""
     d, x = case.spool_name.lower() + ".d", case.spool_name.lower() + ".x"
-    if not case.entries:
+    problems = []
+    if not rebuilt:
         if spool.get(d, (0, None))[1] != case.message:
             problems.append("the message is not in the spool untouched")
         if spool.get(x, (0, None))[1] != case.control:
             problems.append("its control file is not in the spool untouched")
         if d in backup or x in backup:
             problems.append("it is in the backup folder")
-        why = "; ".join(f.why for f in case.failures) or (
-            "no attachment header the scan looks for (text/plain counts "
-            "only after another attachment header)" if case.sources
-            else "no attachment")
-        return problems, "left in the spool untouched: " + why
+        return problems
     if backup.get(d, (0, None))[1] != case.message:
         problems.append("the original is not in the backup byte for byte")
     if backup.get(x, (0, None))[1] != case.control:
         problems.append("its control file is not in the backup byte for byte")
     if d in spool or x in spool:
         problems.append("the original is still in the spool")
+    return problems
+
+
+def check_read_case(case, spool, backup, dump):
+    """Returns (problems, summary) for a message the classic rules alone do
+    not handle: one table entry per file it carries; rebuilt (in the backup
+    byte for byte, gone from the spool) when it carries one, untouched
+    otherwise. Whether each file arrives is the reader's check."""
+    mine = [line for line in dump
+            if line.startswith(b" '" + case.spool_name.encode().ljust(8))]
+    problems = []
+    if len(mine) != len(case.parts):
+        problems.append("the scan dump has %d entries for it, the message "
+                        "carries %d files" % (len(mine), len(case.parts)))
+    problems += where_the_original_is(case, spool, backup, bool(case.parts))
+    if not case.parts:
+        return problems, "no file: left in the spool untouched"
+    names = [line[-51:-1].rstrip(b" ") for line in mine]
+    return problems, "%d files named from their headers: %s" % (
+        len(mine), ", ".join(show(name) for name in names))
+
+
+def check_case(case, spool, backup, rebuilt_list, tags, dump):
+    """Returns (problems, summary) for one message."""
+    problems = check_dump(case, dump)
+    problems += where_the_original_is(case, spool, backup, bool(case.entries))
+    if not case.entries:
+        why = "; ".join(f.why for f in case.failures) or (
+            "no attachment header the scan looks for (text/plain counts "
+            "only after another attachment header)" if case.sources
+            else "no attachment")
+        return problems, "left in the spool untouched: " + why
     done = []
     for entry in case.entries:
         problem, summary = check_entry(case, entry, rebuilt_list, tags)

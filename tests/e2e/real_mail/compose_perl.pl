@@ -2,9 +2,9 @@
 # Writes one message with MIME::Lite or MIME-tools (MIME::Entity) to
 # standard output, as a Perl program using either library would.
 #
-#   perl compose_perl.pl lite|tools SPEC.json
+#   perl compose_perl.pl lite|tools LAYOUT.json
 #
-# The spec: {"subject": ..., "body": ..., "parts": [{"type": "text/csv",
+# The layout: {"subject": ..., "body": ..., "parts": [{"type": "text/csv",
 # "path": FILE, "filename": NAME or absent, "encoding": "base64" ...,
 # "disposition": "attachment" or absent, "name_words": "Q" or "B" or absent,
 # "charset": ... or absent}]}. Names are UTF-8; with "name_words" the
@@ -15,13 +15,13 @@ use warnings;
 use JSON::PP;
 use MIME::Words qw(encode_mimeword);
 
-my ($library, $spec_file) = @ARGV;
-die "usage: compose_perl.pl lite|tools SPEC.json\n" unless $library && $spec_file;
-open(my $in, '<:raw', $spec_file) or die "$spec_file: $!\n";
-my $spec = JSON::PP->new->utf8(0)->decode(do { local $/; <$in> });
+my ($library, $layout_file) = @ARGV;
+die "usage: compose_perl.pl lite|tools LAYOUT.json\n" unless $library && $layout_file;
+open(my $in, '<:raw', $layout_file) or die "$layout_file: $!\n";
+my $layout = JSON::PP->new->utf8(0)->decode(do { local $/; <$in> });
 close($in);
 
-# The spec's strings are UTF-8 bytes; the libraries get them as bytes.
+# The layout's strings are UTF-8 bytes; the libraries get them as bytes.
 sub shown_name {
     my ($part) = @_;
     my $name = $part->{filename};
@@ -44,9 +44,9 @@ if ($library eq 'lite') {
     require MIME::Lite;
     my $message = MIME::Lite->new(
         From => 'Alice Sender <alice@example.com>', To => 'user@example.org',
-        Subject => $spec->{subject}, Type => 'multipart/mixed');
-    $message->attach(Type => 'TEXT', Data => $spec->{body});
-    for my $part (@{$spec->{parts}}) {
+        Subject => $layout->{subject}, Type => 'multipart/mixed');
+    $message->attach(Type => 'TEXT', Data => $layout->{body});
+    for my $part (@{$layout->{parts}}) {
         my %args = (Type => $part->{type}, Data => read_file($part->{path}));
         $args{Encoding} = $part->{encoding} if $part->{encoding};
         $args{Disposition} = $part->{disposition} if $part->{disposition};
@@ -61,9 +61,9 @@ if ($library eq 'lite') {
     require MIME::Entity;
     my $top = MIME::Entity->build(
         From => 'Alice Sender <alice@example.com>', To => 'user@example.org',
-        Subject => $spec->{subject}, Type => 'multipart/mixed');
-    $top->attach(Data => $spec->{body}, Type => 'text/plain');
-    for my $part (@{$spec->{parts}}) {
+        Subject => $layout->{subject}, Type => 'multipart/mixed');
+    $top->attach(Data => $layout->{body}, Type => 'text/plain');
+    for my $part (@{$layout->{parts}}) {
         my %args = (Type => $part->{type}, Data => read_file($part->{path}));
         $args{Encoding} = $part->{encoding} if $part->{encoding};
         $args{Disposition} = $part->{disposition} if $part->{disposition};

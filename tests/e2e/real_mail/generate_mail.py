@@ -584,9 +584,9 @@ def mailutils_cases():
 
 def run_perl(case, scratch, library, parts, body="Hello,\nsee the files.\n"):
     """A Perl program with MIME::Lite ("lite") or MIME-tools ("tools"); each
-    part is a dict of compose_perl.pl's spec, its "data" written to a file."""
+    part is a dict of compose_perl.pl's layout, its "data" written to a file."""
     folder = case_folder(scratch, library, case)
-    spec_parts = []
+    layout_parts = []
     for number, part in enumerate(parts):
         part = dict(part)
         path = os.path.join(folder, "part%d" % number)
@@ -595,13 +595,13 @@ def run_perl(case, scratch, library, parts, body="Hello,\nsee the files.\n"):
         if part.pop("source", True):
             case.sources.append((part.get("filename", ""), read_output(path)))
         part["path"] = path
-        spec_parts.append(part)
-    spec = os.path.join(folder, "spec.json")
-    with open(spec, "w", encoding="utf-8") as f:
+        layout_parts.append(part)
+    layout = os.path.join(folder, "layout.json")
+    with open(layout, "w", encoding="utf-8") as f:
         json.dump({"subject": case.subject, "body": body,
-                   "parts": spec_parts}, f, ensure_ascii=False)
+                   "parts": layout_parts}, f, ensure_ascii=False)
     done = subprocess.run(["perl", os.path.join(HERE, "compose_perl.pl"),
-                           library, spec], cwd=folder, check=True,
+                           library, layout], cwd=folder, check=True,
                           capture_output=True)
     return done.stdout
 
@@ -676,15 +676,15 @@ def perl_cases(forward_source):
 
 # ---------------------------------------------------------------------- GMime
 
-def gmime_spec(case, folder, parts, prefix=""):
-    spec_parts = []
+def gmime_layout(case, folder, parts, prefix=""):
+    layout_parts = []
     for number, part in enumerate(parts):
         part = dict(part)
         if part["type"] == "message/rfc822":
             inner = part["message"]
             part["message"] = {"subject": inner["subject"],
                                "body": inner["body"],
-                               "parts": gmime_spec(case, folder,
+                               "parts": gmime_layout(case, folder,
                                                    inner["parts"],
                                                    prefix + "m%d-" % number)}
         else:
@@ -693,20 +693,20 @@ def gmime_spec(case, folder, parts, prefix=""):
                 f.write(part.pop("data"))
             case.sources.append((part.get("filename", ""), read_output(path)))
             part["path"] = path
-        spec_parts.append(part)
-    return spec_parts
+        layout_parts.append(part)
+    return layout_parts
 
 
 def run_gmime(case, scratch, parts, body="Hello,\nsee the files.\n"):
     folder = case_folder(scratch, "gmime", case)
-    spec = os.path.join(folder, "spec.json")
-    with open(spec, "w", encoding="utf-8") as f:
+    layout = os.path.join(folder, "layout.json")
+    with open(layout, "w", encoding="utf-8") as f:
         json.dump({"subject": case.subject, "body": body,
-                   "parts": gmime_spec(case, folder, parts)}, f,
+                   "parts": gmime_layout(case, folder, parts)}, f,
                   ensure_ascii=False)
     done = subprocess.run([SYSTEM_PYTHON, os.path.join(HERE,
                                                        "compose_gmime.py"),
-                           spec], cwd=folder, check=True, capture_output=True)
+                           layout], cwd=folder, check=True, capture_output=True)
     return done.stdout
 
 

@@ -19,10 +19,12 @@ the spool as it came (the reader has the MIME message but cannot open it)
 or lost: its message left the spool and it is only in the backup folder.
 """
 
+import binascii
 import email
 import email.header
 import email.policy
 import email.utils
+import quopri
 import re
 
 from check_run import uudecode
@@ -41,9 +43,13 @@ def split_header(entity):
     return entity[:match.start()], entity[match.end():]
 
 
+# The default policy unfolds folded header values (compat32 would keep a
+# "Content-Transfer-Encoding:" folded before "base64" as no encoding).
+POLICY = email.policy.default
+
+
 def parse_header(header):
-    return email.message_from_bytes(header + b"\n\n",
-                                    policy=email.policy.compat32)
+    return email.message_from_bytes(header + b"\n\n", policy=POLICY)
 
 
 def split_multipart(body, boundary):
@@ -78,10 +84,15 @@ class FilePart:
         if content_type == "message/rfc822" and encoding in TEXT_ENCODINGS:
             self.payload = body
         else:
-            self.payload = decode_body(header, body)
+            self.payload = decode_body(header, body, encoding)
         self.text = encoding in TEXT_ENCODINGS
         self.lines = encoding in LINE_ENCODINGS and \
             content_type.startswith("text/")
+        # A named plain-text part in 7bit or 8bit comes as its own lines, as
+        # the classic program copies text attachments; every other part as
+        # its decoded bytes, UU-encoded.
+        self.as_lines = self.lines and content_type == "text/plain" and \
+            name is not None
         self.arrived_in = None    # the new message that carries it
 
     def describe(self):
@@ -91,10 +102,16 @@ class FilePart:
             len(self.payload))
 
 
-def decode_body(header, body):
-    message = email.message_from_bytes(header + b"\n\n" + body,
-                                       policy=email.policy.compat32)
-    return message.get_payload(decode=True) or b""
+def decode_body(header, body, encoding):
+    """The part's decoded bytes. Decoded here by its (unfolded) encoding:
+    the email package takes a folded "Content-Transfer-Encoding:" value
+    with its leading blank and decodes nothing."""
+    if encoding == "base64":
+        return binascii.a2b_base64(b"".join(
+            line.strip() for line in body.split(b"\n")))
+    if encoding == "quoted-printable":
+        return quopri.decodestring(body)
+    return body
 
 
 def decoded_name(message):
@@ -117,6 +134,7 @@ def file_parts(entity, place="1"):
     message = parse_header(header)
     content_type = message.get_content_type()
     encoding = str(message.get("Content-Transfer-Encoding", "")).strip().lower()
+    encoding = encoding.split(";")[0].split("(")[0].strip()
     found = []
     if content_type.startswith("multipart/"):
         boundary = message.get_boundary()
@@ -158,7 +176,7 @@ class Carried:
             self.decoded, _ = uudecode(block)
 
     def carries(self, part):
-        if self.decoded is not None:
+        if self.decoded is not None and not part.as_lines:
             if self.decoded == part.payload:
                 return True
             return part.text and \
@@ -181,6 +199,34 @@ def user_of(control):
     return None
 
 
+def expected_names(part):
+    """The footer names that fit a part: its decoded name, A-Z lower-cased,
+    cut to 50 bytes (plainly, as the classic field does, or at the end of
+    a UTF-8 sequence); a pattern for a nameless part."""
+    if part.name is None:
+        return None
+    full = part.name.encode("utf-8", "surrogateescape").translate(
+        bytes.maketrans(b"ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                        b"abcdefghijklmnopqrstuvwxyz"))
+    safe = full[:50]
+    if len(full) > 50 and (full[50] & 0xC0) == 0x80:
+        while safe and (safe[-1] & 0xC0) == 0x80:
+            safe = safe[:-1]
+        safe = safe[:-1]  # the sequence's first byte
+    return {full[:50].rstrip(b" "), safe.rstrip(b" ")}
+
+
+MADE_NAME = re.compile(rb"part\d+\.[a-z0-9]{1,4}|forward\.eml")
+
+
+def footer_fits(part, orig_field):
+    footer = (orig_field or b"").rstrip(b" ")
+    names = expected_names(part)
+    if names is None:
+        return MADE_NAME.fullmatch(footer) is not None
+    return footer in names
+
+
 class Outcome:
     """The reader's figures for one message."""
 
@@ -190,13 +236,14 @@ class Outcome:
         self.arrived = []
         self.unopened = []   # in a message left in the spool as it came
         self.lost = []       # only in the backup folder
+        self.misnamed = []   # arrived under a footer name that does not fit
 
 
 def check_case(case, spool, rebuilt):
     """Which files of a case reach the reader; marks the new messages that
     carry them (rebuilt.reader_used)."""
     outcome = Outcome(case)
-    outcome.parts = file_parts(case.message)
+    outcome.parts = case.parts
     mine = [Carried(r) for r in rebuilt
             if user_of(r.control) == user_of(case.control)]
     still_there = spool.get(case.spool_name.lower() + ".d", (0, None))[1] == \
@@ -210,6 +257,8 @@ def check_case(case, spool, rebuilt):
                 break
         if part.arrived_in:
             outcome.arrived.append(part)
+            if not footer_fits(part, carried.rebuilt.orig_field):
+                outcome.misnamed.append((part, carried.rebuilt.orig_field))
         elif still_there:
             outcome.unopened.append(part)
         else:

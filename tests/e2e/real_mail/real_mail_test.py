@@ -52,6 +52,26 @@ def make_spool(run, cases):
             scan_oracle.analyse(case, state)
         except scan_oracle.ReadPastEnd:
             case.oracle_error = "the scan would read past the message's end"
+        case.parts = reader_check.file_parts(case.message)
+        case.classic = classic_mail(case)
+
+
+def classic_mail(case):
+    """Whether the classic rules alone handle the message: they name every
+    file it carries, no name holds an encoded word, and no text attachment
+    is encoded. Such mail must be converted exactly as the classic rules
+    say (scan_oracle.py); for other mail the reader's view decides."""
+    if case.oracle_error or len(case.entries) != len(case.parts):
+        return False
+    return not any(b"=?" in entry.orig or (
+        entry.type == "-text-" and
+        entry.encoding in ("quoted-printable", "base64"))
+        for entry in case.entries)
+
+
+def entries_of(case):
+    """How many table entries the message must have."""
+    return len(case.entries) if case.classic else len(case.parts)
 
 
 def run_binary(binary, run):
@@ -90,22 +110,24 @@ def check(run, cases, done):
     dump = check_run.scan_dump(log_lines(run))
     failures = []
     for case in cases:
-        if case.oracle_error:
-            problems, summary = ["test oracle: " + case.oracle_error], ""
-        else:
+        if case.classic:
             problems, summary = check_run.check_case(case, spool, backup,
                                                      rebuilt, tags, dump)
+        else:
+            problems, summary = check_run.check_read_case(case, spool,
+                                                          backup, dump)
         title = "%s %-12s %s" % (case.tag, case.composer, case.what)
         if problems:
             print("FAIL %s: %s" % (title, "; ".join(problems)))
             failures.append((case, problems))
         else:
             print("ok   %s: %s" % (title, summary))
+    failures += reader_view(cases, spool, rebuilt)
 
     run_problems = []
     order = [line[2:10] for line in dump]
     if order != [c.spool_name.encode().ljust(8) for c in cases
-                 for _ in c.entries]:
+                 for _ in range(entries_of(c))]:
         run_problems.append("the scan dump's entries are not in the order "
                             "of the messages and their attachments")
     if done.returncode != 0:
@@ -113,9 +135,10 @@ def check(run, cases, done):
     if NORMAL_EXIT not in done.stdout.decode("latin-1"):
         run_problems.append("no '%s' on the screen" % NORMAL_EXIT)
     for r in rebuilt:
-        if not r.used:
-            run_problems.append("rebuilt message %s matches no attachment "
-                                "(footer name %r)" % (r.name, r.orig_field))
+        if not (r.used or r.reader_used):
+            run_problems.append("rebuilt message %s carries no file of its "
+                                "message (footer name %r)" % (r.name,
+                                                              r.orig_field))
     known = {(r.name.lower() + ext) for r in rebuilt for ext in (".d", ".x")}
     # Originals found where they should not be are told under their case.
     known |= {c.spool_name.lower() + ext for c in cases for ext in (".d", ".x")}
@@ -129,7 +152,7 @@ def check(run, cases, done):
             run_problems.append("unexpected file in the backup: " + name)
     for key, (name, data) in sorted(work.items()):
         untouched = any(c.spool_name.lower() == key.partition(".")[0] and
-                        not c.entries for c in cases)
+                        entries_of(c) == 0 for c in cases)
         if not (untouched and copies.get(key) == data):
             run_problems.append("left in the work folder: " + name)
     for name in sorted(os.listdir(run)):
@@ -140,27 +163,35 @@ def check(run, cases, done):
         len(rebuilt), ": " + "; ".join(run_problems) if run_problems else ""))
     if run_problems:
         failures.append((None, run_problems))
-    return failures, spool, rebuilt
+    return failures
 
 
 def reader_view(cases, spool, rebuilt):
-    """The reader's figures: prints, for each message, the files that do
-    not arrive, then the table by composer. Returns the outcomes."""
+    """The reader's view: every file of every message must arrive in a new
+    message, under a footer name that fits it. Prints the files that do
+    not, then the share that arrives by composer; returns the failures."""
     outcomes = [reader_check.check_case(case, spool, rebuilt)
                 for case in cases]
     print("--- what reaches the reader:")
+    failures = []
     for outcome in outcomes:
-        missing = [(part, "unopened") for part in outcome.unopened] + \
-            [(part, "lost, only in the backup") for part in outcome.lost]
+        missing = ["%s, unopened" % part.describe()
+                   for part in outcome.unopened] + \
+            ["%s, lost, only in the backup" % part.describe()
+             for part in outcome.lost] + \
+            ["%s, arrived in %s with the footer name %r" % (
+                part.describe(), part.arrived_in, footer)
+             for part, footer in outcome.misnamed]
         if missing:
-            print("     %s %-12s %d of %d files arrive; not: %s" % (
+            print("FAIL %s %-12s %d of %d files arrive%s: %s" % (
                 outcome.case.tag, outcome.case.composer,
-                len(outcome.arrived), len(outcome.parts),
-                "; ".join("%s, %s" % (part.describe(), why)
-                          for part, why in missing)))
+                len(outcome.arrived) - len(outcome.misnamed),
+                len(outcome.parts), "" if not outcome.misnamed else
+                " rightly named", "; ".join(missing)))
+            failures.append((outcome.case, missing))
     for line in reader_check.figure_lines(outcomes):
         print("     " + line)
-    return outcomes
+    return failures
 
 
 def report(run, cases, failures, done):
@@ -241,8 +272,7 @@ def main():
         made = time.monotonic()
         done = run_binary(binary, run)
         ran = time.monotonic()
-        failures, spool, rebuilt = check(run, cases, done)
-        reader_view(cases, spool, rebuilt)
+        failures = check(run, cases, done)
         if failures:
             report(run, cases, failures, done)
         print("%d messages, %.1f MiB of mail; composing %.1f s, run %.1f s, "
