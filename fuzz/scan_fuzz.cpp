@@ -2,9 +2,10 @@
 // as the spool messages' data files: it ends normally or by error 62 (a
 // name read past the end of a message), writes nothing outside the work
 // folder, gives every table entry a safe short name that is unique in its
-// message, and leaves only safe short names there. The decoder run on a
-// whole data file afterwards (as the rebuild runs it) writes exactly the
-// names the scan gave that message, or removes those it cannot decode.
+// message, and leaves only safe short names there, each one the scan gave.
+// The decoder run on a whole data file afterwards (as the rebuild runs it)
+// writes exactly the names the scan gave that message, or removes those it
+// cannot decode.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -99,7 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a short name once per message", name.FileName());
   }
 
-  // Files: the log, and the work folder; nothing else.
+  // Files: the log, and the work folder; nothing else. What the decoder
+  // wrote from the scan's mime.txt (by the classic rules alone) are names
+  // the scan gave: nothing is left that the run would not remove.
+  std::set<std::string> given;
+  for (const auto& [message, message_names] : names) {
+    given.insert(message_names.begin(), message_names.end());
+  }
   for (const auto& [path, bytes] : fixture.fs.Files()) {
     if (path == "test.log") continue;
     Check(path.rfind("c/work/", 0) == 0, "nothing written outside the work folder",
@@ -109,8 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         name == "0ABD.x") {
       continue;
     }
-    fuzzing::CheckSafeShortName(fuzzing::ParseFileName(name),
-                                "file in the work folder");
+    const dos::ShortName parsed = fuzzing::ParseFileName(name);
+    fuzzing::CheckSafeShortName(parsed, "file in the work folder");
+    if (finished) {
+      Check(given.count(dos::UpperAsciiCopy(parsed.FileName())) == 1,
+            "the decoder over mime.txt writes only names the scan gave", name);
+    }
   }
   if (!finished) return 0;
 
