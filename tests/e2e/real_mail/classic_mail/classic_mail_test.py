@@ -6,9 +6,10 @@ files the classic rules name completely, and a few whose unnamed parts the
 classic rules fail on; expected/ holds what the program made of them before
 it learned to read a part's whole header: the run log, the screen, standard
 error and every file of the spool, backup and work folders. A run on a copy
-of spool/ must give all of it again, byte for byte. Two things are made
-neutral on both sides: the run log's name (the start's date and time) and
-the program's version in the identification line.
+of spool/ must give all of it again, byte for byte (the backup folder
+must hold the spool as it was given). Two things are made neutral on both
+sides: the run log's name (the start's date and time) and the program's
+version in the identification line.
 
   classic_mail_test.py --binary build/attxfer
   classic_mail_test.py --binary OLD/attxfer --record   (rewrites expected/)
@@ -63,6 +64,8 @@ def run(binary, folder):
 
 
 def read_expected():
+    """expected/ and, for the backup folder, the spool as it was given: the
+    backup holds every original that left the spool, byte for byte."""
     expected = {}
     top = os.path.join(HERE, "expected")
     for root, _, files in os.walk(top):
@@ -70,6 +73,12 @@ def read_expected():
             path = os.path.join(root, name)
             with open(path, "rb") as f:
                 expected[os.path.relpath(path, top)] = f.read()
+    source = os.path.join(HERE, "spool")
+    for name in os.listdir(source):
+        if "SPOOL/" + name in expected:
+            continue  # left in the spool as it came
+        with open(os.path.join(source, name), "rb") as f:
+            expected["BACKUP/" + name] = neutral(f.read())
     return expected
 
 
@@ -77,6 +86,8 @@ def record(result):
     top = os.path.join(HERE, "expected")
     shutil.rmtree(top, ignore_errors=True)
     for name, data in result.items():
+        if name.startswith("BACKUP/"):
+            continue  # the spool as given (read_expected)
         path = os.path.join(top, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
