@@ -21,6 +21,7 @@
 #include "run/run_sequence.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
+#include "support/mail_data.h"
 #include "support/mail_promise.h"
 #include "support/memory_file_system.h"
 
@@ -230,12 +231,7 @@ TEST(FaultTest, UndisturbedRunRebuildsEveryMessageWithAttachments) {
 // as it arrived.
 TEST(FaultTest, BackupHoldsOriginalsWhateverTheirLineEnds) {
   std::vector<SpoolMessage> spool = Spool();
-  std::string crlf;
-  for (char c : spool[0].data) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  spool[0].data = crlf;
+  spool[0].data = testing_support::CrLf(spool[0].data);
   // A lone CR ends a line for the scan: the text after it stays whole.
   spool[3].data.insert(spool[3].data.find("please"), "a lone\rCR\n");
   spool[3].text = "CR\nplease find a song.\n\n";

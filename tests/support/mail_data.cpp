@@ -70,6 +70,16 @@ std::string MimeMessage(std::string_view subject, std::string_view text,
   return m;
 }
 
+std::string CrLf(std::string_view text) {
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 32);
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
 std::string ControlFile(std::string_view name) {
   const std::string job = "D.gateway" + std::string(name.substr(1));
   return "U uucp gateway\nF " + job + "\nI " + job + "\nC rmail user\n";

@@ -17,6 +17,10 @@ std::string RandomBytes(std::size_t size, unsigned seed);
 // The same, drawn from `random` (for tests that draw sizes from it too).
 std::string RandomBytes(std::mt19937& random, std::size_t size);
 
+// `text` with every LF made CR LF (how the program writes text, and the
+// scan's copy of a message).
+std::string CrLf(std::string_view text);
+
 // Standard base64 in lines of `line_length` characters (std::string::npos:
 // all on one line), each ended by "\n"; "" for no bytes.
 std::string Base64(std::string_view bytes, std::size_t line_length = 76);

@@ -33,19 +33,10 @@ std::string Inner(const std::string& boundary, const std::string& pdf_name) {
          "--\n";
 }
 
-std::string CrLfLines(std::string text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 // The copy of a forwarded message: its lines with CR LF, the line break
 // before the boundary that ends it belonging to that boundary.
 std::string Copied(const std::string& inner) {
-  std::string copy = CrLfLines(inner);
+  std::string copy = testing_support::CrLf(inner);
   copy.resize(copy.size() - 2);
   return copy;
 }

@@ -34,16 +34,6 @@ const std::string kUuData = "payload\0\x01\xff end\n"s;
 const std::string kUuBlock =
     "begin 644 p.bin\n/<&%Y;&]A9``!_R!E;F0*\n`\nend\n";
 
-// LF line ends made CR LF.
-std::string CrLfLines(const std::string& text) {
-  std::string crlf;
-  for (char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  return crlf;
-}
-
 struct Layout {
   const char* name;
   std::string message;
@@ -336,7 +326,7 @@ std::vector<Layout> Layouts() {
          "--inner\r\nContent-Type: text/plain\r\n\r\ninner text\r\n"
          "--inner\r\nContent-Type: application/pdf; name=\"inner.pdf\"\r\n"
          "Content-Transfer-Encoding: base64\r\n\r\n" +
-             CrLfLines(Base64(kPdf)) + "--inner--\r\n"},
+             testing_support::CrLf(Base64(kPdf)) + "--inner--\r\n"},
         {"inner.pdf", kPdf}},
        Files{{"inner.pdf", kPdf}}},
 
@@ -485,12 +475,7 @@ TEST(DecoderLayoutTest, WholeMessageWithCrLf) {
   for (const Layout& layout : Layouts()) {
     if (layout.expected.count("raw.bin") != 0) continue;  // binary keeps bytes
     SCOPED_TRACE(layout.name);
-    std::string crlf;
-    for (char c : layout.message) {
-      if (c == '\n') crlf += '\r';
-      crlf += c;
-    }
-    EXPECT_EQ(layout.expected, Decode(crlf));
+    EXPECT_EQ(layout.expected, Decode(testing_support::CrLf(layout.message)));
   }
 }
 

@@ -63,15 +63,6 @@ std::string RandomText(std::mt19937& random, std::size_t lines) {
   return text;
 }
 
-std::string WithCrLf(const std::string& text) {
-  std::string crlf;
-  for (char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  return crlf;
-}
-
 TEST(RoundTripTest, PythonBase64AndQuotedPrintable) {
   TempFolder folder;
   std::mt19937 random(20261222);
@@ -102,8 +93,8 @@ TEST(RoundTripTest, PythonBase64AndQuotedPrintable) {
     // Text: hard line breaks come out as CR LF.
     const std::string qp = Message("quoted-printable",
                                    folder.Read("qp." + std::to_string(n)));
-    EXPECT_EQ((Files{{"rt.bin", WithCrLf(inputs[n])}}), Decode(qp));
-    EXPECT_EQ((Files{{"rt.bin", WithCrLf(inputs[n])}}), Decode(ScanFragment(qp)));
+    EXPECT_EQ((Files{{"rt.bin", testing_support::CrLf(inputs[n])}}), Decode(qp));
+    EXPECT_EQ((Files{{"rt.bin", testing_support::CrLf(inputs[n])}}), Decode(ScanFragment(qp)));
   }
 }
 
