@@ -288,6 +288,17 @@ TEST(RunTest, MissingConfigurationFile) {
                   ErrorExitScreen()}));
 }
 
+// Drive C: with its three folders, one message with an attachment in the
+// spool, and `cfg` as attxfer.cfg.
+void AddOneMessageSpool(const TempFolder& folder, const std::string& cfg) {
+  folder.MakeFolder("c/SPOOL");
+  folder.MakeFolder("c/WORK");
+  folder.MakeFolder("c/BACKUP");
+  folder.Write("c/SPOOL/0ABC.d", "Content-Type: application/pdf; name=\"a.pdf\"\n\nx\n");
+  folder.Write("c/SPOOL/0ABC.x", "U uucp host\n");
+  folder.Write("attxfer.cfg", cfg);
+}
+
 TEST(RunTest, BadConfigurationEndsBeforeAnySpoolFileIsTouched) {
   struct Case {
     const char* name;
@@ -333,12 +344,7 @@ TEST(RunTest, BadConfigurationEndsBeforeAnySpoolFileIsTouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    folder.MakeFolder("c/SPOOL");
-    folder.MakeFolder("c/WORK");
-    folder.MakeFolder("c/BACKUP");
-    folder.Write("c/SPOOL/0ABC.d", "Content-Type: application/pdf; name=\"a.pdf\"\n\nx\n");
-    folder.Write("c/SPOOL/0ABC.x", "U uucp host\n");
-    folder.Write("attxfer.cfg", c.cfg);
+    AddOneMessageSpool(folder, c.cfg);
     e2e::RunResult r = folder.Run({}, kEnv);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(MaskedLog(folder), Join({LogHead(), c.log_tail}));
@@ -361,12 +367,7 @@ TEST(RunTest, AConfigurationWithLineFeedEndsRunsAsItsCrLfTwin) {
   for (const char* cfg : {"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
                           "C:\\SPOOL\nC:\\WORK\nC:\\BACKUP\nu@x.org\n"}) {
     TempFolder folder;
-    folder.MakeFolder("c/SPOOL");
-    folder.MakeFolder("c/WORK");
-    folder.MakeFolder("c/BACKUP");
-    folder.Write("c/SPOOL/0ABC.d", "Content-Type: application/pdf; name=\"a.pdf\"\n\nx\n");
-    folder.Write("c/SPOOL/0ABC.x", "U uucp host\n");
-    folder.Write("attxfer.cfg", cfg);
+    AddOneMessageSpool(folder, cfg);
     const e2e::RunResult r = folder.Run({}, kEnv);
     EXPECT_EQ(r.status, 0) << r.err;
     logs.push_back(MaskedLog(folder));
