@@ -1,8 +1,94 @@
 #include "dos/file_system.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
 #include "dos/ascii_case.h"
+#include "dos/dos_error.h"
+#include "dos/host_paths.h"
 
 namespace dos {
+
+namespace {
+
+// Numbers the spill files of this process; a name already taken is skipped.
+std::atomic<unsigned> spill_counter{0};
+
+// Counts what passes to the stream it wraps.
+class CountingStream : public WriteStream {
+ public:
+  explicit CountingStream(std::unique_ptr<WriteStream> inner)
+      : inner_(std::move(inner)) {}
+  void Write(std::string_view bytes) override {
+    inner_->Write(bytes);
+    count_ += bytes.size();
+  }
+  void Flush() override { inner_->Flush(); }
+  void Close() override { inner_->Close(); }
+  std::uint64_t count() const { return count_; }
+
+ private:
+  std::unique_ptr<WriteStream> inner_;
+  std::uint64_t count_ = 0;
+};
+
+// A spill file as a hidden file of its own, for file systems that have no
+// files without names.
+class NamedSpillFile : public SpillFile {
+ public:
+  NamedSpillFile(FileSystem& fs, std::string path,
+                 std::unique_ptr<WriteStream> out)
+      : fs_(fs), path_(std::move(path)), out_(std::move(out)) {}
+  ~NamedSpillFile() override {
+    try {
+      out_.Close();
+    } catch (const DosError&) {
+    }
+    try {
+      fs_.Remove(path_);
+    } catch (const DosError&) {
+      // Nothing more can be done; the name is invisible to DOS anyway.
+    }
+  }
+  NamedSpillFile(const NamedSpillFile&) = delete;
+  NamedSpillFile& operator=(const NamedSpillFile&) = delete;
+
+  WriteStream& Appender() override { return out_; }
+  std::uint64_t Size() override { return out_.count(); }
+
+  std::unique_ptr<ReadStream> ReadFrom(std::uint64_t offset) override {
+    out_.Flush();
+    std::unique_ptr<ReadStream> in = fs_.OpenRead(path_);
+    char skip[4096];
+    while (offset > 0) {
+      const std::size_t got =
+          in->Read(skip, static_cast<std::size_t>(
+                             std::min<std::uint64_t>(offset, sizeof skip)));
+      if (got == 0) break;
+      offset -= got;
+    }
+    return in;
+  }
+
+ private:
+  FileSystem& fs_;
+  std::string path_;
+  CountingStream out_;
+};
+
+// Reads until `buffer` is full or the file ends; returns the bytes read.
+std::size_t ReadFull(ReadStream& stream, std::string& buffer) {
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    std::size_t n = stream.Read(buffer.data() + filled, buffer.size() - filled);
+    if (n == 0) break;
+    filled += n;
+  }
+  return filled;
+}
+
+}  // namespace
 
 std::unique_ptr<WriteStream> FileSystem::CreateNew(const std::string& path) {
   if (Stat(path) != EntryKind::kNone) return nullptr;
@@ -26,6 +112,36 @@ void FileSystem::Copy(ReadStream& from, WriteStream& to) {
     const std::size_t got = from.Read(buffer.get(), kChunk);
     if (got == 0) return;
     to.Write(std::string_view(buffer.get(), got));
+  }
+}
+
+std::unique_ptr<SpillFile> FileSystem::CreateSpillFile(const std::string& dir) {
+  for (;;) {
+    char name[40];
+    std::snprintf(name, sizeof name, ".attxfer-spill-%06u.tmp",
+                  spill_counter.fetch_add(1) % 1000000u);
+    std::string path = HostChild(dir, name);
+    std::unique_ptr<WriteStream> out = CreateNew(path);
+    if (out) {
+      return std::make_unique<NamedSpillFile>(*this, std::move(path),
+                                              std::move(out));
+    }
+  }
+}
+
+bool FileSystem::SameContent(const std::string& a, const std::string& b) {
+  if (Info(a).size != Info(b).size) return false;
+  std::unique_ptr<ReadStream> in_a = OpenRead(a);
+  std::unique_ptr<ReadStream> in_b = OpenRead(b);
+  std::string chunk_a(1 << 16, '\0');
+  std::string chunk_b(1 << 16, '\0');
+  for (;;) {
+    const std::size_t n = ReadFull(*in_a, chunk_a);
+    if (ReadFull(*in_b, chunk_b) != n ||
+        std::memcmp(chunk_a.data(), chunk_b.data(), n) != 0) {
+      return false;
+    }
+    if (n == 0) return true;
   }
 }
 

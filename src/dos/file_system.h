@@ -42,6 +42,12 @@ class ReadStream {
   // Reads up to `n` bytes into `buf` and returns how many were read; 0 only
   // at the end of the file. Throws DosError (57) on a read failure.
   virtual std::size_t Read(char* buf, std::size_t n) = 0;
+  // How many bytes are left to read, when the stream knows (a regular
+  // file: its size at opening less what was read); nullopt otherwise. A
+  // copy uses it to choose where the bytes go. Never throws.
+  virtual std::optional<std::uint64_t> Remaining() const {
+    return std::nullopt;
+  }
 };
 
 // An open file being written. Destroying it without Close() closes the file
@@ -56,6 +62,30 @@ class WriteStream {
   // Flushes and closes. Throws like Write. Calling it twice is harmless.
   virtual void Close() = 0;
 };
+
+// Bytes kept by the host for a layer above, read from any offset.
+class HeldBytes {
+ public:
+  virtual ~HeldBytes() = default;
+  // A stream reading from `offset` (at most Size()) to the end. Throws 57.
+  virtual std::unique_ptr<ReadStream> ReadFrom(std::uint64_t offset) = 0;
+  // The number of bytes. Throws 57 (and a spill file's appender's errors
+  // when it must flush).
+  virtual std::uint64_t Size() = 0;
+};
+
+// Bytes that a layer above keeps off the disk: a file without a name (an
+// O_TMPFILE on a POSIX host), gone when the object is destroyed or the
+// process dies. It is written at its end and read from any offset.
+class SpillFile : public HeldBytes {
+ public:
+  // Appends; throws as WriteStream::Write (61 disk full, 57). What is
+  // appended is readable through streams opened after it.
+  virtual WriteStream& Appender() = 0;
+};
+
+// The two line-end rewrites of the converter commands.
+enum class LineEnds { kCrLf, kLf };
 
 class FileSystem {
  public:
@@ -167,6 +197,67 @@ class FileSystem {
   // renamed, removed), so a listing can be kept while it stays the same;
   // nullopt when the host cannot tell (then nothing is kept). Never throws.
   virtual std::optional<std::string> DirectoryStamp(const std::string& dir) {
+    (void)dir;
+    return std::nullopt;
+  }
+
+  // A spill file, made near the folder `dir` where the host can (so bytes
+  // written out later stay on one file system). The default is a hidden
+  // file in `dir` (not an 8.3 name, so no wildcard or listing of the run
+  // sees it), removed again when the spill file is destroyed. Throws as
+  // OpenWrite.
+  virtual std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir);
+
+  // The file being read by `stream` (opened by this file system and not
+  // read yet), kept open for a layer above, so that its bytes can be read
+  // again later without a copy; `stream` is taken then. nullptr (and
+  // `stream` left as it is) when the host cannot, or keeps enough files
+  // open already. The kept bytes stay those of the file when opened: once
+  // the file is changed in place, reading them fails (57); a file removed
+  // or renamed over keeps its bytes.
+  virtual std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& stream) {
+    (void)stream;
+    return nullptr;
+  }
+
+  // Whether the two files hold the same bytes. The default compares them;
+  // a file system that made one as a whole copy of the other, and saw
+  // neither change since, may answer from that. Throws as OpenRead.
+  virtual bool SameContent(const std::string& a, const std::string& b);
+
+  // Whether `target` is known to hold the bytes of `source` already,
+  // without reading either: this file system made it as a whole copy of
+  // it, and saw neither change since. The default knows nothing. Never
+  // throws.
+  virtual bool IsCopyOf(const std::string& target, const std::string& source) {
+    (void)target;
+    (void)source;
+    return false;
+  }
+
+  // Rewrites the line ends of the file `path` in place as unix2dos.com
+  // (kCrLf) or dos2unix.com (kLf) do, when this file system can do it
+  // without the caller copying the bytes (a file it holds itself); false
+  // when it cannot, and then nothing happened. Throws as OpenRead.
+  virtual bool RewriteLineEnds(const std::string& path, LineEnds to) {
+    (void)path;
+    (void)to;
+    return false;
+  }
+
+  // Sets a file's modification time, where the host can; a layer that
+  // writes out a file it held gives it the time it was last written. Throws
+  // 53/76 when the file is missing.
+  virtual void SetModificationTime(const std::string& path,
+                                   std::int64_t mtime) {
+    (void)path;
+    (void)mtime;
+  }
+
+  // A value naming the folder itself, whatever path reaches it (a link, a
+  // second drive letter); nullopt when the host cannot tell, and then two
+  // paths name one folder only when they are equal. Never throws.
+  virtual std::optional<std::string> FolderIdentity(const std::string& dir) {
     (void)dir;
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 // failure becomes its DOS error number (the table in docs/formats.md).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -51,30 +52,89 @@ bool IsDirectoryPath(const std::string& path) {
 
 class HostReadStream : public ReadStream {
  public:
-  HostReadStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~HostReadStream() override { ::close(fd_); }
+  // `size` is the file's size at opening where it is a regular file. A
+  // stream with a `position` reads there (pread) and leaves the
+  // descriptor's own offset alone; it does not own the descriptor (a spill
+  // file's, shared by its readers).
+  HostReadStream(int fd, std::string path, std::optional<std::uint64_t> size,
+                 std::optional<std::uint64_t> position = std::nullopt,
+                 struct timespec mtime = {})
+      : fd_(fd),
+        path_(std::move(path)),
+        size_(size),
+        position_(position),
+        consumed_(position.value_or(0)),
+        mtime_(mtime) {}
+  ~HostReadStream() override {
+    if (!position_ && fd_ >= 0) ::close(fd_);
+  }
   HostReadStream(const HostReadStream&) = delete;
   HostReadStream& operator=(const HostReadStream&) = delete;
 
   int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  const std::optional<std::uint64_t>& size() const { return size_; }
+  // Whether the stream owns its descriptor (it is not positioned).
+  bool owns_fd() const { return !position_ && fd_ >= 0; }
+  const struct timespec& mtime() const { return mtime_; }
+  // Gives up the descriptor, which the stream then no longer reads.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    at_end_ = true;
+    return fd;
+  }
+  // Where a positioned stream reads next; null for one that reads at the
+  // descriptor's offset.
+  std::optional<std::uint64_t>& position() { return position_; }
 
   std::size_t Read(char* buf, std::size_t n) override {
+    if (at_end_) return 0;
     for (;;) {
-      ssize_t got = ::read(fd_, buf, n);
-      if (got >= 0) return static_cast<std::size_t>(got);
+      ssize_t got = position_ ? ::pread(fd_, buf, n, static_cast<off_t>(*position_))
+                              : ::read(fd_, buf, n);
+      if (got >= 0) {
+        Advanced(static_cast<std::size_t>(got), n);
+        return static_cast<std::size_t>(got);
+      }
       if (errno == EINTR) continue;
       ThrowFor(LastError(), "read", path_);
     }
   }
 
+  std::optional<std::uint64_t> Remaining() const override {
+    if (!size_ || consumed_ > *size_) return std::nullopt;
+    return *size_ - consumed_;
+  }
+
+  // Counts `got` bytes moved of `asked`. A regular file that gave less than
+  // asked, exactly at the size it had when opened, has ended: the read of
+  // nothing that would confirm it is spared (a run reads thousands of small
+  // files). A file whose size the host does not know (those in /proc say
+  // 0) never ends this way.
+  void Advanced(std::size_t got, std::size_t asked) {
+    consumed_ += got;
+    if (position_) *position_ += got;
+    if (got < asked && size_ && consumed_ == *size_) at_end_ = true;
+  }
+
  private:
   int fd_;
   std::string path_;
+  std::optional<std::uint64_t> size_;
+  std::optional<std::uint64_t> position_;
+  std::uint64_t consumed_;  // the offset reached
+  bool at_end_ = false;
+  struct timespec mtime_;  // when opened
 };
 
 class HostWriteStream : public WriteStream {
  public:
-  HostWriteStream(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `keep_room`: the buffer's room is kept between flushes (a stream
+  // written through); a spill file's lets it go, as thousands of them may
+  // stay open.
+  HostWriteStream(int fd, std::string path, bool keep_room = true)
+      : fd_(fd), path_(std::move(path)), keep_room_(keep_room) {}
   ~HostWriteStream() override {
     if (fd_ < 0) return;
     // An abandoned stream keeps what it was given as far as the host lets
@@ -87,6 +147,11 @@ class HostWriteStream : public WriteStream {
   }
   HostWriteStream(const HostWriteStream&) = delete;
   HostWriteStream& operator=(const HostWriteStream&) = delete;
+
+  // Bytes passed on to the descriptor so far.
+  std::uint64_t written() const { return written_; }
+  // Counts bytes that reached the descriptor without Write (a kernel copy).
+  void Wrote(std::uint64_t n) { written_ += n; }
 
   // The descriptor, with every buffered byte passed on to it.
   int FlushedFd() {
@@ -112,10 +177,10 @@ class HostWriteStream : public WriteStream {
     try {
       WriteAll(buffer_);
     } catch (...) {
-      buffer_.clear();
+      Empty();
       throw;
     }
-    buffer_.clear();
+    Empty();
   }
 
   void Close() override {
@@ -143,12 +208,23 @@ class HostWriteStream : public WriteStream {
         ThrowFor(LastError(), "write", path_);
       }
       bytes.remove_prefix(static_cast<std::size_t>(put));
+      written_ += static_cast<std::uint64_t>(put);
+    }
+  }
+
+  void Empty() {
+    if (keep_room_) {
+      buffer_.clear();
+    } else {
+      std::string().swap(buffer_);
     }
   }
 
   int fd_;
   std::string path_;
+  bool keep_room_;
   std::string buffer_;
+  std::uint64_t written_ = 0;
 };
 
 // The resolved path of the file the link `path` leads to, when that file
@@ -176,8 +252,10 @@ int OpenNoFollow(const std::string& path) {
 
 // Keeps `fd` only when it is a regular file; throws 75 (closing it)
 // otherwise. `operation` and `path` name it in the message.
-int RequireRegular(int fd, const char* operation, const std::string& path) {
-  struct stat st;
+int RequireRegular(int fd, const char* operation, const std::string& path,
+                   struct stat* seen = nullptr) {
+  struct stat own;
+  struct stat& st = seen != nullptr ? *seen : own;
   if (::fstat(fd, &st) != 0) {
     std::error_code ec = LastError();
     ::close(fd);
@@ -197,8 +275,11 @@ int RequireRegular(int fd, const char* operation, const std::string& path) {
 // kept the opening from waiting on a FIFO, means nothing for a regular
 // file, so it stays.
 std::unique_ptr<ReadStream> ReadStreamOn(int fd, const std::string& path) {
-  RequireRegular(fd, "open", path);
-  return std::make_unique<HostReadStream>(fd, path);
+  struct stat st;
+  RequireRegular(fd, "open", path, &st);
+  return std::make_unique<HostReadStream>(
+      fd, path, static_cast<std::uint64_t>(st.st_size), std::nullopt,
+      st.st_mtim);
 }
 
 // What a listed entry is, from lstat and, for a link, what it leads to.
@@ -223,6 +304,96 @@ void Classify(const std::string& path, DirEntry& entry) {
   } else if (!S_ISREG(st.st_mode) || !TargetInOwnFolder(path)) {
     entry.is_special = true;
   }
+}
+
+// A file without a name: its appender owns the descriptor, its readers
+// share it at their own offsets.
+class HostSpillFile : public SpillFile {
+ public:
+  HostSpillFile(int fd, std::string where)
+      : appender_(fd, where, /*keep_room=*/false), where_(where) {}
+
+  WriteStream& Appender() override { return appender_; }
+
+  std::unique_ptr<ReadStream> ReadFrom(std::uint64_t offset) override {
+    const int fd = appender_.FlushedFd();
+    const std::uint64_t size = appender_.written();
+    return std::make_unique<HostReadStream>(fd, where_, size,
+                                            std::min(offset, size));
+  }
+
+  std::uint64_t Size() override {
+    appender_.FlushedFd();
+    return appender_.written();
+  }
+
+ private:
+  HostWriteStream appender_;
+  std::string where_;
+};
+
+// A file kept open for its bytes: read at any offset after checking that
+// the file was not changed since it was opened (its size and modification
+// time are those it had then).
+class HostKeptFile : public HeldBytes {
+ public:
+  HostKeptFile(int fd, std::string path, std::uint64_t size,
+               struct timespec mtime)
+      : fd_(fd), path_(std::move(path)), size_(size), mtime_(mtime) {
+    ++open_count;
+  }
+  ~HostKeptFile() override {
+    ::close(fd_);
+    --open_count;
+  }
+  HostKeptFile(const HostKeptFile&) = delete;
+  HostKeptFile& operator=(const HostKeptFile&) = delete;
+
+  std::unique_ptr<ReadStream> ReadFrom(std::uint64_t offset) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowFor(LastError(), "read", path_);
+    if (static_cast<std::uint64_t>(st.st_size) != size_ ||
+        st.st_mtim.tv_sec != mtime_.tv_sec ||
+        st.st_mtim.tv_nsec != mtime_.tv_nsec) {
+      throw DosError(kDeviceIoError,
+                     "read " + path_ + ": changed since it was copied");
+    }
+    return std::make_unique<HostReadStream>(fd_, path_, size_,
+                                            std::min(offset, size_));
+  }
+  std::uint64_t Size() override { return size_; }
+
+  // How many files may be kept open: a quarter of what the process may
+  // open, at most 1024.
+  static bool Room() {
+    static const long limit = [] {
+      struct rlimit rl;
+      if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
+        return 1024L;
+      }
+      return std::min(1024L, static_cast<long>(rl.rlim_cur / 4));
+    }();
+    return open_count < limit;
+  }
+
+ private:
+  static inline long open_count = 0;
+  int fd_;
+  std::string path_;
+  std::uint64_t size_;
+  struct timespec mtime_;
+};
+
+// An unnamed file in the folder `dir` (O_TMPFILE); -1 with errno set where
+// the host or the folder's file system has none.
+int OpenUnnamed(const std::string& dir) {
+#ifdef O_TMPFILE
+  return ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#else
+  (void)dir;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
 }
 
 }  // namespace
@@ -359,18 +530,89 @@ void HostFileSystem::Copy(ReadStream& from, WriteStream& to) {
     // output, an old kernel) or fails, the plain copy below takes over from
     // wherever it stopped, as both offsets have moved by what it copied, and
     // meets and reports a lasting failure (a full disk) itself. It also
-    // confirms the end with one read, as some kernels report a copy of
-    // nothing for files whose size they do not know (those in /proc).
+    // confirms the end with one read, unless the copy ended exactly at the
+    // size the file had when opened; some kernels report a copy of nothing
+    // for files whose size they do not know (those in /proc).
     const int out_fd = out->FlushedFd();
+    constexpr std::size_t kAsk = std::size_t{1} << 30;
     for (;;) {
-      ssize_t copied = ::copy_file_range(in->fd(), nullptr, out_fd, nullptr,
-                                         std::size_t{1} << 30, 0);
-      if (copied > 0) continue;
+      loff_t offset = static_cast<loff_t>(in->position().value_or(0));
+      ssize_t copied = ::copy_file_range(
+          in->fd(), in->position() ? &offset : nullptr, out_fd, nullptr, kAsk, 0);
+      if (copied > 0) {
+        in->Advanced(static_cast<std::size_t>(copied), kAsk);
+        out->Wrote(static_cast<std::uint64_t>(copied));
+        if (in->Remaining() == std::uint64_t{0}) break;
+        continue;
+      }
       if (copied < 0 && errno == EINTR) continue;
       break;
     }
   }
   FileSystem::Copy(from, to);
+}
+
+std::unique_ptr<SpillFile> HostFileSystem::CreateSpillFile(
+    const std::string& dir) {
+  CheckName(dir, "spill");
+  // Near the folder first, so that a file written out later is copied
+  // within one file system; then the system's temporary folder.
+  for (const char* where : {dir.c_str(), P_tmpdir}) {
+    const int fd = OpenUnnamed(where);
+    if (fd >= 0) return std::make_unique<HostSpillFile>(fd, where);
+  }
+  // No unnamed files: a hidden name, taken and let go at once.
+  for (;;) {
+    std::unique_ptr<SpillFile> named;
+    char name[40];
+    static unsigned counter = 0;
+    std::snprintf(name, sizeof name, ".attxfer-spill-%06u.tmp",
+                  counter++ % 1000000u);
+    const std::string path = HostChild(dir, name);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      ThrowFor(LastError(), "spill", path);
+    }
+    ::unlink(path.c_str());
+    return std::make_unique<HostSpillFile>(fd, path);
+  }
+}
+
+std::unique_ptr<HeldBytes> HostFileSystem::Keep(
+    std::unique_ptr<ReadStream>& stream) {
+  auto* in = dynamic_cast<HostReadStream*>(stream.get());
+  if (in == nullptr || !in->owns_fd() || !in->size() ||
+      !HostKeptFile::Room()) {
+    return nullptr;
+  }
+  auto kept = std::make_unique<HostKeptFile>(in->Release(), in->path(),
+                                             *in->size(), in->mtime());
+  stream.reset();
+  return kept;
+}
+
+void HostFileSystem::SetModificationTime(const std::string& path,
+                                         std::int64_t mtime) {
+  CheckName(path, "touch");
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(mtime);
+  times[1].tv_nsec = 0;
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    ThrowFor(LastError(), "touch", path);
+  }
+}
+
+std::optional<std::string> HostFileSystem::FolderIdentity(
+    const std::string& dir) {
+  if (dir.find('\0') != std::string::npos) return std::nullopt;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return std::nullopt;
+  }
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
 void HostFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -28,6 +28,11 @@ class HostFileSystem : public FileSystem {
   void MakeDirectory(const std::string& path) override;
   std::optional<std::string> Identity(const std::string& path) override;
   std::optional<std::string> DirectoryStamp(const std::string& dir) override;
+  std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir) override;
+  std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& stream) override;
+  void SetModificationTime(const std::string& path,
+                           std::int64_t mtime) override;
+  std::optional<std::string> FolderIdentity(const std::string& dir) override;
 };
 
 // stdout for screen lines, stderr for command messages. Clears only when
