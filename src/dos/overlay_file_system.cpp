@@ -1,0 +1,1560 @@
+#include "dos/overlay_file_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <utility>
+
+#include "dos/ascii_case.h"
+#include "dos/commands/line_ends.h"
+#include "dos/dos_error.h"
+#include "dos/host_paths.h"
+
+namespace dos {
+namespace overlay {
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+// Which line ends a file's bytes hold, once all of them have been seen.
+struct LineFlags {
+  bool known = false;
+  bool crlf = false;     // a line feed right after a carriage return
+  bool bare_lf = false;  // any other line feed
+};
+
+// Follows the line ends of bytes as they go by, a piece at a time.
+class LineScanner {
+ public:
+  void Scan(std::string_view bytes) {
+    const char* data = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t pos = 0;
+    while (pos < n && !(crlf_ && bare_lf_)) {
+      const void* hit = std::memchr(data + pos, '\n', n - pos);
+      if (hit == nullptr) break;
+      const std::size_t lf = static_cast<std::size_t>(
+          static_cast<const char*>(hit) - data);
+      const bool after_cr = lf > 0 ? data[lf - 1] == '\r' : last_cr_;
+      (after_cr ? crlf_ : bare_lf_) = true;
+      pos = lf + 1;
+    }
+    if (n > 0) last_cr_ = data[n - 1] == '\r';
+  }
+  LineFlags Flags() const { return {true, crlf_, bare_lf_}; }
+
+ private:
+  bool last_cr_ = false;
+  bool crlf_ = false;
+  bool bare_lf_ = false;
+};
+
+// What the layer's files share: the host, the limits, the memory in use,
+// and the files whose bytes may leave memory to make room.
+struct Store {
+  Store(FileSystem& lower, OverlayLimits limits)
+      : lower(lower), limits(limits) {}
+
+  void Account(std::size_t added, std::size_t removed) {
+    used = used + added - removed;
+    peak = std::max(peak, used);
+  }
+  // Makes room for `needed` more bytes in memory: first by letting go of
+  // bytes the host keeps too (a copy of a file kept open), then by moving
+  // the largest files nobody writes to spill files; never `except`. False
+  // when not enough room can be made. Throws what spilling throws.
+  bool MakeRoom(std::size_t needed, const Blob* except);
+
+  FileSystem& lower;
+  OverlayLimits limits;
+  std::string spill_dir = ".";
+  std::size_t used = 0;
+  std::size_t peak = 0;
+  // Files in memory that nobody writes, by the memory they hold.
+  std::set<std::pair<std::size_t, Blob*>> kept;       // the host has them
+  std::set<std::pair<std::size_t, Blob*>> evictable;  // they would spill
+};
+
+// The bytes of a held file. A plain blob holds them in memory, in a spill
+// file, or in a file the host keeps open (a copy of a host file), or in
+// memory and such a kept file both; a view is another blob's bytes with
+// their line ends rewritten as they are read. Blobs are shared by the
+// files that hold the same bytes (a copy), so a blob is changed only by
+// its one writer, and only while no other file holds it.
+class Blob : public std::enable_shared_from_this<Blob> {
+ public:
+  explicit Blob(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+  Blob(std::shared_ptr<Store> store, std::shared_ptr<Blob> source,
+       LineEnds to)
+      : store_(std::move(store)),
+        source_(std::move(source)),
+        to_(to),
+        resident_(false),
+        size_known_(false) {
+    const LineFlags from = source_->Flags(/*compute=*/false);
+    if (to_ == LineEnds::kCrLf && from.known) {
+      // Every line feed of the source ends up after a carriage return.
+      flags_ = {true, from.crlf || from.bare_lf, false};
+    } else {
+      flags_ = {};
+    }
+  }
+  ~Blob() {
+    Unlist();
+    store_->Account(0, memory_.capacity());
+  }
+  Blob(const Blob&) = delete;
+  Blob& operator=(const Blob&) = delete;
+
+  bool view() const { return source_ != nullptr; }
+  const std::shared_ptr<Blob>& source() const { return source_; }
+  LineEnds to() const { return to_; }
+  // Whether the bytes are in memory (else in a spill or kept file).
+  bool resident() const { return resident_; }
+  bool spilled() const { return spill_ != nullptr; }
+  bool kept() const { return kept_ != nullptr; }
+  bool writing() const { return writers_ > 0; }
+  Store& store() { return *store_; }
+  const std::shared_ptr<Store>& store_ptr() const { return store_; }
+  std::string_view memory() const { return memory_; }
+  SpillFile& spill() { return *spill_; }
+  // Where the bytes are when they are not in memory.
+  HeldBytes& held() { return spill_ ? static_cast<HeldBytes&>(*spill_) : *kept_; }
+  std::uint64_t plain_size() const { return size_; }
+
+  // The number of bytes; a view's is counted by reading it once.
+  std::uint64_t Size();
+  // Its line ends; unknown ones are found by reading when `compute`.
+  LineFlags Flags(bool compute);
+  // Learned by a reader that saw every byte.
+  void Learned(std::uint64_t size, LineFlags flags) {
+    if (!size_known_) {
+      size_ = size;
+      size_known_ = true;
+    }
+    if (!flags_.known) flags_ = flags;
+  }
+
+  // A stream over the bytes from the start.
+  std::unique_ptr<ReadStream> Reader();
+
+  // Writing (plain blobs, never kept ones).
+  void BeginWrite() {
+    ++writers_;
+    Unlist();
+  }
+  // Flushes a spill file's buffered bytes; the blob may then leave memory
+  // to make room for others.
+  void EndWrite() {
+    if (writers_ > 0) --writers_;
+    if (spill_) spill_->Appender().Flush();
+    if (writers_ == 0) List();
+  }
+  void Append(std::string_view bytes);
+  // Appends everything the host stream `from` still holds (`remaining`
+  // bytes as it says) the cheapest way: the file kept open by the host
+  // (its bytes then read from it), read straight into memory, or copied
+  // by the host into a spill file. `from` may be taken.
+  void AppendFrom(std::unique_ptr<ReadStream>& from, std::uint64_t remaining);
+  // Appends everything `from` still holds, a piece at a time.
+  void AppendAll(ReadStream& from);
+  // Lets the bytes leave memory: dropped where the host keeps them, else
+  // moved to a spill file. Throws what the spill file throws; the bytes
+  // stay in memory then.
+  void Evict();
+
+ private:
+  void List() {
+    if (writers_ > 0 || !resident_ || view() || memory_.capacity() == 0) {
+      return;
+    }
+    // Little room left unused, so that what is counted is what is held.
+    if (memory_.capacity() > memory_.size() + memory_.size() / 8 + 64) {
+      const std::size_t before = memory_.capacity();
+      memory_.shrink_to_fit();
+      store_->Account(memory_.capacity(), before);
+    }
+    listed_ = memory_.capacity();
+    (kept_ ? store_->kept : store_->evictable).emplace(listed_, this);
+  }
+  void Unlist() {
+    if (listed_ == 0) return;
+    store_->kept.erase({listed_, this});
+    store_->evictable.erase({listed_, this});
+    listed_ = 0;
+  }
+  // Room for `more` bytes in memory, or false when they must spill.
+  bool Reserve(std::size_t more);
+  void Scanned(std::string_view bytes);
+  void DropMemory() {
+    Unlist();
+    store_->Account(0, memory_.capacity());
+    std::string().swap(memory_);
+    resident_ = false;
+  }
+
+  std::shared_ptr<Store> store_;
+  std::shared_ptr<Blob> source_;  // views only
+  LineEnds to_ = LineEnds::kLf;
+  std::string memory_;
+  bool resident_ = true;
+  std::unique_ptr<SpillFile> spill_;
+  std::unique_ptr<HeldBytes> kept_;
+  std::uint64_t size_ = 0;
+  bool size_known_ = true;
+  // A copy of a host file follows its line ends as the bytes arrive (the
+  // work copies are converted and back); other files learn them only when
+  // read whole.
+  LineScanner scanner_;
+  bool scanning_ = false;
+  LineFlags flags_{true, false, false};
+  int writers_ = 0;
+  std::size_t listed_ = 0;  // the key in the Store's sets, 0 when in none
+};
+
+bool Store::MakeRoom(std::size_t needed, const Blob* except) {
+  while (used + needed > limits.memory_total) {
+    Blob* victim = nullptr;
+    for (auto* set : {&kept, &evictable}) {
+      for (auto it = set->rbegin(); it != set->rend() && !victim; ++it) {
+        if (it->second != except) victim = it->second;
+      }
+      if (victim) break;
+    }
+    if (victim == nullptr) return false;
+    victim->Evict();
+  }
+  return true;
+}
+
+bool Blob::Reserve(std::size_t more) {
+  const OverlayLimits& limits = store_->limits;
+  const std::size_t needed = memory_.size() + more;
+  if (needed > limits.file_in_memory) return false;
+  const std::size_t capacity = memory_.capacity();
+  if (needed <= capacity) return true;
+  const std::size_t wanted =
+      std::min(std::max(needed, capacity * 2), limits.file_in_memory);
+  if (!store_->MakeRoom(wanted - capacity, this)) return false;
+  memory_.reserve(wanted);
+  store_->Account(memory_.capacity(), capacity);
+  return true;
+}
+
+void Blob::Evict() {
+  if (!resident_) return;
+  if (!kept_ && !spill_) {
+    std::unique_ptr<SpillFile> spill =
+        store_->lower.CreateSpillFile(store_->spill_dir);
+    if (!memory_.empty()) {
+      spill->Appender().Write(memory_);
+      spill->Appender().Flush();
+    }
+    spill_ = std::move(spill);
+  }
+  DropMemory();
+}
+
+void Blob::Scanned(std::string_view bytes) {
+  if (!scanning_) {
+    if (!bytes.empty()) flags_ = {};
+    return;
+  }
+  scanner_.Scan(bytes);
+  flags_ = scanner_.Flags();
+}
+
+void Blob::Append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (kept_) {
+    // The bytes now differ from the kept file's.
+    if (!resident_) {
+      std::unique_ptr<SpillFile> spill =
+          store_->lower.CreateSpillFile(store_->spill_dir);
+      std::unique_ptr<ReadStream> in = kept_->ReadFrom(0);
+      store_->lower.Copy(*in, spill->Appender());
+      spill_ = std::move(spill);
+    }
+    kept_.reset();
+  }
+  if (resident_ && !Reserve(bytes.size())) Evict();
+  if (resident_) {
+    memory_.append(bytes);
+  } else {
+    spill_->Appender().Write(bytes);
+  }
+  size_ += bytes.size();
+  Scanned(bytes);
+}
+
+void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
+                      std::uint64_t remaining) {
+  const bool whole = size_ == 0 && resident_;
+  if (whole) scanning_ = true;
+  if (whole && remaining > store_->limits.file_in_memory) {
+    // Too big for memory: the host keeps the file open instead of a copy.
+    kept_ = store_->lower.Keep(from);
+    if (kept_) {
+      size_ = kept_->Size();
+      DropMemory();
+      scanning_ = false;
+      flags_ = {};
+      return;
+    }
+  }
+  if (resident_ && (remaining > store_->limits.file_in_memory ||
+                    !Reserve(static_cast<std::size_t>(remaining)))) {
+    Evict();
+  }
+  if (!resident_) {
+    // The host may copy file to file without the bytes passing through.
+    const std::uint64_t before = size_;
+    store_->lower.Copy(*from, spill_->Appender());
+    size_ = spill_->Size();
+    if (size_ != before) {
+      scanning_ = false;
+      flags_ = {};
+    }
+    return;
+  }
+  // Straight into memory, then whatever the file holds beyond its size.
+  const std::size_t old_size = memory_.size();
+  memory_.resize(old_size + static_cast<std::size_t>(remaining));
+  std::size_t filled = 0;
+  while (filled < remaining) {
+    const std::size_t got =
+        from->Read(memory_.data() + old_size + filled,
+                   static_cast<std::size_t>(remaining) - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  memory_.resize(old_size + filled);
+  size_ += filled;
+  Scanned(std::string_view(memory_).substr(old_size));
+  AppendAll(*from);
+  if (whole && resident_ && from->Remaining() == std::uint64_t{0}) {
+    // The host may keep the file open, so that these bytes can leave
+    // memory later without a copy.
+    kept_ = store_->lower.Keep(from);
+  }
+}
+
+void Blob::AppendAll(ReadStream& from) {
+  std::unique_ptr<char[]> buf;
+  for (;;) {
+    if (!buf) buf.reset(new char[kChunk]);
+    const std::size_t got = from.Read(buf.get(), kChunk);
+    if (got == 0) break;
+    Append(std::string_view(buf.get(), got));
+  }
+}
+
+// Reads a plain blob: from memory, or from where its bytes went when they
+// left memory (they may leave while being read).
+class PlainReader : public ReadStream {
+ public:
+  explicit PlainReader(std::shared_ptr<Blob> blob)
+      : blob_(std::move(blob)), learning_(!blob_->Flags(false).known) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    std::size_t got = 0;
+    if (!blob_->resident()) {
+      got = Held().Read(buf, n);
+    } else {
+      const std::string_view bytes = blob_->memory();
+      if (pos_ < bytes.size()) {
+        got = std::min<std::size_t>(n, bytes.size() - pos_);
+        std::memcpy(buf, bytes.data() + pos_, got);
+      }
+    }
+    if (learning_) {
+      if (got > 0) {
+        scanner_.Scan(std::string_view(buf, got));
+      } else {
+        blob_->Learned(pos_, scanner_.Flags());
+        learning_ = false;
+      }
+    }
+    pos_ += got;
+    return got;
+  }
+
+  std::optional<std::uint64_t> Remaining() const override {
+    const std::uint64_t size = blob_->plain_size();
+    return pos_ <= size ? size - pos_ : 0;
+  }
+
+  const std::shared_ptr<Blob>& blob() const { return blob_; }
+  bool at_start() const { return pos_ == 0; }
+  // Everything after what was read, for a copy: from memory, or a stream
+  // the host can copy from.
+  std::string_view RestInMemory() const {
+    return blob_->memory().substr(
+        std::min<std::size_t>(pos_, blob_->memory().size()));
+  }
+  ReadStream& Held() {
+    if (!held_) held_ = blob_->held().ReadFrom(pos_);
+    return *held_;
+  }
+  void SkipToEnd() {
+    pos_ = blob_->plain_size();
+    learning_ = false;
+  }
+
+ private:
+  std::shared_ptr<Blob> blob_;
+  std::unique_ptr<ReadStream> held_;
+  std::uint64_t pos_ = 0;
+  bool learning_;
+  LineScanner scanner_;
+};
+
+// Reads a view: the source's bytes through the line-end converter.
+class ViewReader : public ReadStream {
+ public:
+  explicit ViewReader(std::shared_ptr<Blob> blob)
+      : blob_(std::move(blob)),
+        scanning_source_(!blob_->source()->Flags(false).known) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    while (out_pos_ == out_.size()) {
+      if (done_) return 0;
+      Refill();
+    }
+    const std::size_t count = std::min(n, out_.size() - out_pos_);
+    std::memcpy(buf, out_.data() + out_pos_, count);
+    out_pos_ += count;
+    return count;
+  }
+
+  const std::shared_ptr<Blob>& blob() const { return blob_; }
+  bool at_start() const { return delivered_ == 0 && out_.empty(); }
+  void SkipToEnd() {
+    done_ = true;
+    out_.clear();
+    out_pos_ = 0;
+  }
+
+ private:
+  void Refill() {
+    out_.clear();
+    out_pos_ = 0;
+    std::string_view in;
+    const Blob& source = *blob_->source();
+    if (!source.view() && source.resident() && !scanning_source_) {
+      // Straight from the source's memory.
+      const std::string_view bytes = source.memory();
+      if (source_pos_ < bytes.size()) {
+        in = bytes.substr(source_pos_, std::min(kChunk, bytes.size() - source_pos_));
+        source_pos_ += in.size();
+      }
+    } else {
+      if (!raw_) raw_.reset(new char[kChunk]);
+      const std::size_t got = Source().Read(raw_.get(), kChunk);
+      in = std::string_view(raw_.get(), got);
+      source_pos_ += got;
+    }
+    if (in.empty()) {
+      if (blob_->to() == LineEnds::kLf) d2u_.Finish(out_);
+      done_ = true;
+    } else if (blob_->to() == LineEnds::kCrLf) {
+      u2d_.Convert(in, out_);
+    } else {
+      d2u_.Convert(in, out_);
+    }
+    scanner_.Scan(out_);
+    delivered_ += out_.size();
+    if (done_) blob_->Learned(delivered_, scanner_.Flags());
+  }
+  // The source read as a stream from where this reader got to (once its
+  // bytes left memory, or to learn its line ends).
+  ReadStream& Source() {
+    if (!source_) {
+      source_ = blob_->source()->Reader();
+      // Skips what was taken from memory already.
+      std::unique_ptr<char[]> skip(new char[kChunk]);
+      std::uint64_t left = source_pos_;
+      while (left > 0) {
+        const std::size_t got = source_->Read(
+            skip.get(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
+        if (got == 0) break;
+        left -= got;
+      }
+    }
+    return *source_;
+  }
+
+  std::shared_ptr<Blob> blob_;
+  // A source whose line ends are not known yet is read as a stream, which
+  // learns them (for a round trip back to it).
+  bool scanning_source_;
+  std::unique_ptr<ReadStream> source_;
+  std::uint64_t source_pos_ = 0;
+  std::unique_ptr<char[]> raw_;
+  std::string out_;
+  std::size_t out_pos_ = 0;
+  bool done_ = false;
+  std::uint64_t delivered_ = 0;
+  Unix2DosConverter u2d_;
+  Dos2UnixConverter d2u_;
+  LineScanner scanner_;
+};
+
+std::unique_ptr<ReadStream> Blob::Reader() {
+  if (view()) return std::make_unique<ViewReader>(shared_from_this());
+  return std::make_unique<PlainReader>(shared_from_this());
+}
+
+std::uint64_t Blob::Size() {
+  if (!size_known_) {
+    std::unique_ptr<ReadStream> reader = Reader();
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    while (reader->Read(buf.get(), kChunk) > 0) {
+    }
+  }
+  return size_;
+}
+
+LineFlags Blob::Flags(bool compute) {
+  if (!flags_.known && compute) {
+    if (view() && to_ == LineEnds::kCrLf) {
+      const LineFlags from = source_->Flags(true);
+      flags_ = {true, from.crlf || from.bare_lf, false};
+    } else {
+      std::unique_ptr<ReadStream> reader = Reader();
+      std::unique_ptr<char[]> buf(new char[kChunk]);
+      LineScanner scanner;
+      std::uint64_t total = 0;
+      for (;;) {
+        const std::size_t got = reader->Read(buf.get(), kChunk);
+        if (got == 0) break;
+        scanner.Scan(std::string_view(buf.get(), got));
+        total += got;
+      }
+      Learned(total, scanner.Flags());
+    }
+  }
+  return flags_;
+}
+
+// Reads a file of the host for the layer: it knows which file it reads,
+// so a whole copy can be remembered.
+class LowerReader : public ReadStream {
+ public:
+  LowerReader(std::unique_ptr<ReadStream> inner, std::string path,
+              std::uint64_t version)
+      : inner_(std::move(inner)), path_(std::move(path)), version_(version) {}
+  // The inner stream may have been taken (kept by the host): nothing is
+  // left to read then.
+  std::size_t Read(char* buf, std::size_t n) override {
+    touched_ = true;
+    return inner_ ? inner_->Read(buf, n) : 0;
+  }
+  std::optional<std::uint64_t> Remaining() const override {
+    return inner_ ? inner_->Remaining() : std::uint64_t{0};
+  }
+  ReadStream& inner() { return *inner_; }
+  std::unique_ptr<ReadStream>& inner_ptr() { return inner_; }
+  const std::string& path() const { return path_; }
+  std::uint64_t version() const { return version_; }
+  bool at_start() const { return !touched_; }
+  void Touch() { touched_ = true; }
+
+ private:
+  std::unique_ptr<ReadStream> inner_;
+  std::string path_;
+  std::uint64_t version_;
+  bool touched_ = false;
+};
+
+// A held file's reader that knows the file it was opened as.
+template <typename Reader>
+class NamedReader : public Reader {
+ public:
+  NamedReader(std::shared_ptr<Blob> blob, std::string path,
+              std::uint64_t version)
+      : Reader(std::move(blob)), path_(std::move(path)), version_(version) {}
+  const std::string& path() const { return path_; }
+  std::uint64_t version() const { return version_; }
+
+ private:
+  std::string path_;
+  std::uint64_t version_;
+};
+using HeldPlainReader = NamedReader<PlainReader>;
+using HeldViewReader = NamedReader<ViewReader>;
+
+
+// Writes a held file. Its bytes are the file's own blob, or (after a whole
+// copy) another file's, shared until the next write.
+class BlobWriter : public WriteStream {
+ public:
+  BlobWriter(OverlayFileSystem& fs, std::string path,
+             std::shared_ptr<Blob> blob)
+      : fs_(fs), path_(std::move(path)), blob_(std::move(blob)) {
+    blob_->BeginWrite();
+  }
+  ~BlobWriter() override {
+    if (closed_) return;
+    // An abandoned stream keeps what reached it, as on the host.
+    closed_ = true;
+    if (!shared_) {
+      try {
+        blob_->EndWrite();
+      } catch (const DosError&) {
+      }
+    }
+  }
+  BlobWriter(const BlobWriter&) = delete;
+  BlobWriter& operator=(const BlobWriter&) = delete;
+
+  void Write(std::string_view bytes) override {
+    if (closed_) throw std::logic_error("write to a closed stream " + path_);
+    Own();
+    blob_->Append(bytes);
+  }
+  void Flush() override {
+    if (!shared_ && blob_->spilled()) blob_->spill().Appender().Flush();
+  }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    if (!shared_) blob_->EndWrite();
+    fs_.HeldFileClosed(path_, blob_.get());
+  }
+
+  // Nothing written yet: the file may take another file's bytes as they
+  // are.
+  bool empty() const {
+    return !closed_ && !shared_ && !blob_->view() && blob_->plain_size() == 0;
+  }
+  void Take(std::shared_ptr<Blob> bytes) {
+    blob_->EndWrite();
+    fs_.Repoint(path_, blob_.get(), bytes);
+    blob_ = std::move(bytes);
+    shared_ = true;
+  }
+  void AppendFrom(std::unique_ptr<ReadStream>& from, std::uint64_t remaining) {
+    Own();
+    blob_->AppendFrom(from, remaining);
+  }
+
+ private:
+  // Before the first write to shared bytes the file gets its own copy.
+  void Own() {
+    if (!shared_) return;
+    auto own = std::make_shared<Blob>(blob_->store_ptr());
+    own->BeginWrite();
+    std::unique_ptr<ReadStream> reader = blob_->Reader();
+    own->AppendAll(*reader);
+    fs_.Repoint(path_, blob_.get(), own);
+    blob_ = std::move(own);
+    shared_ = false;
+  }
+
+  OverlayFileSystem& fs_;
+  std::string path_;
+  std::shared_ptr<Blob> blob_;
+  bool shared_ = false;
+  bool closed_ = false;
+};
+
+// Writes a host file for the layer, and remembers a whole copy into it.
+class LowerWriter : public WriteStream {
+ public:
+  LowerWriter(OverlayFileSystem& fs, std::string path,
+              std::unique_ptr<WriteStream> inner)
+      : fs_(fs), path_(std::move(path)), inner_(std::move(inner)) {}
+  void Write(std::string_view bytes) override {
+    Wrote();
+    inner_->Write(bytes);
+  }
+  void Flush() override { inner_->Flush(); }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    inner_->Close();
+    if (copied_) fs_.LowerFileClosed(path_, *copied_);
+  }
+  WriteStream& inner() { return *inner_; }
+  bool empty() const { return !wrote_; }
+  void Copied(OverlayFileSystem::Provenance provenance) {
+    wrote_ = true;
+    copied_ = std::move(provenance);
+  }
+  void Wrote() {
+    wrote_ = true;
+    copied_.reset();
+  }
+
+ private:
+  OverlayFileSystem& fs_;
+  std::string path_;
+  std::unique_ptr<WriteStream> inner_;
+  bool wrote_ = false;
+  bool closed_ = false;
+  std::optional<OverlayFileSystem::Provenance> copied_;
+};
+
+}  // namespace overlay
+
+using overlay::Blob;
+using overlay::BlobWriter;
+using overlay::HeldPlainReader;
+using overlay::HeldViewReader;
+using overlay::LowerReader;
+using overlay::LowerWriter;
+using overlay::PlainReader;
+using overlay::ViewReader;
+using Kind = OverlayFileSystem::Node::Kind;
+
+namespace {
+
+bool IsRoot(const std::string& path) {
+  return path.empty() || path == "." || path == "/";
+}
+
+void CheckName(const std::string& path, const char* operation) {
+  if (path.find('\0') != std::string::npos) {
+    throw DosError(kPathNotFound, std::string(operation) + " " + path);
+  }
+}
+
+[[noreturn]] void Missing(const std::string& path, const char* operation) {
+  throw DosError(kFileNotFound,
+                 std::string(operation) + " " + path + ": no such file");
+}
+
+[[noreturn]] void NoFolder(const std::string& path, const char* operation) {
+  throw DosError(kPathNotFound,
+                 std::string(operation) + " " + path + ": no such folder");
+}
+
+[[noreturn]] void AFolder(const std::string& path, const char* operation) {
+  throw DosError(kPathFileAccessError,
+                 std::string(operation) + " " + path + ": a folder");
+}
+
+bool IsFolderKind(Kind kind) {
+  return kind == Kind::kLowerDir || kind == Kind::kDir;
+}
+
+// Numbers the hidden names under which held files are written out.
+std::atomic<unsigned> out_counter{0};
+
+}  // namespace
+
+// --- Folder pictures ---------------------------------------------------
+
+void OverlayFileSystem::Folder::Put(const std::string& name, Node node) {
+  auto [it, inserted] = nodes.insert_or_assign(name, std::move(node));
+  if (inserted) folded.emplace(UpperAsciiCopy(name), it);
+}
+
+void OverlayFileSystem::Folder::Erase(std::string_view name) {
+  auto it = nodes.find(name);
+  if (it == nodes.end()) return;
+  auto [from, to] = folded.equal_range(UpperAsciiCopy(name));
+  for (; from != to; ++from) {
+    if (from->second == it) {
+      folded.erase(from);
+      break;
+    }
+  }
+  nodes.erase(it);
+}
+
+OverlayFileSystem::Node* OverlayFileSystem::Folder::Find(
+    std::string_view name) {
+  auto it = nodes.find(name);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+
+std::vector<DirEntry> OverlayFileSystem::Folder::Entries(
+    std::string_view prefix) const {
+  std::vector<DirEntry> entries;
+  if (prefix.empty()) {
+    entries.reserve(nodes.size());
+    for (const auto& [name, node] : nodes) {
+      entries.push_back({name, IsFolderKind(node.kind)});
+    }
+    return entries;
+  }
+  const std::string key = UpperAsciiCopy(prefix);
+  for (auto it = folded.lower_bound(key);
+       it != folded.end() && it->first.starts_with(key); ++it) {
+    entries.push_back({it->second->first, IsFolderKind(it->second->second.kind)});
+  }
+  return entries;
+}
+
+// --- The layer ---------------------------------------------------------
+
+OverlayFileSystem::OverlayFileSystem(FileSystem& lower, Mode mode,
+                                     Limits limits)
+    : lower_(lower),
+      mode_(mode),
+      store_(std::make_shared<overlay::Store>(lower, limits)) {}
+
+OverlayFileSystem::~OverlayFileSystem() = default;
+
+std::size_t OverlayFileSystem::MemoryInUse() const { return store_->used; }
+std::size_t OverlayFileSystem::PeakMemory() const { return store_->peak; }
+
+bool OverlayFileSystem::SameFolder(const std::string& a,
+                                   const std::string& b) {
+  if (a == b) return true;
+  const std::optional<std::string> id_a = lower_.FolderIdentity(a);
+  const std::optional<std::string> id_b = lower_.FolderIdentity(b);
+  return id_a && id_b && *id_a == *id_b;
+}
+
+void OverlayFileSystem::KeepScratch(const std::string& dir) {
+  Folder folder;
+  folder.kind = FolderKind::kScratch;
+  for (const DirEntry& entry : lower_.List(dir)) {
+    folder.Put(entry.name,
+               Node{entry.is_directory ? Kind::kLowerDir : Kind::kLowerFile});
+  }
+  folders_.insert_or_assign(dir, std::move(folder));
+  if (!spill_dir_set_) {
+    store_->spill_dir = dir;
+    spill_dir_set_ = true;
+  }
+}
+
+void OverlayFileSystem::SetSpillFolder(const std::string& dir) {
+  store_->spill_dir = dir;
+  spill_dir_set_ = true;
+}
+
+OverlayFileSystem::Folder* OverlayFileSystem::ReadListing(
+    const std::string& dir, Read* read) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<std::string> stamp = lower_.DirectoryStamp(dir);
+  std::vector<DirEntry> entries = lower_.List(dir);
+  if (!stamp) {
+    if (read) *read = std::move(entries);
+    return nullptr;
+  }
+  // A folder that changed while it was being read gets no kept listing.
+  const std::optional<std::string> after = lower_.DirectoryStamp(dir);
+  if (!after || *after != *stamp) {
+    if (read) *read = std::move(entries);
+    return nullptr;
+  }
+  Folder folder;
+  folder.kind = FolderKind::kReal;
+  for (const DirEntry& entry : entries) {
+    folder.Put(entry.name,
+               Node{entry.is_directory ? Kind::kLowerDir : Kind::kLowerFile});
+  }
+  folder.stamp = *stamp;
+  folder.confirmed = std::chrono::steady_clock::now();
+  // Reading a big folder again costs a tenth of the time at most.
+  folder.trust = std::max<std::chrono::steady_clock::duration>(
+      kMinimumTrust, (folder.confirmed - start) * 10);
+  return &folders_.insert_or_assign(dir, std::move(folder)).first->second;
+}
+
+OverlayFileSystem::Folder* OverlayFileSystem::PrivateFolder(
+    const std::string& dir) {
+  Folder folder;
+  folder.kind = FolderKind::kPrivate;
+  const std::string parent = HostParent(dir);
+  auto known = IsRoot(dir) ? folders_.end() : folders_.find(parent);
+  if (known != folders_.end()) {
+    // The parent's picture says what the folder is.
+    Node* node = known->second.Find(HostBaseName(dir));
+    if (node == nullptr || !IsFolderKind(node->kind)) return nullptr;
+    if (node->kind == Kind::kDir) {
+      return &folders_.insert_or_assign(dir, std::move(folder)).first->second;
+    }
+  } else if (lower_.Stat(dir) != EntryKind::kDirectory) {
+    return nullptr;
+  }
+  for (const DirEntry& entry : lower_.List(dir)) {
+    folder.Put(entry.name,
+               Node{entry.is_directory ? Kind::kLowerDir : Kind::kLowerFile});
+  }
+  return &folders_.insert_or_assign(dir, std::move(folder)).first->second;
+}
+
+OverlayFileSystem::Folder* OverlayFileSystem::FolderOf(
+    const std::string& dir, bool list_if_needed, Read* read) {
+  auto it = folders_.find(dir);
+  if (it != folders_.end()) {
+    Folder& folder = it->second;
+    if (folder.kind != FolderKind::kReal) return &folder;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - folder.confirmed < folder.trust) return &folder;
+    if (!folder.changed_by_run) {
+      const std::optional<std::string> stamp = lower_.DirectoryStamp(dir);
+      if (stamp && *stamp == folder.stamp) {
+        folder.confirmed = now;
+        return &folder;
+      }
+    }
+    folders_.erase(it);
+  } else if (mode_ == Mode::kPrivate) {
+    return PrivateFolder(dir);
+  }
+  return list_if_needed ? ReadListing(dir, read) : nullptr;
+}
+
+void OverlayFileSystem::NoteReal(const std::string& path,
+                                 std::optional<Kind> kind) {
+  auto it = folders_.find(HostParent(path));
+  if (it == folders_.end() || it->second.kind != FolderKind::kReal) return;
+  const std::string name(HostBaseName(path));
+  if (kind) {
+    it->second.Put(name, Node{*kind});
+  } else {
+    it->second.Erase(name);
+  }
+  it->second.changed_by_run = true;
+}
+
+void OverlayFileSystem::ForgetReal(const std::string& dir) {
+  auto it = folders_.find(dir);
+  if (it != folders_.end() && it->second.kind == FolderKind::kReal) {
+    folders_.erase(it);
+  }
+}
+
+OverlayFileSystem::Node* OverlayFileSystem::HeldNode(const std::string& path) {
+  auto it = folders_.find(HostParent(path));
+  if (it == folders_.end() || it->second.kind == FolderKind::kReal) {
+    return nullptr;
+  }
+  Node* node = it->second.Find(HostBaseName(path));
+  return node != nullptr && node->kind == Kind::kFile ? node : nullptr;
+}
+
+void OverlayFileSystem::HeldFileClosed(const std::string& path,
+                                       const Blob* blob) {
+  Node* node = HeldNode(path);
+  if (node != nullptr && node->blob.get() == blob) {
+    node->mtime = overlay::Now();
+    Bump(path);
+  }
+}
+
+void OverlayFileSystem::Repoint(const std::string& path, const Blob* old_bytes,
+                                std::shared_ptr<Blob> bytes) {
+  Node* node = HeldNode(path);
+  if (node != nullptr && node->blob.get() == old_bytes) {
+    node->blob = std::move(bytes);
+  }
+}
+
+void OverlayFileSystem::LowerFileClosed(const std::string& path,
+                                        const Provenance& provenance) {
+  Provenance kept = provenance;
+  kept.target_version = Version(path);
+  provenance_.insert_or_assign(path, std::move(kept));
+}
+
+std::uint64_t OverlayFileSystem::Version(const std::string& path) const {
+  auto it = versions_.find(path);
+  return it == versions_.end() ? 0 : it->second;
+}
+
+void OverlayFileSystem::Bump(const std::string& path) {
+  versions_[path] = ++next_version_;
+}
+
+const OverlayFileSystem::Provenance* OverlayFileSystem::CopiedFrom(
+    const std::string& target) {
+  auto it = provenance_.find(target);
+  if (it == provenance_.end()) return nullptr;
+  const Provenance& record = it->second;
+  if (Version(target) != record.target_version ||
+      Version(record.source) != record.source_version) {
+    provenance_.erase(it);
+    return nullptr;
+  }
+  return &record;
+}
+
+// --- Reading -----------------------------------------------------------
+
+std::unique_ptr<ReadStream> OverlayFileSystem::ReadNode(
+    const Node& node, const std::string& path) {
+  if (node.kind == Kind::kFile) {
+    if (node.blob->view()) {
+      return std::make_unique<HeldViewReader>(node.blob, path, Version(path));
+    }
+    return std::make_unique<HeldPlainReader>(node.blob, path, Version(path));
+  }
+  const std::string& where = node.lower.empty() ? path : node.lower;
+  return std::make_unique<LowerReader>(lower_.OpenRead(where), path,
+                                       Version(path));
+}
+
+EntryKind OverlayFileSystem::Stat(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return EntryKind::kNone;
+  if (IsRoot(path)) {
+    if (mode_ != Mode::kPrivate) return lower_.Stat(path);
+    return PrivateFolder(path) ? EntryKind::kDirectory : EntryKind::kNone;
+  }
+  Folder* folder = FolderOf(HostParent(path), false);
+  if (folder == nullptr) {
+    return mode_ == Mode::kPrivate ? EntryKind::kNone : lower_.Stat(path);
+  }
+  if (folder->kind == FolderKind::kReal) return lower_.Stat(path);
+  const Node* node = folder->Find(HostBaseName(path));
+  if (node == nullptr) return EntryKind::kNone;
+  return IsFolderKind(node->kind) ? EntryKind::kDirectory : EntryKind::kFile;
+}
+
+FileInfo OverlayFileSystem::Info(const std::string& path) {
+  CheckName(path, "stat");
+  Folder* folder = FolderOf(HostParent(path), false);
+  if (folder == nullptr || folder->kind == FolderKind::kReal) {
+    if (mode_ == Mode::kPrivate) NoFolder(path, "stat");
+    return lower_.Info(path);
+  }
+  const Node* node = folder->Find(HostBaseName(path));
+  if (node == nullptr) Missing(path, "stat");
+  if (IsFolderKind(node->kind)) AFolder(path, "stat");
+  if (node->kind == Kind::kLowerFile) {
+    FileInfo info = lower_.Info(node->lower.empty() ? path : node->lower);
+    if (node->mtime != 0) info.mtime = node->mtime;
+    return info;
+  }
+  return FileInfo{node->blob->Size(), node->mtime};
+}
+
+std::unique_ptr<ReadStream> OverlayFileSystem::OpenRead(
+    const std::string& path) {
+  CheckName(path, "open");
+  const std::string dir = HostParent(path);
+  Folder* folder = FolderOf(dir, false);
+  if (folder == nullptr || folder->kind == FolderKind::kReal) {
+    if (mode_ == Mode::kPrivate) NoFolder(path, "open");
+    try {
+      return std::make_unique<LowerReader>(lower_.OpenRead(path), path,
+                                           Version(path));
+    } catch (const DosError& error) {
+      // A name the kept listing holds is gone: read the folder again.
+      if (error.number() == kFileNotFound || error.number() == kPathNotFound) {
+        ForgetReal(dir);
+      }
+      throw;
+    }
+  }
+  const Node* node = folder->Find(HostBaseName(path));
+  if (node == nullptr) Missing(path, "open");
+  if (IsFolderKind(node->kind)) AFolder(path, "open");
+  return ReadNode(*node, path);
+}
+
+std::vector<DirEntry> OverlayFileSystem::List(const std::string& dir) {
+  return ListPrefix(dir, "");
+}
+
+std::vector<DirEntry> OverlayFileSystem::ListPrefix(const std::string& dir,
+                                                    std::string_view prefix) {
+  CheckName(dir, "list");
+  Read read;
+  Folder* folder = FolderOf(dir, true, &read);
+  if (folder != nullptr) return folder->Entries(prefix);
+  if (mode_ == Mode::kPrivate) NoFolder(dir, "list");
+  // No stamp from the host, or the folder changed while it was read: the
+  // host's answer as it stood.
+  std::vector<DirEntry> entries = read ? std::move(*read) : lower_.List(dir);
+  std::erase_if(entries, [prefix](const DirEntry& entry) {
+    return !StartsWithIgnoreCase(entry.name, prefix);
+  });
+  return entries;
+}
+
+// --- Writing -----------------------------------------------------------
+
+std::unique_ptr<WriteStream> OverlayFileSystem::NewHeldFile(
+    Folder& folder, const std::string& path) {
+  Node node;
+  node.kind = Kind::kFile;
+  node.blob = std::make_shared<Blob>(store_);
+  node.mtime = overlay::Now();
+  std::shared_ptr<Blob> blob = node.blob;
+  folder.Put(std::string(HostBaseName(path)), std::move(node));
+  Bump(path);
+  return std::make_unique<BlobWriter>(*this, path, std::move(blob));
+}
+
+std::unique_ptr<WriteStream> OverlayFileSystem::WriteHeld(
+    Node& node, const std::string& path, bool append) {
+  if (!append) {
+    node.blob = std::make_shared<Blob>(store_);
+  } else if (node.blob->view() || node.blob->writing() ||
+             node.blob->kept() || node.blob.use_count() > 1) {
+    // Appending changes the file's bytes only, never a copy's.
+    auto own = std::make_shared<Blob>(store_);
+    own->BeginWrite();
+    std::unique_ptr<ReadStream> reader = node.blob->Reader();
+    own->AppendAll(*reader);
+    reader.reset();
+    own->EndWrite();
+    node.blob = std::move(own);
+  }
+  node.mtime = overlay::Now();
+  Bump(path);
+  return std::make_unique<BlobWriter>(*this, path, node.blob);
+}
+
+std::unique_ptr<WriteStream> OverlayFileSystem::WriteLower(
+    const std::string& path, std::unique_ptr<WriteStream> inner) {
+  Bump(path);
+  return std::make_unique<LowerWriter>(*this, path, std::move(inner));
+}
+
+std::unique_ptr<WriteStream> OverlayFileSystem::OpenWrite(
+    const std::string& path, bool append) {
+  CheckName(path, "create");
+  Folder* folder = FolderOf(HostParent(path), false);
+  if (folder == nullptr || folder->kind == FolderKind::kReal) {
+    if (mode_ == Mode::kPrivate) NoFolder(path, "create");
+    std::unique_ptr<WriteStream> inner = lower_.OpenWrite(path, append);
+    NoteReal(path, Kind::kLowerFile);
+    return WriteLower(path, std::move(inner));
+  }
+  Node* node = folder->Find(HostBaseName(path));
+  if (node == nullptr) return NewHeldFile(*folder, path);
+  if (IsFolderKind(node->kind)) AFolder(path, "create");
+  if (node->kind == Kind::kFile) return WriteHeld(*node, path, append);
+  if (folder->kind == FolderKind::kScratch) {
+    // A file that was there before the run is the host's.
+    return WriteLower(path, lower_.OpenWrite(path, append));
+  }
+  // A private copy of the host's file from now on.
+  Node held;
+  held.kind = Kind::kFile;
+  held.blob = std::make_shared<Blob>(store_);
+  if (append) {
+    std::unique_ptr<ReadStream> in =
+        lower_.OpenRead(node->lower.empty() ? path : node->lower);
+    held.blob->BeginWrite();
+    const std::uint64_t remaining = in->Remaining().value_or(0);
+    held.blob->AppendFrom(in, remaining);
+    held.blob->EndWrite();
+  }
+  *node = std::move(held);
+  return WriteHeld(*node, path, /*append=*/true);
+}
+
+std::unique_ptr<WriteStream> OverlayFileSystem::CreateNew(
+    const std::string& path) {
+  CheckName(path, "create");
+  Folder* folder = FolderOf(HostParent(path), true);
+  if (folder == nullptr) {
+    if (mode_ == Mode::kPrivate) NoFolder(path, "create");
+    std::unique_ptr<WriteStream> inner = lower_.CreateNew(path);
+    return inner ? WriteLower(path, std::move(inner)) : nullptr;
+  }
+  if (folder->Find(HostBaseName(path)) != nullptr) return nullptr;
+  if (folder->kind != FolderKind::kReal) return NewHeldFile(*folder, path);
+  std::unique_ptr<WriteStream> inner = lower_.CreateNew(path);
+  if (!inner) {
+    // Taken by something the listing did not know: read it again.
+    ForgetReal(HostParent(path));
+    return nullptr;
+  }
+  NoteReal(path, Kind::kLowerFile);
+  return WriteLower(path, std::move(inner));
+}
+
+void OverlayFileSystem::Copy(ReadStream& from, WriteStream& to) {
+  auto* held_plain = dynamic_cast<HeldPlainReader*>(&from);
+  auto* held_view = dynamic_cast<HeldViewReader*>(&from);
+  auto* lower_in = dynamic_cast<LowerReader*>(&from);
+  auto* held_out = dynamic_cast<BlobWriter*>(&to);
+  auto* lower_out = dynamic_cast<LowerWriter*>(&to);
+
+  // The source of a whole copy, so that the copy can be known later.
+  std::optional<Provenance> whole;
+  if (held_plain && held_plain->at_start() &&
+      Version(held_plain->path()) == held_plain->version()) {
+    whole = Provenance{held_plain->path(), held_plain->version(), 0};
+  } else if (held_view && held_view->at_start() &&
+             Version(held_view->path()) == held_view->version()) {
+    whole = Provenance{held_view->path(), held_view->version(), 0};
+  } else if (lower_in && lower_in->at_start() &&
+             Version(lower_in->path()) == lower_in->version()) {
+    whole = Provenance{lower_in->path(), lower_in->version(), 0};
+  }
+
+  if (held_out != nullptr) {
+    if (held_out->empty()) {
+      // Held to held: the copy shares the bytes.
+      const std::shared_ptr<Blob>* bytes = nullptr;
+      if (held_plain && held_plain->at_start()) bytes = &held_plain->blob();
+      if (held_view && held_view->at_start()) bytes = &held_view->blob();
+      if (bytes && !(*bytes)->writing()) {
+        held_out->Take(*bytes);
+        if (held_plain) held_plain->SkipToEnd();
+        if (held_view) held_view->SkipToEnd();
+        return;
+      }
+    }
+    if (lower_in != nullptr) {
+      lower_in->Touch();
+      const std::uint64_t remaining = lower_in->Remaining().value_or(0);
+      held_out->AppendFrom(lower_in->inner_ptr(), remaining);
+      return;
+    }
+    FileSystem::Copy(from, to);
+    return;
+  }
+
+  if (lower_out != nullptr) {
+    const bool was_empty = lower_out->empty();
+    if (held_plain != nullptr && held_plain->blob()->resident()) {
+      lower_out->Wrote();
+      const std::string_view rest = held_plain->RestInMemory();
+      if (!rest.empty()) lower_out->inner().Write(rest);
+      held_plain->SkipToEnd();
+    } else if (held_plain != nullptr) {
+      lower_out->Wrote();
+      // The host copies from the spill file where it can.
+      lower_.Copy(held_plain->Held(), lower_out->inner());
+      held_plain->SkipToEnd();
+    } else if (lower_in != nullptr) {
+      lower_out->Wrote();
+      lower_in->Touch();
+      lower_.Copy(lower_in->inner(), lower_out->inner());
+    } else {
+      lower_out->Wrote();
+      FileSystem::Copy(from, lower_out->inner());
+    }
+    if (was_empty && whole) lower_out->Copied(*whole);
+    return;
+  }
+  FileSystem::Copy(from, to);
+}
+
+// --- Renames and removals ------------------------------------------------
+
+void OverlayFileSystem::WriteBlobToHost(const std::shared_ptr<Blob>& blob,
+                                        const std::string& path,
+                                        std::int64_t mtime, bool replace) {
+  const std::string dir = HostParent(path);
+  std::string temp;
+  std::unique_ptr<WriteStream> out;
+  while (!out) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".attxfer-%06u.tmp",
+                  (500000u + out_counter.fetch_add(1)) % 1000000u);
+    temp = HostChild(dir, name);
+    out = lower_.CreateNew(temp);
+  }
+  try {
+    if (!blob->view() && blob->resident()) {
+      out->Write(blob->memory());
+    } else if (!blob->view()) {
+      std::unique_ptr<ReadStream> in = blob->held().ReadFrom(0);
+      lower_.Copy(*in, *out);
+    } else {
+      std::unique_ptr<ReadStream> in = blob->Reader();
+      FileSystem::Copy(*in, *out);
+    }
+    out->Close();
+    if (mtime != 0) lower_.SetModificationTime(temp, mtime);
+    if (replace) {
+      lower_.Replace(temp, path);
+    } else {
+      lower_.Rename(temp, path);
+    }
+  } catch (...) {
+    out.reset();
+    try {
+      lower_.Remove(temp);
+    } catch (const DosError&) {
+    }
+    throw;
+  }
+}
+
+void OverlayFileSystem::Rename(const std::string& from, const std::string& to) {
+  Move(from, to, /*replace=*/false);
+}
+
+void OverlayFileSystem::Replace(const std::string& temp,
+                                const std::string& path) {
+  Move(temp, path, /*replace=*/true);
+}
+
+void OverlayFileSystem::Move(const std::string& from, const std::string& to,
+                             bool replace) {
+  CheckName(from, "rename");
+  CheckName(to, "rename");
+  const std::string from_dir = HostParent(from);
+  const std::string to_dir = HostParent(to);
+  const std::string from_name(HostBaseName(from));
+  const std::string to_name(HostBaseName(to));
+  Folder* source = FolderOf(from_dir, false);
+  if (source == nullptr && mode_ == Mode::kPrivate) NoFolder(from, "rename");
+  Node* node = source != nullptr && source->kind != FolderKind::kReal
+                   ? source->Find(from_name)
+                   : nullptr;
+  if (source != nullptr && source->kind != FolderKind::kReal) {
+    if (node == nullptr) Missing(from, "rename");
+  }
+  Folder* target = FolderOf(to_dir, false);
+  if (target == nullptr && mode_ == Mode::kPrivate) NoFolder(to, "rename");
+  Node* in_way = target != nullptr && target->kind != FolderKind::kReal
+                     ? target->Find(to_name)
+                     : nullptr;
+
+  // A record of a whole copy goes with the file.
+  const Provenance* record = CopiedFrom(from);
+  std::optional<Provenance> moved_record;
+  if (record) moved_record = *record;
+  auto finish = [&] {
+    Bump(from);
+    Bump(to);
+    provenance_.erase(from);
+    if (moved_record) {
+      moved_record->target_version = Version(to);
+      provenance_.insert_or_assign(to, *moved_record);
+    }
+  };
+
+  const bool held_source =
+      node != nullptr &&
+      (node->kind == Kind::kFile ||
+       (source->kind == FolderKind::kPrivate && node->kind == Kind::kLowerFile));
+  if (node != nullptr && IsFolderKind(node->kind) &&
+      source->kind == FolderKind::kPrivate) {
+    throw DosError(kPermissionDenied, "rename " + from + ": a folder");
+  }
+  if (held_source) {
+    if (in_way != nullptr && IsFolderKind(in_way->kind)) AFolder(to, "rename");
+    if (from == to) return;
+    const bool held_target =
+        target != nullptr && target->kind != FolderKind::kReal &&
+        !(target->kind == FolderKind::kScratch && in_way != nullptr &&
+          in_way->kind == Kind::kLowerFile);
+    if (held_target) {
+      Node moving = *node;
+      if (moving.kind == Kind::kLowerFile && moving.lower.empty()) {
+        moving.lower = from;
+      }
+      source->Erase(from_name);
+      target->Put(to_name, std::move(moving));
+    } else {
+      // Onto a file or into a folder of the host: the bytes are written
+      // there, whole.
+      const bool there =
+          target == nullptr ||
+          (target->kind == FolderKind::kReal ? target->Find(to_name) != nullptr
+                                             : in_way != nullptr);
+      WriteBlobToHost(node->blob, to, node->mtime, there);
+      source->Erase(from_name);
+      if (target != nullptr && target->kind == FolderKind::kScratch) {
+        target->Put(to_name, Node{Kind::kLowerFile});
+      } else {
+        NoteReal(to, Kind::kLowerFile);
+      }
+    }
+    finish();
+    return;
+  }
+
+  // A file of the host: renamed there.
+  const bool is_folder = node != nullptr && node->kind == Kind::kLowerDir;
+  bool absent = false;
+  if (target != nullptr && target->kind == FolderKind::kReal) {
+    absent = target->Find(to_name) == nullptr;
+  } else if (target != nullptr) {
+    absent = in_way == nullptr || in_way->kind == Kind::kFile;
+  }
+  try {
+    if (replace && !absent) {
+      lower_.Replace(from, to);
+    } else {
+      lower_.Rename(from, to);
+    }
+  } catch (const DosError&) {
+    ForgetReal(from_dir);
+    ForgetReal(to_dir);
+    throw;
+  }
+  const Kind kind = is_folder ? Kind::kLowerDir : Kind::kLowerFile;
+  if (source != nullptr && source->kind == FolderKind::kScratch) {
+    source->Erase(from_name);
+  } else {
+    NoteReal(from, std::nullopt);
+  }
+  if (target != nullptr && target->kind == FolderKind::kScratch) {
+    target->Put(to_name, Node{kind});
+  } else {
+    NoteReal(to, kind);
+  }
+  finish();
+}
+
+void OverlayFileSystem::Remove(const std::string& path) {
+  CheckName(path, "remove");
+  const std::string dir = HostParent(path);
+  Folder* folder = FolderOf(dir, false);
+  if (folder == nullptr || folder->kind == FolderKind::kReal) {
+    if (mode_ == Mode::kPrivate) NoFolder(path, "remove");
+    try {
+      lower_.Remove(path);
+    } catch (const DosError&) {
+      ForgetReal(dir);
+      throw;
+    }
+    NoteReal(path, std::nullopt);
+    Bump(path);
+    return;
+  }
+  const std::string name(HostBaseName(path));
+  Node* node = folder->Find(name);
+  if (node == nullptr) Missing(path, "remove");
+  if (IsFolderKind(node->kind)) AFolder(path, "remove");
+  if (node->kind == Kind::kLowerFile && folder->kind == FolderKind::kScratch) {
+    lower_.Remove(path);
+  }
+  folder->Erase(name);
+  Bump(path);
+}
+
+void OverlayFileSystem::MakeDirectory(const std::string& path) {
+  CheckName(path, "mkdir");
+  Folder* folder = IsRoot(path) ? nullptr : FolderOf(HostParent(path), false);
+  if (folder == nullptr || folder->kind != FolderKind::kPrivate) {
+    if (mode_ == Mode::kPrivate) NoFolder(path, "mkdir");
+    lower_.MakeDirectory(path);
+    if (folder != nullptr && folder->kind == FolderKind::kScratch) {
+      folder->Put(std::string(HostBaseName(path)), Node{Kind::kLowerDir});
+    } else {
+      NoteReal(path, Kind::kLowerDir);
+    }
+    return;
+  }
+  const std::string name(HostBaseName(path));
+  if (folder->Find(name) != nullptr) {
+    throw DosError(kDeviceIoError, "mkdir " + path + ": exists");
+  }
+  folder->Put(name, Node{Kind::kDir});
+  Folder picture;
+  picture.kind = FolderKind::kPrivate;
+  folders_.insert_or_assign(path, std::move(picture));
+}
+
+// --- What the layer knows ------------------------------------------------
+
+std::optional<std::string> OverlayFileSystem::DirectoryStamp(
+    const std::string& dir) {
+  auto it = folders_.find(dir);
+  if (it != folders_.end() && it->second.kind != FolderKind::kReal) {
+    return std::nullopt;  // nothing but this layer changes a held folder
+  }
+  return lower_.DirectoryStamp(dir);
+}
+
+std::unique_ptr<SpillFile> OverlayFileSystem::CreateSpillFile(
+    const std::string& dir) {
+  return lower_.CreateSpillFile(dir);
+}
+
+bool OverlayFileSystem::IsCopyOf(const std::string& target,
+                                 const std::string& source) {
+  if (source.find('\0') != std::string::npos) return false;
+  const Provenance* record = CopiedFrom(target);
+  return record != nullptr && record->source == source;
+}
+
+bool OverlayFileSystem::SameContent(const std::string& a,
+                                    const std::string& b) {
+  if (IsCopyOf(b, a) || IsCopyOf(a, b)) return true;
+  const Node* held_a = HeldNode(a);
+  const Node* held_b = HeldNode(b);
+  if (held_a != nullptr && held_b != nullptr && held_a->blob == held_b->blob) {
+    return true;
+  }
+  return FileSystem::SameContent(a, b);
+}
+
+bool OverlayFileSystem::RewriteLineEnds(const std::string& path, LineEnds to) {
+  CheckName(path, "open");
+  Node* node = HeldNode(path);
+  if (node == nullptr) return false;
+  std::shared_ptr<Blob>& bytes = node->blob;
+  if (bytes->writing()) return false;
+  if (to == LineEnds::kLf && bytes->view() && bytes->to() == LineEnds::kCrLf) {
+    // A round trip gives the old bytes back where they held no CR LF.
+    const overlay::LineFlags before = bytes->source()->Flags(true);
+    if (!before.crlf) {
+      std::shared_ptr<Blob> old = bytes->source();
+      bytes = std::move(old);
+      node->mtime = overlay::Now();
+      Bump(path);
+      return true;
+    }
+  }
+  const overlay::LineFlags flags = bytes->Flags(/*compute=*/false);
+  const bool unchanged =
+      flags.known && (to == LineEnds::kCrLf ? !flags.bare_lf : !flags.crlf);
+  if (!unchanged) bytes = std::make_shared<Blob>(store_, bytes, to);
+  node->mtime = overlay::Now();
+  Bump(path);
+  return true;
+}
+
+void OverlayFileSystem::SetModificationTime(const std::string& path,
+                                            std::int64_t mtime) {
+  CheckName(path, "touch");
+  Folder* folder = FolderOf(HostParent(path), false);
+  if (folder == nullptr || folder->kind == FolderKind::kReal) {
+    if (mode_ == Mode::kPrivate) NoFolder(path, "touch");
+    lower_.SetModificationTime(path, mtime);
+    return;
+  }
+  Node* node = folder->Find(HostBaseName(path));
+  if (node == nullptr) Missing(path, "touch");
+  if (node->kind == Kind::kLowerFile && folder->kind == FolderKind::kScratch) {
+    lower_.SetModificationTime(path, mtime);
+    return;
+  }
+  node->mtime = mtime;
+}
+
+std::vector<OverlayFileSystem::Failure> OverlayFileSystem::WriteOut() {
+  std::vector<Failure> failures;
+  for (auto& [dir, folder] : folders_) {
+    if (folder.kind != FolderKind::kScratch) continue;
+    for (auto& [name, node] : folder.nodes) {
+      if (node.kind != Kind::kFile) continue;
+      const std::string path = HostChild(dir, name);
+      try {
+        WriteBlobToHost(node.blob, path, node.mtime, /*replace=*/false);
+      } catch (const DosError& error) {
+        failures.push_back({path, error.number()});
+        continue;
+      } catch (const std::bad_alloc&) {
+        failures.push_back({path, kOutOfMemory});
+        continue;
+      }
+      node = Node{Kind::kLowerFile};
+      Bump(path);
+    }
+  }
+  return failures;
+}
+
+}  // namespace dos
