@@ -36,8 +36,12 @@ bool MissingParameter(CommandContext& context,
 }
 
 // Copies `source` to `target` through a temporary file in `target_dir`.
+// A target that the file system knows to hold the source's bytes already
+// (this run copied it there, and neither changed since) is left as it is:
+// the copy would give it the same bytes again.
 void CopyFile(FileSystem& fs, const std::string& source,
               const std::string& target_dir, const std::string& target) {
+  if (fs.IsCopyOf(target, source)) return;
   std::unique_ptr<ReadStream> in = fs.OpenRead(source);
   ReplacementFile out(fs, target_dir, target);
   out.CopyFrom(*in);
@@ -180,13 +184,15 @@ void RenCommand(CommandContext& context, const std::vector<std::string>& args) {
   paths.fs().Rename(found.front(), HostChild(HostParent(found.front()), name));
 }
 
-// Rewrites a file in place through a temporary file and a rename.
-template <typename Converter>
+// Rewrites a file in place through a temporary file and a rename, unless
+// the file system holds the file itself and rewrites it in place.
+template <typename Converter, LineEnds kTo>
 void ConvertCommand(CommandContext& context,
                     const std::vector<std::string>& args) {
   if (MissingParameter(context, args, 1)) return;
   FileSystem& fs = context.paths.fs();
   const std::string path = context.paths.ExistingFile(args[0]);
+  if (fs.RewriteLineEnds(path, kTo)) return;
   std::unique_ptr<ReadStream> in = fs.OpenRead(path);
   ReplacementFile out(fs, HostParent(path), path);
   Converter converter;
@@ -216,8 +222,10 @@ void RegisterBuiltinCommands(Interpreter& interpreter) {
   interpreter.Register("del", 1, DelCommand);
   interpreter.Register("ren", 2, RenCommand);
   interpreter.Register("dir", 1, DirCommand);
-  interpreter.Register("unix2dos.com", 1, ConvertCommand<Unix2DosConverter>);
-  interpreter.Register("dos2unix.com", 1, ConvertCommand<Dos2UnixConverter>);
+  interpreter.Register("unix2dos.com", 1,
+                       ConvertCommand<Unix2DosConverter, LineEnds::kCrLf>);
+  interpreter.Register("dos2unix.com", 1,
+                       ConvertCommand<Dos2UnixConverter, LineEnds::kLf>);
 }
 
 }  // namespace dos

@@ -41,12 +41,14 @@ class ReplacementStream : public WriteStream {
 
 // DIR addressed by short name, resolved as DOS resolves a name
 // (case-insensitively, "NAME." being "NAME"), so an existing FOO.PDF is
-// replaced rather than joined by a foo.pdf. DIR is listed once: a hostile
-// message of thousands of attachments must not list it once for each.
+// replaced rather than joined by a foo.pdf. A hostile message of thousands
+// of attachments must not read DIR once for each: where the file system
+// keeps listings each name is looked up there, else DIR is listed once.
 class DirectoryTarget : public DecodeTarget {
  public:
   DirectoryTarget(FileSystem& fs, std::string host_dir)
-      : fs_(fs), host_dir_(std::move(host_dir)) {
+      : fs_(fs), host_dir_(std::move(host_dir)), by_name_(fs.KeepsListings()) {
+    if (by_name_) return;
     for (DirEntry& entry : fs_.List(host_dir_)) {
       Entry& known = index_[UpperAsciiCopy(entry.name)];
       known.is_directory = known.is_directory || entry.is_directory;
@@ -60,7 +62,7 @@ class DirectoryTarget : public DecodeTarget {
 
   std::unique_ptr<WriteStream> Create(const std::string& short_name) override {
     const std::string name = DosName(short_name);
-    Entry& known = index_[UpperAsciiCopy(name)];
+    Entry& known = Known(name);
     if (known.is_directory) {
       throw DosError(kPathFileAccessError, "a folder: " + short_name);
     }
@@ -70,7 +72,9 @@ class DirectoryTarget : public DecodeTarget {
   }
 
   void Remove(const std::string& short_name) override {
-    auto it = index_.find(UpperAsciiCopy(DosName(short_name)));
+    const std::string name = DosName(short_name);
+    Known(name);
+    auto it = index_.find(UpperAsciiCopy(name));
     if (it == index_.end() || it->second.is_directory) return;
     for (const std::string& name : it->second.names) {
       const std::string path = HostChild(host_dir_, name);
@@ -84,6 +88,21 @@ class DirectoryTarget : public DecodeTarget {
     std::vector<std::string> names;  // as the host holds them
     bool is_directory = false;
   };
+
+  // What DIR holds under `name` (case ignored), looked up once.
+  Entry& Known(const std::string& name) {
+    const std::string key = UpperAsciiCopy(name);
+    auto it = index_.find(key);
+    if (it != index_.end() || !by_name_) return index_[key];
+    Entry& known = index_[key];
+    for (DirEntry& entry : fs_.ListPrefix(host_dir_, name)) {
+      if (!EqualsIgnoreCase(entry.name, name)) continue;
+      known.is_directory = known.is_directory || entry.is_directory;
+      known.names.push_back(std::move(entry.name));
+    }
+    std::sort(known.names.begin(), known.names.end());
+    return known;
+  }
 
   // The host name of a short name: without the dot of an empty extension.
   // Short names come from SplitShortName alone; anything that could leave
@@ -101,6 +120,7 @@ class DirectoryTarget : public DecodeTarget {
 
   FileSystem& fs_;
   std::string host_dir_;
+  const bool by_name_;
   std::map<std::string, Entry> index_;  // upper-case name -> entry
 };
 
