@@ -32,9 +32,9 @@ std::string HostFile(context::RunContext& context,
 }
 
 // Whether the new pair in WorkPath (its data file, and its control file
-// when it has one) stands in OriginalPath. The copy renames a whole file
-// into place, and the name was free before, so a file of the same size
-// there is this copy.
+// when it has one) stands in OriginalPath, byte for byte. The copy renames
+// a whole file into place, and the name was free before, so the file
+// system may know the file there for this copy without reading it.
 bool NewPairDelivered(context::RunContext& context,
                       const config::Settings& settings) {
   const std::string& name = context.MessageName;
@@ -47,8 +47,7 @@ bool NewPairDelivered(context::RunContext& context,
     }
     const std::string spool =
         HostFile(context, InFolder(settings.OriginalPath, name + ext));
-    if (spool.empty() || context.paths.fs().Info(spool).size !=
-                             context.paths.fs().Info(work).size) {
+    if (spool.empty() || !context.paths.fs().SameContent(work, spool)) {
       return false;
     }
   }
@@ -64,7 +63,7 @@ bool BackupComplete(context::RunContext& context,
        context.paths.Match(InFolder(settings.OriginalPath, old_name + ".?"))) {
     const std::string backup = HostFile(
         context, InFolder(settings.BackupPath, dos::HostBaseName(original)));
-    if (backup.empty() || !SameBytes(context.paths.fs(), original, backup)) {
+    if (backup.empty() || !context.paths.fs().SameContent(original, backup)) {
       return false;
     }
   }

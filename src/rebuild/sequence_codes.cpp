@@ -1,7 +1,6 @@
 #include "rebuild/sequence_codes.h"
 
 #include <cstdint>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -18,20 +17,22 @@ constexpr int kLetters = 26;
 constexpr int kBlocks = 99;  // C01 to C99
 constexpr int kLastHigh = kBlocks * kLetters - 1;
 
-// The codes whose "0" name has a data or control file in OriginalPath.
-std::set<std::string> CodesInUse(context::RunContext& context,
-                                 const std::string& original_path) {
-  std::set<std::string> codes;
+// Whether the code's "0" name has a data or control file in OriginalPath.
+// Asked for each code tried rather than by listing every "0C" file: the
+// spool fills with the run's own new messages, and a kept listing answers
+// one name at once, where matching all of them for every message made the
+// run slower with each message.
+bool CodeInUse(context::RunContext& context, const std::string& original_path,
+               const std::string& code) {
   for (const std::string& host_path :
-       context.paths.Match(InFolder(original_path, "0C*.?"))) {
+       context.paths.Match(InFolder(original_path, "0" + code + ".?"))) {
     const std::string name = dos::UpperAsciiCopy(dos::HostBaseName(host_path));
-    std::size_t dot = name.find('.');
+    const std::size_t dot = name.find('.');
     if (dot == std::string::npos) continue;
-    std::string ext = name.substr(dot + 1);
-    if (ext != "D" && ext != "X") continue;
-    codes.insert(name.substr(1, dot - 1));
+    const std::string ext = name.substr(dot + 1);
+    if (ext == "D" || ext == "X") return true;
   }
-  return codes;
+  return false;
 }
 
 }  // namespace
@@ -64,13 +65,12 @@ bool ReserveSequenceCodes(context::RunContext& context,
                           RebuildState& state) {
   state.ReservedCodes.clear();
   state.NextReservedCode = 0;
-  const std::set<std::string> in_use =
-      CodesInUse(context, settings.OriginalPath);
   std::vector<SequencePosition> codes;
   SequencePosition position{state.SeqHigh, state.SeqLow};
   while (static_cast<int>(codes.size()) < count) {
     if (!AdvanceSequence(position)) return false;
-    if (in_use.count(FormatSequenceCode(position)) == 0) {
+    if (!CodeInUse(context, settings.OriginalPath,
+                   FormatSequenceCode(position))) {
       codes.push_back(position);
     }
   }

@@ -24,8 +24,8 @@ bool AdvanceSequence(SequencePosition& position);
 // two capital letters ({0, 1} is "C01AA", {26, 1} is "C02AA").
 std::string FormatSequenceCode(SequencePosition position);
 
-// Finds `count` free codes after the state's current position (listing
-// OriginalPath once) and keeps them in state.ReservedCodes. Returns false,
+// Finds `count` free codes after the state's current position (looking
+// each code up in OriginalPath) and keeps them in state.ReservedCodes. Returns false,
 // reserving nothing, when fewer are left before C99ZZ. Throws 76 when
 // OriginalPath does not exist.
 bool ReserveSequenceCodes(context::RunContext& context,
