@@ -14,6 +14,8 @@
 
 namespace dos {
 
+class OverlayFileSystem;
+
 struct Platform {
   FileSystem& fs;
   Console& console;
@@ -22,6 +24,9 @@ struct Platform {
   std::string current_dir = ".";
   // Null: no locking (unit tests).
   ProcessLock* lock = nullptr;
+  // The layer under `fs` that can hold the work folder's files; null: every
+  // file is written to `fs` as the run goes.
+  OverlayFileSystem* overlay = nullptr;
 };
 
 // Registers every command a run uses: copy, del, ren, dir, unix2dos.com,

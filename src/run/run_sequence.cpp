@@ -9,6 +9,7 @@
 #include "dos/channels.h"
 #include "dos/dos_error.h"
 #include "dos/dos_paths.h"
+#include "dos/overlay_file_system.h"
 #include "dos/test_hooks.h"
 #include "rebuild/rebuild.h"
 #include "run/error_trap.h"
@@ -74,6 +75,41 @@ bool ProcessEntry(RunState& state) {
   });
 }
 
+// From the intake on, the files the run makes in the work folder are held
+// by the overlay (in memory, or in spill files without a name) and those
+// still there at the end are written out then; the work folder's files
+// after the run are the same, and none of the work in between reaches the
+// disk. Not when the work folder is also the spool or the backup folder:
+// their files must stand on the disk as they are written. Called after the
+// folders were probed, so the probe still meets the real work folder.
+void HoldWorkFiles(dos::OverlayFileSystem* overlay, RunState& state) {
+  if (overlay == nullptr) return;
+  dos::DosPaths& paths = state.context.paths;
+  const config::Settings& settings = state.settings;
+  try {
+    const std::string work = paths.Directory(settings.WorkPath);
+    for (const std::string* other :
+         {&settings.OriginalPath, &settings.BackupPath}) {
+      if (overlay->SameFolder(work, paths.Directory(*other))) return;
+    }
+    overlay->KeepScratch(work);
+  } catch (const dos::DosError&) {
+    // A folder that vanished since the probe: the run meets it as before.
+  }
+}
+
+// Writes out the held work files that the run left; a file that cannot be
+// written is named on standard error (its mail is still in the spool: an
+// original leaves the spool only after its work copies).
+void WriteOutWorkFiles(dos::OverlayFileSystem* overlay, dos::Console& console) {
+  if (overlay == nullptr) return;
+  for (const dos::OverlayFileSystem::Failure& failure : overlay->WriteOut()) {
+    console.ErrorLine("attxfer: the work file " + failure.path +
+                      " could not be written (error " +
+                      std::to_string(failure.number) + ").");
+  }
+}
+
 void FinishLines(RunState& state) {
   RunContext& context = state.context;
   context.Log(" ");
@@ -88,7 +124,7 @@ void FinishLines(RunState& state) {
 }
 
 // Everything after the run log is open. Returns the exit status.
-int RunStages(RunState& state) {
+int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
   RunContext& context = state.context;
   try {
     context.Log("OPEN #9: " + context.RunLogFile + " for " +
@@ -107,6 +143,7 @@ int RunStages(RunState& state) {
       config::CheckDirectories(context, state.settings);
       state.work_folder_in_use = true;
       scan::RemoveLeftovers(context, state.settings);
+      HoldWorkFiles(overlay, state);
       scan::CollectSpoolFiles(context, state.settings);
       scan::ScanMessages(context, state.settings, state.scan, state.table);
       // The scan dump of the table, then the banner before the first entry.
@@ -291,8 +328,9 @@ int Main(dos::Platform& platform, int argc, char** argv) {
     return kErrorStatus;
   }
   context.LogOpenMode = appending ? "append" : "output";
-  int status = RunStages(state);
+  int status = RunStages(state, platform.overlay);
   channels.CloseAll();
+  WriteOutWorkFiles(platform.overlay, platform.console);
   return status;
 }
 
