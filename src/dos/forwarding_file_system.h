@@ -8,9 +8,12 @@
 // listings and its own copying stay in force under the layer. A layer that
 // changes a call must therefore also change the calls that do the same job
 // another way:
-//   OpenWrite  and CreateNew  (both make a file to write),
+//   OpenWrite  and CreateNew and CreateSpillFile (all make a file to write),
 //   Rename     and Replace    (both move a file onto a name),
-//   List       and ListPrefix (both read a folder).
+//   List       and ListPrefix (both read a folder),
+//   OpenRead   and SameContent (both read files).
+// (FileSystem's own CreateSpillFile and SameContent do their work through
+// the calls above, so a layer may hand them to those.)
 // Copy needs nothing of the kind: the file system below takes a shortcut
 // only for streams it opened itself, so streams that a layer wraps are
 // copied through the wrappers.
@@ -76,6 +79,28 @@ class ForwardingFileSystem : public FileSystem {
   }
   std::optional<std::string> DirectoryStamp(const std::string& dir) override {
     return inner_.DirectoryStamp(dir);
+  }
+  std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir) override {
+    return inner_.CreateSpillFile(dir);
+  }
+  std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& stream) override {
+    return inner_.Keep(stream);
+  }
+  bool SameContent(const std::string& a, const std::string& b) override {
+    return inner_.SameContent(a, b);
+  }
+  bool IsCopyOf(const std::string& target, const std::string& source) override {
+    return inner_.IsCopyOf(target, source);
+  }
+  bool RewriteLineEnds(const std::string& path, LineEnds to) override {
+    return inner_.RewriteLineEnds(path, to);
+  }
+  void SetModificationTime(const std::string& path,
+                           std::int64_t mtime) override {
+    inner_.SetModificationTime(path, mtime);
+  }
+  std::optional<std::string> FolderIdentity(const std::string& dir) override {
+    return inner_.FolderIdentity(dir);
   }
 
  protected:
