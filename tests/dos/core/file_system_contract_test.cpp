@@ -1,8 +1,10 @@
 // One suite run against the host file system (in a temporary folder) and
 // against the in-memory one, so tests over MemoryFileSystem see the host's
-// error numbers; and against both with folder listings kept
-// (CachingFileSystem, as a run has the host's), so keeping them changes no
-// answer.
+// error numbers; against both with folder listings kept
+// (CachingFileSystem); and against the overlay that holds a run's work
+// files (OverlayFileSystem): its scratch folder with files in memory, with
+// every file in spill files or files the host keeps open (limits of a few
+// bytes), and its private copy of a folder. None of them changes an answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,9 @@
 #include "dos/dos_error.h"
 #include "dos/file_system.h"
 #include "dos/host_paths.h"
+#include "dos/commands/line_ends.h"
 #include "dos/host_platform.h"
+#include "dos/overlay_file_system.h"
 #include "support/expect_dos_error.h"
 #include "support/host_programs.h"
 #include "support/memory_file_system.h"
@@ -72,8 +76,50 @@ struct CachingMemorySetup {
   std::string root = "t";
 };
 
-using Setups = ::testing::Types<HostSetup, MemorySetup, CachingHostSetup,
-                                CachingMemorySetup>;
+// Limits that put every byte of a held file in a spill file (or leave it
+// in the host's file), for the contract of those paths.
+constexpr OverlayLimits kTinyLimits{/*file_in_memory=*/16, /*memory_total=*/64};
+
+struct ScratchHostSetup {
+  ScratchHostSetup() { fs.KeepScratch(root); }
+  HostSetup host;
+  OverlayFileSystem fs{host.fs};
+  std::string root = host.root;
+};
+
+struct SpillingHostSetup {
+  SpillingHostSetup() { fs.KeepScratch(root); }
+  HostSetup host;
+  OverlayFileSystem fs{host.fs, OverlayFileSystem::Mode::kPassThrough,
+                       kTinyLimits};
+  std::string root = host.root;
+};
+
+struct SpillingMemorySetup {
+  SpillingMemorySetup() {
+    memory.MakeDirectory(root);
+    fs.KeepScratch(root);
+  }
+  testing_support::MemoryFileSystem memory;
+  OverlayFileSystem fs{memory, OverlayFileSystem::Mode::kPassThrough,
+                       kTinyLimits};
+  std::string root = "t";
+};
+
+// A private copy changes nothing on the host: the folder stays empty.
+struct PrivateHostSetup {
+  ~PrivateHostSetup() {
+    EXPECT_EQ(std::vector<DirEntry>{}.size(), host.fs.List(root).size());
+  }
+  HostSetup host;
+  OverlayFileSystem fs{host.fs, OverlayFileSystem::Mode::kPrivate};
+  std::string root = host.root;
+};
+
+using Setups =
+    ::testing::Types<HostSetup, MemorySetup, CachingHostSetup,
+                     CachingMemorySetup, ScratchHostSetup, SpillingHostSetup,
+                     SpillingMemorySetup, PrivateHostSetup>;
 TYPED_TEST_SUITE(FileSystemContractTest, Setups);
 
 TYPED_TEST(FileSystemContractTest, WritesReadsAndAppends) {
@@ -237,6 +283,51 @@ TYPED_TEST(FileSystemContractTest, FailuresGiveTheDosNumbers) {
   ExpectDosError(kPathNotFound, [&] { fs.MakeDirectory(in_missing); });
   ExpectDosError(kPathNotFound, [&] { fs.OpenRead(this->Path(std::string("fi\0le", 5))); });
   EXPECT_EQ("x", this->Get("file"));
+}
+
+// SameContent compares bytes, whatever a file system knows of its copies:
+// a whole copy is the same until one of the two changes.
+TYPED_TEST(FileSystemContractTest, SameContentComparesBytes) {
+  FileSystem& fs = this->fs();
+  this->Put("a", "the same bytes\r\n");
+  this->Put("b", "the same bytes\r\n");
+  this->Put("c", "other bytes\r\n");
+  {
+    std::unique_ptr<ReadStream> in = fs.OpenRead(this->Path("a"));
+    std::unique_ptr<WriteStream> out = fs.OpenWrite(this->Path("copy"), false);
+    fs.Copy(*in, *out);
+    out->Close();
+  }
+  EXPECT_TRUE(fs.SameContent(this->Path("a"), this->Path("b")));
+  EXPECT_FALSE(fs.SameContent(this->Path("a"), this->Path("c")));
+  EXPECT_TRUE(fs.SameContent(this->Path("a"), this->Path("copy")));
+  EXPECT_TRUE(fs.SameContent(this->Path("copy"), this->Path("a")));
+  this->Put("copy", "!", /*append=*/true);
+  EXPECT_FALSE(fs.SameContent(this->Path("a"), this->Path("copy")));
+  EXPECT_FALSE(fs.IsCopyOf(this->Path("copy"), this->Path("a")));
+  ExpectDosError(kFileNotFound,
+                 [&] { fs.SameContent(this->Path("a"), this->Path("none")); });
+}
+
+// A file system that rewrites line ends itself gives the converters'
+// bytes, a round trip included; one that does not leaves the file alone.
+TYPED_TEST(FileSystemContractTest, LineEndRewritesGiveTheConvertersBytes) {
+  FileSystem& fs = this->fs();
+  const std::string cases[] = {"a\nb\n", "a\r\nb\nc\rd\r\r\n", "\n\r", "",
+                               std::string(70000, 'x') + "\n\r"};
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 20)));
+    this->Put("text", bytes);
+    std::string expected = bytes;
+    for (LineEnds to : {LineEnds::kCrLf, LineEnds::kLf, LineEnds::kLf,
+                        LineEnds::kCrLf, LineEnds::kCrLf}) {
+      if (fs.RewriteLineEnds(this->Path("text"), to)) {
+        expected = to == LineEnds::kCrLf ? Unix2Dos(expected) : Dos2Unix(expected);
+      }
+      EXPECT_TRUE(this->Get("text") == expected);
+      EXPECT_EQ(expected.size(), fs.Info(this->Path("text")).size);
+    }
+  }
 }
 
 }  // namespace
