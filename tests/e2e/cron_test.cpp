@@ -82,7 +82,10 @@ TEST(CronTest, DashCRunsAsIfStartedInTheFolder) {
 // The work folder on a disk too small for one of the messages: the copy
 // into it fails, the log says which command, file and reason, the run ends
 // normally with status 3 and one line on standard error, and the message
-// it could not take in waits in the spool, byte for byte.
+// it could not take in waits in the spool, byte for byte. The work copies
+// reach the work folder's disk only where the overlay does not hold them
+// (the work folder is the spool or the backup folder; see scratch_test.cpp
+// for the held ones), so the run goes without it here.
 TEST(CronTest, AFullWorkDiskIsStatusThreeAndLosesNothing) {
   TempFolder folder;
   folder.StandardLayout();
@@ -92,7 +95,7 @@ TEST(CronTest, AFullWorkDiskIsStatusThreeAndLosesNothing) {
   }
   const std::string small = AddMessage(folder, "0AB001", 2000, 3);
   const std::string big = AddMessage(folder, "0AB002", 200 * 1024, 4);
-  const e2e::RunResult r = folder.Run();
+  const e2e::RunResult r = folder.Run({}, {{"ATTXFER_TEST_NO_OVERLAY", "1"}});
   const std::vector<std::string> files = folder.Files("c");
   umount2(work.c_str(), MNT_DETACH);
 
