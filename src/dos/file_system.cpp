@@ -108,10 +108,17 @@ void FileSystem::Copy(ReadStream& from, WriteStream& to) {
   // Uninitialised on purpose: every byte written was read first.
   constexpr std::size_t kChunk = 256 * 1024;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
+  // Each piece is filled before it is written, so a source that reads in
+  // small pieces is still written in large ones.
   for (;;) {
-    const std::size_t got = from.Read(buffer.get(), kChunk);
-    if (got == 0) return;
-    to.Write(std::string_view(buffer.get(), got));
+    std::size_t filled = 0;
+    while (filled < kChunk) {
+      const std::size_t got = from.Read(buffer.get() + filled, kChunk - filled);
+      if (got == 0) break;
+      filled += got;
+    }
+    if (filled > 0) to.Write(std::string_view(buffer.get(), filled));
+    if (filled < kChunk) return;
   }
 }
 

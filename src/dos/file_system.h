@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,22 @@ class SpillFile : public HeldBytes {
 
 // The two line-end rewrites of the converter commands.
 enum class LineEnds { kCrLf, kLf };
+
+// A rewrite of bytes as they stream by: fed the input a piece at a time,
+// it appends its output; Finish appends what the end of the input brings.
+class ByteTransform {
+ public:
+  virtual ~ByteTransform() = default;
+  virtual void Feed(std::string_view in, std::string& out) = 0;
+  virtual void Finish(std::string& out) = 0;
+};
+
+// Makes a transform in its starting state (once for every reading).
+// `lines`: its output is always lines each ended by CR LF (nothing else).
+struct TransformMaker {
+  std::function<std::unique_ptr<ByteTransform>()> make;
+  bool lines = false;
+};
 
 class FileSystem {
  public:
@@ -241,6 +258,29 @@ class FileSystem {
   // when it cannot, and then nothing happened. Throws as OpenRead.
   virtual bool RewriteLineEnds(const std::string& path, LineEnds to) {
     (void)path;
+    (void)to;
+    return false;
+  }
+
+  // Makes `target` (created, or replaced whole) hold what `transform`
+  // makes of the bytes `source` holds now, when this file system holds both
+  // files itself and can make the bytes when they are read; false when it
+  // cannot, and then nothing happened. Throws as OpenRead and OpenWrite.
+  virtual bool WriteTransformed(const std::string& source,
+                                const std::string& target,
+                                const TransformMaker& transform) {
+    (void)source;
+    (void)target;
+    (void)transform;
+    return false;
+  }
+
+  // Appends everything still to be read from `from` to `to`, when the file
+  // system knows those bytes to be lines each ended by CR LF already and
+  // can append them without copying them; false when it cannot, and then
+  // neither stream was touched. Throws as Copy.
+  virtual bool AppendLines(ReadStream& from, WriteStream& to) {
+    (void)from;
     (void)to;
     return false;
   }

@@ -95,6 +95,13 @@ class ForwardingFileSystem : public FileSystem {
   bool RewriteLineEnds(const std::string& path, LineEnds to) override {
     return inner_.RewriteLineEnds(path, to);
   }
+  bool WriteTransformed(const std::string& source, const std::string& target,
+                        const TransformMaker& transform) override {
+    return inner_.WriteTransformed(source, target, transform);
+  }
+  bool AppendLines(ReadStream& from, WriteStream& to) override {
+    return inner_.AppendLines(from, to);
+  }
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override {
     inner_.SetModificationTime(path, mtime);

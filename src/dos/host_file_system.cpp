@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -350,13 +351,19 @@ class HostKeptFile : public HeldBytes {
   HostKeptFile& operator=(const HostKeptFile&) = delete;
 
   std::unique_ptr<ReadStream> ReadFrom(std::uint64_t offset) override {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) ThrowFor(LastError(), "read", path_);
-    if (static_cast<std::uint64_t>(st.st_size) != size_ ||
-        st.st_mtim.tv_sec != mtime_.tv_sec ||
-        st.st_mtim.tv_nsec != mtime_.tv_nsec) {
-      throw DosError(kDeviceIoError,
-                     "read " + path_ + ": changed since it was copied");
+    // Looked at again only once the last look is older than a moment: a
+    // message's few reads of its work copy cost one.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - checked_ >= kRecheck) {
+      struct stat st;
+      if (::fstat(fd_, &st) != 0) ThrowFor(LastError(), "read", path_);
+      if (static_cast<std::uint64_t>(st.st_size) != size_ ||
+          st.st_mtim.tv_sec != mtime_.tv_sec ||
+          st.st_mtim.tv_nsec != mtime_.tv_nsec) {
+        throw DosError(kDeviceIoError,
+                       "read " + path_ + ": changed since it was copied");
+      }
+      checked_ = now;
     }
     return std::make_unique<HostReadStream>(fd_, path_, size_,
                                             std::min(offset, size_));
@@ -377,11 +384,13 @@ class HostKeptFile : public HeldBytes {
   }
 
  private:
+  static constexpr std::chrono::milliseconds kRecheck{200};
   static inline long open_count = 0;
   int fd_;
   std::string path_;
   std::uint64_t size_;
   struct timespec mtime_;
+  std::chrono::steady_clock::time_point checked_{};
 };
 
 // An unnamed file in the folder `dir` (O_TMPFILE); -1 with errno set where
