@@ -86,45 +86,117 @@ struct Store {
   std::set<std::pair<std::size_t, Blob*>> evictable;  // they would spill
 };
 
+// The line-end converters as transforms, for the views that the converter
+// commands leave.
+class ToCrLf : public ByteTransform {
+ public:
+  void Feed(std::string_view in, std::string& out) override {
+    converter_.Convert(in, out);
+  }
+  void Finish(std::string&) override {}
+
+ private:
+  Unix2DosConverter converter_;
+};
+
+class ToLf : public ByteTransform {
+ public:
+  void Feed(std::string_view in, std::string& out) override {
+    converter_.Convert(in, out);
+  }
+  void Finish(std::string& out) override { converter_.Finish(out); }
+
+ private:
+  Dos2UnixConverter converter_;
+};
+
+TransformMaker LineEndsMaker(LineEnds to) {
+  if (to == LineEnds::kCrLf) {
+    return {[] { return std::make_unique<ToCrLf>(); }, /*lines=*/false};
+  }
+  return {[] { return std::make_unique<ToLf>(); }, /*lines=*/false};
+}
+
 // The bytes of a held file. A plain blob holds them in memory, in a spill
 // file, or in a file the host keeps open (a copy of a host file), or in
-// memory and such a kept file both; a view is another blob's bytes with
-// their line ends rewritten as they are read. Blobs are shared by the
+// memory and such a kept file both. A view is another blob's bytes through
+// a transform (a line-end rewrite, the UU encoding), made as they are read;
+// a concatenation is the bytes of several blobs one after the other (a
+// message's text part and its encoded attachment). Blobs are shared by the
 // files that hold the same bytes (a copy), so a blob is changed only by
 // its one writer, and only while no other file holds it.
 class Blob : public std::enable_shared_from_this<Blob> {
  public:
+  enum class Kind { kPlain, kView, kConcat };
+  struct Parts {
+    std::vector<std::shared_ptr<Blob>> blobs;
+  };
+
   explicit Blob(std::shared_ptr<Store> store) : store_(std::move(store)) {}
   Blob(std::shared_ptr<Store> store, std::shared_ptr<Blob> source,
-       LineEnds to)
+       TransformMaker transform, std::optional<LineEnds> line_ends)
       : store_(std::move(store)),
+        kind_(Kind::kView),
         source_(std::move(source)),
-        to_(to),
+        transform_(std::move(transform)),
+        line_ends_(line_ends),
         resident_(false),
         size_known_(false) {
     const LineFlags from = source_->Flags(/*compute=*/false);
-    if (to_ == LineEnds::kCrLf && from.known) {
+    if (line_ends_ == LineEnds::kCrLf && from.known) {
       // Every line feed of the source ends up after a carriage return.
       flags_ = {true, from.crlf || from.bare_lf, false};
     } else {
       flags_ = {};
     }
   }
+  Blob(std::shared_ptr<Store> store, Parts parts)
+      : store_(std::move(store)),
+        kind_(Kind::kConcat),
+        parts_(std::move(parts.blobs)),
+        resident_(false),
+        size_known_(false),
+        flags_() {}
   ~Blob() {
     Unlist();
-    store_->Account(0, memory_.capacity());
+    store_->Account(0, accounted_);
   }
   Blob(const Blob&) = delete;
   Blob& operator=(const Blob&) = delete;
 
-  bool view() const { return source_ != nullptr; }
+  bool view() const { return kind_ == Kind::kView; }
+  bool concat() const { return kind_ == Kind::kConcat; }
+  bool plain() const { return kind_ == Kind::kPlain; }
   const std::shared_ptr<Blob>& source() const { return source_; }
-  LineEnds to() const { return to_; }
+  const TransformMaker& transform() const { return transform_; }
+  // The line-end rewrite a view is, if it is one.
+  const std::optional<LineEnds>& line_ends() const { return line_ends_; }
+  const std::vector<std::shared_ptr<Blob>>& parts() const { return parts_; }
+  void AddPart(std::shared_ptr<Blob> part) { parts_.push_back(std::move(part)); }
+  // Whether the bytes are known to be lines each ended by CR LF and
+  // nothing else (a UU encoding).
+  bool lines() const {
+    if (view()) return transform_.lines;
+    if (concat()) {
+      return std::all_of(parts_.begin(), parts_.end(),
+                         [](const auto& part) { return part->lines(); });
+    }
+    return false;
+  }
   // Whether the bytes are in memory (else in a spill or kept file).
   bool resident() const { return resident_; }
   bool spilled() const { return spill_ != nullptr; }
   bool kept() const { return kept_ != nullptr; }
-  bool writing() const { return writers_ > 0; }
+  bool writing() const {
+    if (concat()) {
+      return std::any_of(parts_.begin(), parts_.end(),
+                         [](const auto& part) { return part->writing(); });
+    }
+    return writers_ > 0;
+  }
+  // A copy of a host file: its line ends are followed, or learned by a
+  // reader that sees them all (the work copies are converted and back).
+  bool host_copy() const { return host_copy_; }
   Store& store() { return *store_; }
   const std::shared_ptr<Store>& store_ptr() const { return store_; }
   std::string_view memory() const { return memory_; }
@@ -176,14 +248,13 @@ class Blob : public std::enable_shared_from_this<Blob> {
 
  private:
   void List() {
-    if (writers_ > 0 || !resident_ || view() || memory_.capacity() == 0) {
+    if (writers_ > 0 || !resident_ || !plain() || memory_.capacity() == 0) {
       return;
     }
     // Little room left unused, so that what is counted is what is held.
     if (memory_.capacity() > memory_.size() + memory_.size() / 8 + 64) {
-      const std::size_t before = memory_.capacity();
       memory_.shrink_to_fit();
-      store_->Account(memory_.capacity(), before);
+      Track();
     }
     listed_ = memory_.capacity();
     (kept_ ? store_->kept : store_->evictable).emplace(listed_, this);
@@ -199,14 +270,22 @@ class Blob : public std::enable_shared_from_this<Blob> {
   void Scanned(std::string_view bytes);
   void DropMemory() {
     Unlist();
-    store_->Account(0, memory_.capacity());
     std::string().swap(memory_);
+    Track();
     resident_ = false;
+  }
+  // Counts the memory the bytes take now (after any change of memory_).
+  void Track() {
+    store_->Account(memory_.capacity(), accounted_);
+    accounted_ = memory_.capacity();
   }
 
   std::shared_ptr<Store> store_;
-  std::shared_ptr<Blob> source_;  // views only
-  LineEnds to_ = LineEnds::kLf;
+  Kind kind_ = Kind::kPlain;
+  std::shared_ptr<Blob> source_;  // views
+  TransformMaker transform_;
+  std::optional<LineEnds> line_ends_;
+  std::vector<std::shared_ptr<Blob>> parts_;  // concatenations
   std::string memory_;
   bool resident_ = true;
   std::unique_ptr<SpillFile> spill_;
@@ -218,9 +297,11 @@ class Blob : public std::enable_shared_from_this<Blob> {
   // read whole.
   LineScanner scanner_;
   bool scanning_ = false;
+  bool host_copy_ = false;
   LineFlags flags_{true, false, false};
   int writers_ = 0;
-  std::size_t listed_ = 0;  // the key in the Store's sets, 0 when in none
+  std::size_t listed_ = 0;     // the key in the Store's sets, 0 when in none
+  std::size_t accounted_ = 0;  // memory_'s room as the Store counts it
 };
 
 bool Store::MakeRoom(std::size_t needed, const Blob* except) {
@@ -248,7 +329,7 @@ bool Blob::Reserve(std::size_t more) {
       std::min(std::max(needed, capacity * 2), limits.file_in_memory);
   if (!store_->MakeRoom(wanted - capacity, this)) return false;
   memory_.reserve(wanted);
-  store_->Account(memory_.capacity(), capacity);
+  Track();
   return true;
 }
 
@@ -291,6 +372,7 @@ void Blob::Append(std::string_view bytes) {
   if (resident_ && !Reserve(bytes.size())) Evict();
   if (resident_) {
     memory_.append(bytes);
+    Track();
   } else {
     spill_->Appender().Write(bytes);
   }
@@ -301,7 +383,7 @@ void Blob::Append(std::string_view bytes) {
 void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
                       std::uint64_t remaining) {
   const bool whole = size_ == 0 && resident_;
-  if (whole) scanning_ = true;
+  if (whole) scanning_ = host_copy_ = true;
   if (whole && remaining > store_->limits.file_in_memory) {
     // Too big for memory: the host keeps the file open instead of a copy.
     kept_ = store_->lower.Keep(from);
@@ -314,7 +396,7 @@ void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
     }
   }
   if (resident_ && (remaining > store_->limits.file_in_memory ||
-                    !Reserve(static_cast<std::size_t>(remaining)))) {
+                    !Reserve(static_cast<std::size_t>(remaining) + 1))) {
     Evict();
   }
   if (!resident_) {
@@ -329,17 +411,20 @@ void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
     return;
   }
   // Straight into memory, then whatever the file holds beyond its size.
+  // One byte more is asked for than the file should hold: a read that
+  // comes back short at the size shows the end without another read.
   const std::size_t old_size = memory_.size();
-  memory_.resize(old_size + static_cast<std::size_t>(remaining));
+  const std::size_t room = static_cast<std::size_t>(remaining) + 1;
+  memory_.resize(old_size + room);
   std::size_t filled = 0;
-  while (filled < remaining) {
+  while (filled < room) {
     const std::size_t got =
-        from->Read(memory_.data() + old_size + filled,
-                   static_cast<std::size_t>(remaining) - filled);
+        from->Read(memory_.data() + old_size + filled, room - filled);
     if (got == 0) break;
     filled += got;
   }
   memory_.resize(old_size + filled);
+  Track();
   size_ += filled;
   Scanned(std::string_view(memory_).substr(old_size));
   AppendAll(*from);
@@ -360,12 +445,32 @@ void Blob::AppendAll(ReadStream& from) {
   }
 }
 
+// Reads a blob. It knows the held file it was opened for (for a whole
+// copy's record).
+class BlobReader : public ReadStream {
+ public:
+  explicit BlobReader(std::shared_ptr<Blob> blob) : blob_(std::move(blob)) {}
+  const std::shared_ptr<Blob>& blob() const { return blob_; }
+  // Nothing read yet.
+  virtual bool at_start() const = 0;
+  // Leaves the stream at the end without reading (its bytes were taken
+  // whole).
+  virtual void SkipToEnd() = 0;
+
+  std::string path;
+  std::uint64_t version = 0;
+
+ protected:
+  std::shared_ptr<Blob> blob_;
+};
+
 // Reads a plain blob: from memory, or from where its bytes went when they
 // left memory (they may leave while being read).
-class PlainReader : public ReadStream {
+class PlainReader : public BlobReader {
  public:
   explicit PlainReader(std::shared_ptr<Blob> blob)
-      : blob_(std::move(blob)), learning_(!blob_->Flags(false).known) {}
+      : BlobReader(std::move(blob)),
+        learning_(blob_->host_copy() && !blob_->Flags(false).known) {}
 
   std::size_t Read(char* buf, std::size_t n) override {
     std::size_t got = 0;
@@ -395,8 +500,11 @@ class PlainReader : public ReadStream {
     return pos_ <= size ? size - pos_ : 0;
   }
 
-  const std::shared_ptr<Blob>& blob() const { return blob_; }
-  bool at_start() const { return pos_ == 0; }
+  bool at_start() const override { return pos_ == 0; }
+  void SkipToEnd() override {
+    pos_ = blob_->plain_size();
+    learning_ = false;
+  }
   // Everything after what was read, for a copy: from memory, or a stream
   // the host can copy from.
   std::string_view RestInMemory() const {
@@ -407,30 +515,27 @@ class PlainReader : public ReadStream {
     if (!held_) held_ = blob_->held().ReadFrom(pos_);
     return *held_;
   }
-  void SkipToEnd() {
-    pos_ = blob_->plain_size();
-    learning_ = false;
-  }
 
  private:
-  std::shared_ptr<Blob> blob_;
   std::unique_ptr<ReadStream> held_;
   std::uint64_t pos_ = 0;
   bool learning_;
   LineScanner scanner_;
 };
 
-// Reads a view: the source's bytes through the line-end converter.
-class ViewReader : public ReadStream {
+// Reads a view: the source's bytes through a fresh transform.
+class ViewReader : public BlobReader {
  public:
   explicit ViewReader(std::shared_ptr<Blob> blob)
-      : blob_(std::move(blob)),
+      : BlobReader(std::move(blob)),
+        transform_(blob_->transform().make()),
         scanning_source_(!blob_->source()->Flags(false).known) {}
 
   std::size_t Read(char* buf, std::size_t n) override {
     while (out_pos_ == out_.size()) {
       if (done_) return 0;
-      Refill();
+      // About what was asked for: a reader of a few lines converts little.
+      Refill(std::max<std::size_t>(std::min(n, kChunk), 4096));
     }
     const std::size_t count = std::min(n, out_.size() - out_pos_);
     std::memcpy(buf, out_.data() + out_pos_, count);
@@ -438,44 +543,40 @@ class ViewReader : public ReadStream {
     return count;
   }
 
-  const std::shared_ptr<Blob>& blob() const { return blob_; }
-  bool at_start() const { return delivered_ == 0 && out_.empty(); }
-  void SkipToEnd() {
+  bool at_start() const override { return delivered_ == 0 && out_.empty(); }
+  void SkipToEnd() override {
     done_ = true;
     out_.clear();
     out_pos_ = 0;
   }
 
  private:
-  void Refill() {
+  void Refill(std::size_t want) {
     out_.clear();
     out_pos_ = 0;
     std::string_view in;
     const Blob& source = *blob_->source();
-    if (!source.view() && source.resident() && !scanning_source_) {
+    if (source.plain() && source.resident() && !scanning_source_) {
       // Straight from the source's memory.
       const std::string_view bytes = source.memory();
       if (source_pos_ < bytes.size()) {
-        in = bytes.substr(source_pos_, std::min(kChunk, bytes.size() - source_pos_));
+        in = bytes.substr(source_pos_, std::min(want, bytes.size() - source_pos_));
         source_pos_ += in.size();
       }
     } else {
       if (!raw_) raw_.reset(new char[kChunk]);
-      const std::size_t got = Source().Read(raw_.get(), kChunk);
+      const std::size_t got = Source().Read(raw_.get(), std::min(want, kChunk));
       in = std::string_view(raw_.get(), got);
       source_pos_ += got;
     }
     if (in.empty()) {
-      if (blob_->to() == LineEnds::kLf) d2u_.Finish(out_);
+      transform_->Finish(out_);
       done_ = true;
-    } else if (blob_->to() == LineEnds::kCrLf) {
-      u2d_.Convert(in, out_);
     } else {
-      d2u_.Convert(in, out_);
+      transform_->Feed(in, out_);
     }
-    scanner_.Scan(out_);
     delivered_ += out_.size();
-    if (done_) blob_->Learned(delivered_, scanner_.Flags());
+    if (done_) blob_->Learned(delivered_, {});
   }
   // The source read as a stream from where this reader got to (once its
   // bytes left memory, or to learn its line ends).
@@ -495,7 +596,7 @@ class ViewReader : public ReadStream {
     return *source_;
   }
 
-  std::shared_ptr<Blob> blob_;
+  std::unique_ptr<ByteTransform> transform_;
   // A source whose line ends are not known yet is read as a stream, which
   // learns them (for a round trip back to it).
   bool scanning_source_;
@@ -506,17 +607,56 @@ class ViewReader : public ReadStream {
   std::size_t out_pos_ = 0;
   bool done_ = false;
   std::uint64_t delivered_ = 0;
-  Unix2DosConverter u2d_;
-  Dos2UnixConverter d2u_;
-  LineScanner scanner_;
+};
+
+// Reads a concatenation: each part in turn.
+class ConcatReader : public BlobReader {
+ public:
+  explicit ConcatReader(std::shared_ptr<Blob> blob)
+      : BlobReader(std::move(blob)) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    const auto& parts = blob_->parts();
+    while (next_ <= parts.size()) {
+      if (!part_) {
+        if (next_ == parts.size()) break;
+        part_ = parts[next_++]->Reader();
+      }
+      const std::size_t got = part_->Read(buf, n);
+      if (got > 0) {
+        read_any_ = true;
+        return got;
+      }
+      part_.reset();
+    }
+    next_ = parts.size() + 1;
+    return 0;
+  }
+
+  bool at_start() const override { return !read_any_ && next_ == 0; }
+  void SkipToEnd() override {
+    part_.reset();
+    next_ = blob_->parts().size() + 1;
+  }
+
+ private:
+  std::unique_ptr<ReadStream> part_;
+  std::size_t next_ = 0;
+  bool read_any_ = false;
 };
 
 std::unique_ptr<ReadStream> Blob::Reader() {
   if (view()) return std::make_unique<ViewReader>(shared_from_this());
+  if (concat()) return std::make_unique<ConcatReader>(shared_from_this());
   return std::make_unique<PlainReader>(shared_from_this());
 }
 
 std::uint64_t Blob::Size() {
+  if (concat()) {
+    std::uint64_t total = 0;
+    for (const auto& part : parts_) total += part->Size();
+    return total;
+  }
   if (!size_known_) {
     std::unique_ptr<ReadStream> reader = Reader();
     std::unique_ptr<char[]> buf(new char[kChunk]);
@@ -528,7 +668,7 @@ std::uint64_t Blob::Size() {
 
 LineFlags Blob::Flags(bool compute) {
   if (!flags_.known && compute) {
-    if (view() && to_ == LineEnds::kCrLf) {
+    if (line_ends_ == LineEnds::kCrLf) {
       const LineFlags from = source_->Flags(true);
       flags_ = {true, from.crlf || from.bare_lf, false};
     } else {
@@ -542,7 +682,8 @@ LineFlags Blob::Flags(bool compute) {
         scanner.Scan(std::string_view(buf.get(), got));
         total += got;
       }
-      Learned(total, scanner.Flags());
+      if (!concat()) Learned(total, {});
+      flags_ = scanner.Flags();
     }
   }
   return flags_;
@@ -578,26 +719,10 @@ class LowerReader : public ReadStream {
   bool touched_ = false;
 };
 
-// A held file's reader that knows the file it was opened as.
-template <typename Reader>
-class NamedReader : public Reader {
- public:
-  NamedReader(std::shared_ptr<Blob> blob, std::string path,
-              std::uint64_t version)
-      : Reader(std::move(blob)), path_(std::move(path)), version_(version) {}
-  const std::string& path() const { return path_; }
-  std::uint64_t version() const { return version_; }
-
- private:
-  std::string path_;
-  std::uint64_t version_;
-};
-using HeldPlainReader = NamedReader<PlainReader>;
-using HeldViewReader = NamedReader<ViewReader>;
-
-
 // Writes a held file. Its bytes are the file's own blob, or (after a whole
-// copy) another file's, shared until the next write.
+// copy) another file's, shared until the next write; or, once another
+// file's bytes were appended whole, a concatenation whose last part the
+// writer fills.
 class BlobWriter : public WriteStream {
  public:
   BlobWriter(OverlayFileSystem& fs, std::string path,
@@ -609,11 +734,9 @@ class BlobWriter : public WriteStream {
     if (closed_) return;
     // An abandoned stream keeps what reached it, as on the host.
     closed_ = true;
-    if (!shared_) {
-      try {
-        blob_->EndWrite();
-      } catch (const DosError&) {
-      }
+    try {
+      EndPart();
+    } catch (const DosError&) {
     }
   }
   BlobWriter(const BlobWriter&) = delete;
@@ -621,23 +744,27 @@ class BlobWriter : public WriteStream {
 
   void Write(std::string_view bytes) override {
     if (closed_) throw std::logic_error("write to a closed stream " + path_);
+    if (bytes.empty()) return;
     Own();
     blob_->Append(bytes);
   }
   void Flush() override {
-    if (!shared_ && blob_->spilled()) blob_->spill().Appender().Flush();
+    if (!shared_ && blob_ && blob_->spilled()) {
+      blob_->spill().Appender().Flush();
+    }
   }
   void Close() override {
     if (closed_) return;
     closed_ = true;
-    if (!shared_) blob_->EndWrite();
-    fs_.HeldFileClosed(path_, blob_.get());
+    EndPart();
+    fs_.HeldFileClosed(path_, file_bytes().get());
   }
 
   // Nothing written yet: the file may take another file's bytes as they
   // are.
   bool empty() const {
-    return !closed_ && !shared_ && !blob_->view() && blob_->plain_size() == 0;
+    return !closed_ && !shared_ && !whole_ && blob_->plain() &&
+           blob_->plain_size() == 0;
   }
   void Take(std::shared_ptr<Blob> bytes) {
     blob_->EndWrite();
@@ -649,10 +776,43 @@ class BlobWriter : public WriteStream {
     Own();
     blob_->AppendFrom(from, remaining);
   }
+  // Appends another blob's bytes whole, without copying them: the file
+  // becomes a concatenation of what it had and `part`.
+  void AppendBlob(std::shared_ptr<Blob> part) {
+    if (closed_) throw std::logic_error("write to a closed stream " + path_);
+    if (!whole_) {
+      EndPart();
+      std::vector<std::shared_ptr<Blob>> parts;
+      if (blob_->Size() > 0) parts.push_back(blob_);
+      whole_ = std::make_shared<Blob>(blob_->store_ptr(),
+                                      Blob::Parts{std::move(parts)});
+      fs_.Repoint(path_, blob_.get(), whole_);
+    } else {
+      EndPart();
+    }
+    whole_->AddPart(std::move(part));
+    blob_.reset();
+  }
 
  private:
-  // Before the first write to shared bytes the file gets its own copy.
+  // The bytes the file holds.
+  const std::shared_ptr<Blob>& file_bytes() const {
+    return whole_ ? whole_ : blob_;
+  }
+  // Ends the writing of the part being written.
+  void EndPart() {
+    if (blob_ && !shared_) blob_->EndWrite();
+  }
+  // Before the first write to shared bytes the file gets its own copy;
+  // after an appended blob a new part takes the writes.
   void Own() {
+    if (whole_) {
+      if (blob_) return;
+      blob_ = std::make_shared<Blob>(whole_->store_ptr());
+      blob_->BeginWrite();
+      whole_->AddPart(blob_);
+      return;
+    }
     if (!shared_) return;
     auto own = std::make_shared<Blob>(blob_->store_ptr());
     own->BeginWrite();
@@ -665,7 +825,8 @@ class BlobWriter : public WriteStream {
 
   OverlayFileSystem& fs_;
   std::string path_;
-  std::shared_ptr<Blob> blob_;
+  std::shared_ptr<Blob> blob_;   // the part being written
+  std::shared_ptr<Blob> whole_;  // the concatenation, once there is one
   bool shared_ = false;
   bool closed_ = false;
 };
@@ -711,8 +872,8 @@ class LowerWriter : public WriteStream {
 
 using overlay::Blob;
 using overlay::BlobWriter;
-using overlay::HeldPlainReader;
-using overlay::HeldViewReader;
+using overlay::BlobReader;
+using overlay::ConcatReader;
 using overlay::LowerReader;
 using overlay::LowerWriter;
 using overlay::PlainReader;
@@ -993,10 +1154,11 @@ const OverlayFileSystem::Provenance* OverlayFileSystem::CopiedFrom(
 std::unique_ptr<ReadStream> OverlayFileSystem::ReadNode(
     const Node& node, const std::string& path) {
   if (node.kind == Kind::kFile) {
-    if (node.blob->view()) {
-      return std::make_unique<HeldViewReader>(node.blob, path, Version(path));
-    }
-    return std::make_unique<HeldPlainReader>(node.blob, path, Version(path));
+    std::unique_ptr<ReadStream> reader = node.blob->Reader();
+    auto* held = static_cast<BlobReader*>(reader.get());
+    held->path = path;
+    held->version = Version(path);
+    return reader;
   }
   const std::string& where = node.lower.empty() ? path : node.lower;
   return std::make_unique<LowerReader>(lower_.OpenRead(where), path,
@@ -1099,7 +1261,7 @@ std::unique_ptr<WriteStream> OverlayFileSystem::WriteHeld(
     Node& node, const std::string& path, bool append) {
   if (!append) {
     node.blob = std::make_shared<Blob>(store_);
-  } else if (node.blob->view() || node.blob->writing() ||
+  } else if (!node.blob->plain() || node.blob->writing() ||
              node.blob->kept() || node.blob.use_count() > 1) {
     // Appending changes the file's bytes only, never a copy's.
     auto own = std::make_shared<Blob>(store_);
@@ -1177,37 +1339,29 @@ std::unique_ptr<WriteStream> OverlayFileSystem::CreateNew(
 }
 
 void OverlayFileSystem::Copy(ReadStream& from, WriteStream& to) {
-  auto* held_plain = dynamic_cast<HeldPlainReader*>(&from);
-  auto* held_view = dynamic_cast<HeldViewReader*>(&from);
+  auto* held_in = dynamic_cast<BlobReader*>(&from);
+  auto* held_plain = dynamic_cast<PlainReader*>(&from);
   auto* lower_in = dynamic_cast<LowerReader*>(&from);
   auto* held_out = dynamic_cast<BlobWriter*>(&to);
   auto* lower_out = dynamic_cast<LowerWriter*>(&to);
 
   // The source of a whole copy, so that the copy can be known later.
   std::optional<Provenance> whole;
-  if (held_plain && held_plain->at_start() &&
-      Version(held_plain->path()) == held_plain->version()) {
-    whole = Provenance{held_plain->path(), held_plain->version(), 0};
-  } else if (held_view && held_view->at_start() &&
-             Version(held_view->path()) == held_view->version()) {
-    whole = Provenance{held_view->path(), held_view->version(), 0};
+  if (held_in && held_in->at_start() && !held_in->path.empty() &&
+      Version(held_in->path) == held_in->version) {
+    whole = Provenance{held_in->path, held_in->version, 0};
   } else if (lower_in && lower_in->at_start() &&
              Version(lower_in->path()) == lower_in->version()) {
     whole = Provenance{lower_in->path(), lower_in->version(), 0};
   }
 
   if (held_out != nullptr) {
-    if (held_out->empty()) {
+    if (held_out->empty() && held_in && held_in->at_start() &&
+        !held_in->blob()->writing()) {
       // Held to held: the copy shares the bytes.
-      const std::shared_ptr<Blob>* bytes = nullptr;
-      if (held_plain && held_plain->at_start()) bytes = &held_plain->blob();
-      if (held_view && held_view->at_start()) bytes = &held_view->blob();
-      if (bytes && !(*bytes)->writing()) {
-        held_out->Take(*bytes);
-        if (held_plain) held_plain->SkipToEnd();
-        if (held_view) held_view->SkipToEnd();
-        return;
-      }
+      held_out->Take(held_in->blob());
+      held_in->SkipToEnd();
+      return;
     }
     if (lower_in != nullptr) {
       lower_in->Touch();
@@ -1221,28 +1375,57 @@ void OverlayFileSystem::Copy(ReadStream& from, WriteStream& to) {
 
   if (lower_out != nullptr) {
     const bool was_empty = lower_out->empty();
+    lower_out->Wrote();
     if (held_plain != nullptr && held_plain->blob()->resident()) {
-      lower_out->Wrote();
       const std::string_view rest = held_plain->RestInMemory();
       if (!rest.empty()) lower_out->inner().Write(rest);
       held_plain->SkipToEnd();
     } else if (held_plain != nullptr) {
-      lower_out->Wrote();
-      // The host copies from the spill file where it can.
+      // The host copies from the spill or kept file where it can.
       lower_.Copy(held_plain->Held(), lower_out->inner());
       held_plain->SkipToEnd();
     } else if (lower_in != nullptr) {
-      lower_out->Wrote();
       lower_in->Touch();
       lower_.Copy(lower_in->inner(), lower_out->inner());
     } else {
-      lower_out->Wrote();
       FileSystem::Copy(from, lower_out->inner());
     }
     if (was_empty && whole) lower_out->Copied(*whole);
     return;
   }
   FileSystem::Copy(from, to);
+}
+
+bool OverlayFileSystem::AppendLines(ReadStream& from, WriteStream& to) {
+  auto* held_in = dynamic_cast<BlobReader*>(&from);
+  auto* held_out = dynamic_cast<BlobWriter*>(&to);
+  if (held_in == nullptr || held_out == nullptr || !held_in->at_start() ||
+      !held_in->blob()->lines() || held_in->blob()->writing()) {
+    return false;
+  }
+  held_out->AppendBlob(held_in->blob());
+  held_in->SkipToEnd();
+  return true;
+}
+
+bool OverlayFileSystem::WriteTransformed(const std::string& source,
+                                         const std::string& target,
+                                         const TransformMaker& transform) {
+  CheckName(source, "open");
+  CheckName(target, "create");
+  Node* from = HeldNode(source);
+  if (from == nullptr || from->blob->writing()) return false;
+  Folder* folder = FolderOf(HostParent(target), false);
+  if (folder == nullptr || folder->kind == FolderKind::kReal) return false;
+  const std::string name(HostBaseName(target));
+  Node* there = folder->Find(name);
+  if (there != nullptr && there->kind != Kind::kFile) return false;
+  Node node(Kind::kFile);
+  node.blob = std::make_shared<Blob>(store_, from->blob, transform, std::nullopt);
+  node.mtime = overlay::Now();
+  folder->Put(name, std::move(node));
+  Bump(target);
+  return true;
 }
 
 // --- Renames and removals ------------------------------------------------
@@ -1261,9 +1444,9 @@ void OverlayFileSystem::WriteBlobToHost(const std::shared_ptr<Blob>& blob,
     out = lower_.CreateNew(temp);
   }
   try {
-    if (!blob->view() && blob->resident()) {
+    if (blob->plain() && blob->resident()) {
       out->Write(blob->memory());
-    } else if (!blob->view()) {
+    } else if (blob->plain()) {
       std::unique_ptr<ReadStream> in = blob->held().ReadFrom(0);
       lower_.Copy(*in, *out);
     } else {
@@ -1496,7 +1679,7 @@ bool OverlayFileSystem::RewriteLineEnds(const std::string& path, LineEnds to) {
   if (node == nullptr) return false;
   std::shared_ptr<Blob>& bytes = node->blob;
   if (bytes->writing()) return false;
-  if (to == LineEnds::kLf && bytes->view() && bytes->to() == LineEnds::kCrLf) {
+  if (to == LineEnds::kLf && bytes->line_ends() == LineEnds::kCrLf) {
     // A round trip gives the old bytes back where they held no CR LF.
     const overlay::LineFlags before = bytes->source()->Flags(true);
     if (!before.crlf) {
@@ -1510,7 +1693,9 @@ bool OverlayFileSystem::RewriteLineEnds(const std::string& path, LineEnds to) {
   const overlay::LineFlags flags = bytes->Flags(/*compute=*/false);
   const bool unchanged =
       flags.known && (to == LineEnds::kCrLf ? !flags.bare_lf : !flags.crlf);
-  if (!unchanged) bytes = std::make_shared<Blob>(store_, bytes, to);
+  if (!unchanged) {
+    bytes = std::make_shared<Blob>(store_, bytes, overlay::LineEndsMaker(to), to);
+  }
   node->mtime = overlay::Now();
   Bump(path);
   return true;

@@ -64,7 +64,7 @@ class OverlayFileSystem : public FileSystem {
   };
   using Limits = OverlayLimits;
   // A kept listing of a real folder is trusted this long at least.
-  static constexpr std::chrono::milliseconds kMinimumTrust{50};
+  static constexpr std::chrono::milliseconds kMinimumTrust{200};
 
   explicit OverlayFileSystem(FileSystem& lower, Mode mode = Mode::kPassThrough,
                              Limits limits = {});
@@ -116,6 +116,9 @@ class OverlayFileSystem : public FileSystem {
   bool SameContent(const std::string& a, const std::string& b) override;
   bool IsCopyOf(const std::string& target, const std::string& source) override;
   bool RewriteLineEnds(const std::string& path, LineEnds to) override;
+  bool WriteTransformed(const std::string& source, const std::string& target,
+                        const TransformMaker& transform) override;
+  bool AppendLines(ReadStream& from, WriteStream& to) override;
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override;
   std::optional<std::string> FolderIdentity(const std::string& dir) override {
