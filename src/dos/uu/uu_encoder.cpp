@@ -89,38 +89,75 @@ std::string BeginLineName(std::string_view name) {
   return shown;
 }
 
-void UuEncode(ReadStream& input, std::string_view name, WriteStream& output) {
-  std::string begin_line = "begin 644 ";
-  begin_line.append(BeginLineName(name));
-  begin_line.append("\r\n");
-  output.Write(begin_line);
+void UuEncoder::Begin(std::string& out) {
+  if (begun_) return;
+  begun_ = true;
+  out.append("begin 644 ");
+  out.append(BeginLineName(name_));
+  out.append("\r\n");
+}
 
-  // Uninitialised on purpose (a zero-fill of both would cost more than
-  // encoding a small attachment): only bytes read or encoded are used.
-  const std::unique_ptr<unsigned char[]> in_buf(
-      new unsigned char[kLinesPerBlock * kBytesPerLine]);
-  const std::unique_ptr<char[]> out_buf(
-      new char[kLinesPerBlock * kFullLineSize]);
-  char* const in_chars = reinterpret_cast<char*>(in_buf.get());
+void UuEncoder::Feed(std::string_view in, std::string& out) {
+  Begin(out);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
+  std::size_t n = in.size();
+  if (pending_size_ > 0) {
+    const std::size_t take = std::min(n, kBytesPerLine - pending_size_);
+    std::memcpy(pending_ + pending_size_, bytes, take);
+    pending_size_ += take;
+    bytes += take;
+    n -= take;
+    if (pending_size_ < kBytesPerLine) return;
+    const std::size_t at = out.size();
+    out.resize(at + kFullLineSize);
+    EncodeLine(pending_, kBytesPerLine, out.data() + at);
+    pending_size_ = 0;
+  }
+  // Only the last line of the whole input may be short: a short rest waits
+  // for the next bytes.
+  const std::size_t lines = n / kBytesPerLine;
+  if (lines > 0) {
+    const std::size_t at = out.size();
+    out.resize(at + lines * kFullLineSize);
+    char* to = out.data() + at;
+    for (std::size_t i = 0; i < lines; ++i) {
+      to = EncodeLine(bytes + i * kBytesPerLine, kBytesPerLine, to);
+    }
+  }
+  pending_size_ = n - lines * kBytesPerLine;
+  std::memcpy(pending_, bytes + lines * kBytesPerLine, pending_size_);
+}
+
+void UuEncoder::Finish(std::string& out) {
+  Begin(out);
+  if (pending_size_ > 0) {
+    const std::size_t at = out.size();
+    out.resize(at + kFullLineSize);
+    char* end = EncodeLine(pending_, pending_size_, out.data() + at);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    pending_size_ = 0;
+  }
+  out.append("`\r\nend\r\n");
+}
+
+void UuEncode(ReadStream& input, std::string_view name, WriteStream& output) {
+  UuEncoder encoder{std::string(name)};
+  // Uninitialised on purpose (a zero-fill would cost more than encoding a
+  // small attachment): only bytes read are used.
+  const std::unique_ptr<char[]> in_buf(
+      new char[kLinesPerBlock * kBytesPerLine]);
+  std::string out;
+  out.reserve(kLinesPerBlock * kFullLineSize + 64);
   for (;;) {
     const std::size_t got =
-        ReadFull(input, in_chars, kLinesPerBlock * kBytesPerLine);
-    char* out = out_buf.get();
-    std::size_t pos = 0;
-    while (pos < got) {
-      const std::size_t n = std::min(kBytesPerLine, got - pos);
-      out = EncodeLine(in_buf.get() + pos, n, out);
-      pos += n;
-    }
-    if (out != out_buf.get()) {
-      output.Write(std::string_view(
-          out_buf.get(), static_cast<std::size_t>(out - out_buf.get())));
-    }
-    // A short block means the input has ended: only the last block can end
-    // in a short line.
+        ReadFull(input, in_buf.get(), kLinesPerBlock * kBytesPerLine);
+    out.clear();
+    if (got > 0) encoder.Feed(std::string_view(in_buf.get(), got), out);
+    if (got < kLinesPerBlock * kBytesPerLine) encoder.Finish(out);
+    if (!out.empty()) output.Write(out);
+    // A short block means the input has ended.
     if (got < kLinesPerBlock * kBytesPerLine) break;
   }
-  output.Write("`\r\nend\r\n");
 }
 
 void EncoderCommand(CommandContext& context,
@@ -151,6 +188,13 @@ void EncoderCommand(CommandContext& context,
   output_dos += base;
   output_dos += ".001";
   const std::string output_path = paths.FileToWrite(output_dos);
+
+  // A file system that holds both files keeps the output as the encoding
+  // of the input's bytes, made when it is read. The "begin" line holds no
+  // control character (BeginLineName), so every line ends with CR LF.
+  const TransformMaker encoding{
+      [name] { return std::make_unique<UuEncoder>(name); }, /*lines=*/true};
+  if (fs.WriteTransformed(input_path, output_path, encoding)) return;
 
   std::unique_ptr<ReadStream> input = fs.OpenRead(input_path);
   ReplacementFile output(fs, HostParent(output_path), output_path);

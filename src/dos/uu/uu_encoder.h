@@ -19,6 +19,25 @@ namespace dos::uu {
 // folder ("~x.pdf" as user x.pdf's) and then refuses the whole block.
 std::string BeginLineName(std::string_view name);
 
+// The UU encoding as a transform: the "begin" line (with BeginLineName)
+// before the first bytes, a line for every 45 bytes as they come, and at
+// the end the short last line, the backquote line and "end" (see
+// UuEncode).
+class UuEncoder : public ByteTransform {
+ public:
+  explicit UuEncoder(std::string name) : name_(std::move(name)) {}
+  void Feed(std::string_view in, std::string& out) override;
+  void Finish(std::string& out) override;
+
+ private:
+  void Begin(std::string& out);
+
+  std::string name_;
+  bool begun_ = false;
+  unsigned char pending_[45];
+  std::size_t pending_size_ = 0;
+};
+
 // Encodes all of `input` as a UU block named `name` into `output`:
 // "begin 644 " and BeginLineName(name), one line per 45 bytes (a length character, then four
 // characters per three bytes, the last group padded with zero bytes), a line
