@@ -323,6 +323,40 @@ std::string Channels::ReadItem(int channel) {
   return item;
 }
 
+void Channels::CopyLines(int from, int to) {
+  Channel& in = Get(from, /*input=*/true);
+  Channel& out = Get(to, /*input=*/false);
+  if (in.pos == in.end) {
+    // Nothing of the input is buffered: a file system that knows the rest
+    // to be CR LF lines already appends it as it is, after what is pending.
+    out.FlushPending();
+    if (paths_.fs().AppendLines(*in.in, *out.out)) return;
+  }
+  bool open_line = false;  // bytes of a line without its end were written
+  while (in.Fill()) {
+    const char* start = in.buf.get() + in.pos;
+    const std::size_t available = in.end - in.pos;
+    const void* cr = std::memchr(start, '\r', available);
+    const std::size_t length =
+        cr == nullptr ? available
+                      : static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    if (length > 0) {
+      out.pending.append(start, length);
+      open_line = true;
+    }
+    in.pos += length;
+    if (cr != nullptr) {
+      out.pending.append("\r\n", 2);
+      open_line = false;
+      in.Skip();
+      in.SkipIf('\n');
+    }
+    if (out.pending.size() >= kWriteChunk) out.FlushPending();
+  }
+  if (open_line) out.pending.append("\r\n", 2);
+  if (out.pending.size() >= kWriteChunk) out.FlushPending();
+}
+
 void Channels::WriteLine(int channel, std::string_view text) {
   Channel& c = Get(channel, /*input=*/false);
   if (text.size() >= kWriteChunk) {

@@ -78,6 +78,13 @@ class Channels {
   // So a file with LF line ends reads as its CR LF twin does.
   std::string ReadItem(int channel);
 
+  // Every line still to be read on the input channel `from`, written to
+  // the output channel `to` with CR LF: what a loop of ReadLine and
+  // WriteLine until Eof writes, a buffer at a time instead of a line at a
+  // time (a CR ends a line, a LF right after it belongs to the end, a last
+  // line without an end gets one). Throws as ReadLine and WriteLine do.
+  void CopyLines(int from, int to);
+
   // Writes `text` and CR LF; a long text goes to the file as it is, without
   // a copy. Throws 61/57.
   void WriteLine(int channel, std::string_view text);

@@ -117,10 +117,7 @@ void AppendEncodedAttachment(context::RunContext& context,
   const std::string encoded =
       InFolder(settings.WorkPath, state.AttachmentBaseName + ".001");
   context.OpenInput(kEncodedChannel, encoded);
-  while (!context.channels.Eof(kEncodedChannel)) {
-    context.channels.WriteLine(kNewDataChannel,
-                               context.channels.ReadLine(kEncodedChannel));
-  }
+  context.channels.CopyLines(kEncodedChannel, kNewDataChannel);
   context.Close(kNewDataChannel);
   context.Close(kEncodedChannel);
   context.Log(" Finish adding the UU file to the *.d file: " + temp);

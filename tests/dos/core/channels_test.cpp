@@ -268,5 +268,28 @@ TEST_F(ChannelsTest, OpenReportsPathErrors) {
   EXPECT_FALSE(channels_.IsOpen(1));
 }
 
+// CopyLines writes what a loop of ReadLine and WriteLine writes, for every
+// kind of line end, a CR at the end of a read buffer, and output already
+// pending on the target channel.
+TEST_F(ChannelsTest, CopyLinesWritesWhatTheLineLoopWrites) {
+  const std::string buffer_end = std::string(64 * 1024 - 1, 'x') + "\r\ny\r";
+  const std::string cases[] = {"",           "a\r\nb\r\n", "a\r\nb",   "a\rb\r",
+                               "\r\r\n\n",   "a\nb\n",     "\r",        "\n",
+                               buffer_end,   std::string(200000, 'z') + "\r\n"};
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 16)));
+    std::string expected = "head\r\n";
+    for (const std::string& line : Lines(bytes)) expected += line + "\r\n";
+    fs_.AddFile("c/work/in.txt", bytes);
+    channels_.OpenInput(1, "C:\\WORK\\IN.TXT");
+    channels_.OpenOutput(2, "C:\\WORK\\OUT.TXT");
+    channels_.WriteLine(2, "head");
+    channels_.CopyLines(1, 2);
+    channels_.Close(1);
+    channels_.Close(2);
+    EXPECT_TRUE(fs_.FileBytes("c/work/OUT.TXT") == expected);
+  }
+}
+
 }  // namespace
 }  // namespace dos
