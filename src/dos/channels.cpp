@@ -120,7 +120,12 @@ void Channels::Open(int channel, std::string_view dos_path, int mode) {
   if (mode == kInput) {
     opened->in = paths_.OpenExisting(dos_path);
     // Uninitialised on purpose: only bytes read into it are looked at.
-    opened->buf.reset(new char[kReadChunk]);
+    if (spare_buffers_.empty()) {
+      opened->buf.reset(new char[kReadChunk]);
+    } else {
+      opened->buf = std::move(spare_buffers_.back());
+      spare_buffers_.pop_back();
+    }
   } else {
     opened->out = fs.OpenWrite(paths_.FileToWrite(dos_path), mode == kAppend);
   }
@@ -131,6 +136,7 @@ void Channels::Close(int channel) {
   if (channel < 0 || channel >= kCount || !channels_[channel]) return;
   // The channel is free again even when the last bytes cannot be written.
   std::unique_ptr<Channel> closing = std::move(channels_[channel]);
+  if (closing->buf) spare_buffers_.push_back(std::move(closing->buf));
   if (closing->out) {
     closing->FlushPending();
     closing->out->Close();

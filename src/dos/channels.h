@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/dos_paths.h"
 #include "dos/file_system.h"
@@ -102,6 +103,9 @@ class Channels {
 
   DosPaths& paths_;
   std::unique_ptr<Channel> channels_[kCount];
+  // Read buffers of closed channels, for the next ones opened: a run opens
+  // thousands of files, each read through a buffer of its own.
+  std::vector<std::unique_ptr<char[]>> spare_buffers_;
 };
 
 }  // namespace dos

@@ -264,6 +264,16 @@ std::string DosPaths::FileToWrite(std::string_view dos_path) {
   return HostChild(dir, written);
 }
 
+std::optional<std::string> DosPaths::FileToWriteUnlessFolder(
+    std::string_view dos_path) {
+  bool is_folder = false;
+  std::string dir, written;
+  std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
+  if (name) return HostChild(dir, *name);
+  if (is_folder) return std::nullopt;
+  return HostChild(dir, written);
+}
+
 std::string DosPaths::Directory(std::string_view dos_path) {
   ParsedPath parsed = Parse(drives_, current_dir_, dos_path);
   if (parsed.names.empty()) {

@@ -48,6 +48,10 @@ class DosPaths {
   // matches case-insensitively, else the name as written. Throws 76, 75.
   std::string FileToWrite(std::string_view dos_path);
 
+  // As FileToWrite, but nullopt where the path names a folder: a caller
+  // that takes both (copy) tells them apart without an exception.
+  std::optional<std::string> FileToWriteUnlessFolder(std::string_view dos_path);
+
   // Host path of an existing folder. Throws 76.
   std::string Directory(std::string_view dos_path);
 

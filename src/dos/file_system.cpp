@@ -105,9 +105,19 @@ std::vector<DirEntry> FileSystem::ListPrefix(const std::string& dir,
 }
 
 void FileSystem::Copy(ReadStream& from, WriteStream& to) {
-  // Uninitialised on purpose: every byte written was read first.
+  // Uninitialised on purpose: every byte written was read first. One
+  // buffer serves every copy of the thread (a run makes thousands); a copy
+  // within a copy, should a stream make one, takes a buffer of its own.
   constexpr std::size_t kChunk = 256 * 1024;
-  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  thread_local std::unique_ptr<char[]> spare;
+  std::unique_ptr<char[]> buffer =
+      spare ? std::move(spare) : std::unique_ptr<char[]>(new char[kChunk]);
+  struct GiveBack {
+    std::unique_ptr<char[]>& buffer;
+    ~GiveBack() {
+      if (!spare) spare = std::move(buffer);
+    }
+  } give_back{buffer};
   // Each piece is filled before it is written, so a source that reads in
   // small pieces is still written in large ones.
   for (;;) {

@@ -436,10 +436,14 @@ void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
 }
 
 void Blob::AppendAll(ReadStream& from) {
-  std::unique_ptr<char[]> buf;
+  // Most sources are at their end already: a small first read tells.
+  char first[4096];
+  std::size_t got = from.Read(first, sizeof first);
+  if (got == 0) return;
+  Append(std::string_view(first, got));
+  std::unique_ptr<char[]> buf(new char[kChunk]);
   for (;;) {
-    if (!buf) buf.reset(new char[kChunk]);
-    const std::size_t got = from.Read(buf.get(), kChunk);
+    got = from.Read(buf.get(), kChunk);
     if (got == 0) break;
     Append(std::string_view(buf.get(), got));
   }
@@ -564,8 +568,11 @@ class ViewReader : public BlobReader {
         source_pos_ += in.size();
       }
     } else {
-      if (!raw_) raw_.reset(new char[kChunk]);
-      const std::size_t got = Source().Read(raw_.get(), std::min(want, kChunk));
+      if (raw_size_ < want) {
+        raw_size_ = std::max(want, std::size_t{64} * 1024);
+        raw_.reset(new char[raw_size_]);
+      }
+      const std::size_t got = Source().Read(raw_.get(), want);
       in = std::string_view(raw_.get(), got);
       source_pos_ += got;
     }
@@ -584,8 +591,8 @@ class ViewReader : public BlobReader {
     if (!source_) {
       source_ = blob_->source()->Reader();
       // Skips what was taken from memory already.
-      std::unique_ptr<char[]> skip(new char[kChunk]);
       std::uint64_t left = source_pos_;
+      std::unique_ptr<char[]> skip(left > 0 ? new char[kChunk] : nullptr);
       while (left > 0) {
         const std::size_t got = source_->Read(
             skip.get(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
@@ -603,6 +610,7 @@ class ViewReader : public BlobReader {
   std::unique_ptr<ReadStream> source_;
   std::uint64_t source_pos_ = 0;
   std::unique_ptr<char[]> raw_;
+  std::size_t raw_size_ = 0;
   std::string out_;
   std::size_t out_pos_ = 0;
   bool done_ = false;

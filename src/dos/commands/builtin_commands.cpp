@@ -132,16 +132,12 @@ void CopyCommand(CommandContext& context,
     context.console.ErrorLine("File not found");
     return;
   }
-  // FileToWrite tells the two kinds of target apart without a second walk:
-  // it names a file (existing or new), or throws 75 for a folder.
-  std::string target_file;
-  try {
-    target_file = paths.FileToWrite(args[1]);
-  } catch (const DosError& error) {
-    if (error.number() != kPathFileAccessError) throw;
-  }
-  if (!target_file.empty()) {
-    CopyToFile(context, sources, target_file);
+  // One walk tells the two kinds of target apart: a file (existing or new)
+  // or a folder.
+  const std::optional<std::string> target_file =
+      paths.FileToWriteUnlessFolder(args[1]);
+  if (target_file) {
+    CopyToFile(context, sources, *target_file);
   } else {
     CopyIntoFolder(context, sources, paths.Directory(args[1]));
   }
