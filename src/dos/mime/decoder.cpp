@@ -266,8 +266,11 @@ void PartWalker::StartWriter() {
   }
   const bool sniff = fragment_ && block_.at_input_start &&
                      !block_.transfer_encoding.has_value();
-  writer_ = std::make_unique<BodyWriter>(encoding, target_.Create(file_name),
-                                         sniff);
+  std::unique_ptr<WriteStream> file = target_.Create(file_name);
+  // A target that takes the name without the bytes gets none: the body is
+  // walked, not decoded.
+  if (!file) return;
+  writer_ = std::make_unique<BodyWriter>(encoding, std::move(file), sniff);
 }
 
 void PartWalker::StartForward() {
