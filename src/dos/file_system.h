@@ -104,6 +104,16 @@ struct TransformMaker {
   bool lines = false;
 };
 
+// How a file's bytes are made from another file's, all at once (one of a
+// decoder's several outputs).
+class Derivation {
+ public:
+  virtual ~Derivation() = default;
+  // Writes the bytes made of `source` (read from its start) into `out`.
+  // Throws what the streams throw.
+  virtual void Produce(ReadStream& source, WriteStream& out) const = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -272,6 +282,33 @@ class FileSystem {
     (void)source;
     (void)target;
     (void)transform;
+    return false;
+  }
+
+  // Makes `target` (created, or replaced whole) hold what `derivation`
+  // makes of the bytes `source` holds now, made when first read, when this
+  // file system holds both files itself and finds it cheaper than having
+  // the caller make them now; false otherwise, and then nothing happened.
+  // Throws as OpenRead and OpenWrite.
+  virtual bool WriteDerived(const std::string& source, const std::string& target,
+                            std::shared_ptr<const Derivation> derivation) {
+    (void)source;
+    (void)target;
+    (void)derivation;
+    return false;
+  }
+
+  // Appends bytes [offset, offset + length) of what `source` reads (from
+  // the start of the file it was opened on) to `to`, without copying them,
+  // where this file system can; false when it cannot, and then nothing
+  // happened. A file system that took a part of `source` for `to` takes
+  // every later part of it for `to` too. Throws as Copy.
+  virtual bool AppendPart(ReadStream& source, std::uint64_t offset,
+                          std::uint64_t length, WriteStream& to) {
+    (void)source;
+    (void)offset;
+    (void)length;
+    (void)to;
     return false;
   }
 

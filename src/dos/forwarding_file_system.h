@@ -102,6 +102,14 @@ class ForwardingFileSystem : public FileSystem {
   bool AppendLines(ReadStream& from, WriteStream& to) override {
     return inner_.AppendLines(from, to);
   }
+  bool WriteDerived(const std::string& source, const std::string& target,
+                    std::shared_ptr<const Derivation> derivation) override {
+    return inner_.WriteDerived(source, target, std::move(derivation));
+  }
+  bool AppendPart(ReadStream& source, std::uint64_t offset, std::uint64_t length,
+                  WriteStream& to) override {
+    return inner_.AppendPart(source, offset, length, to);
+  }
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override {
     inner_.SetModificationTime(path, mtime);
