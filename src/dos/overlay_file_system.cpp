@@ -127,9 +127,20 @@ TransformMaker LineEndsMaker(LineEnds to) {
 // its one writer, and only while no other file holds it.
 class Blob : public std::enable_shared_from_this<Blob> {
  public:
-  enum class Kind { kPlain, kView, kConcat };
+  enum class Kind { kPlain, kView, kConcat, kDerived };
+  // A part of a concatenation: a blob's bytes from `offset`, `length` of
+  // them (to its end when none).
+  struct Part {
+    std::shared_ptr<Blob> blob;
+    std::uint64_t offset = 0;
+    std::optional<std::uint64_t> length;
+  };
   struct Parts {
-    std::vector<std::shared_ptr<Blob>> blobs;
+    std::vector<Part> parts;
+  };
+  struct Derived {
+    std::shared_ptr<Blob> source;
+    std::shared_ptr<const Derivation> derivation;
   };
 
   explicit Blob(std::shared_ptr<Store> store) : store_(std::move(store)) {}
@@ -153,7 +164,15 @@ class Blob : public std::enable_shared_from_this<Blob> {
   Blob(std::shared_ptr<Store> store, Parts parts)
       : store_(std::move(store)),
         kind_(Kind::kConcat),
-        parts_(std::move(parts.blobs)),
+        parts_(std::move(parts.parts)),
+        resident_(false),
+        size_known_(false),
+        flags_() {}
+  Blob(std::shared_ptr<Store> store, Derived derived)
+      : store_(std::move(store)),
+        kind_(Kind::kDerived),
+        source_(std::move(derived.source)),
+        derivation_(std::move(derived.derivation)),
         resident_(false),
         size_known_(false),
         flags_() {}
@@ -167,19 +186,37 @@ class Blob : public std::enable_shared_from_this<Blob> {
   bool view() const { return kind_ == Kind::kView; }
   bool concat() const { return kind_ == Kind::kConcat; }
   bool plain() const { return kind_ == Kind::kPlain; }
+  bool derived() const { return kind_ == Kind::kDerived; }
   const std::shared_ptr<Blob>& source() const { return source_; }
   const TransformMaker& transform() const { return transform_; }
   // The line-end rewrite a view is, if it is one.
   const std::optional<LineEnds>& line_ends() const { return line_ends_; }
-  const std::vector<std::shared_ptr<Blob>>& parts() const { return parts_; }
-  void AddPart(std::shared_ptr<Blob> part) { parts_.push_back(std::move(part)); }
+  const std::vector<Part>& parts() const { return parts_; }
+  void AddPart(std::shared_ptr<Blob> part) { parts_.push_back({std::move(part)}); }
+  // Appends a range of `blob`, joined to the last part where it goes on
+  // from it (a run of lines copied one by one).
+  void AddRange(std::shared_ptr<Blob> blob, std::uint64_t offset,
+                std::uint64_t length) {
+    if (!parts_.empty()) {
+      Part& last = parts_.back();
+      if (last.blob == blob && last.length &&
+          last.offset + *last.length == offset) {
+        *last.length += length;
+        return;
+      }
+    }
+    parts_.push_back({std::move(blob), offset, length});
+  }
+  // A derived blob's bytes, made when first asked for.
+  const std::shared_ptr<Blob>& Made();
   // Whether the bytes are known to be lines each ended by CR LF and
   // nothing else (a UU encoding).
   bool lines() const {
     if (view()) return transform_.lines;
     if (concat()) {
-      return std::all_of(parts_.begin(), parts_.end(),
-                         [](const auto& part) { return part->lines(); });
+      return std::all_of(parts_.begin(), parts_.end(), [](const Part& part) {
+        return part.offset == 0 && !part.length && part.blob->lines();
+      });
     }
     return false;
   }
@@ -190,7 +227,7 @@ class Blob : public std::enable_shared_from_this<Blob> {
   bool writing() const {
     if (concat()) {
       return std::any_of(parts_.begin(), parts_.end(),
-                         [](const auto& part) { return part->writing(); });
+                         [](const Part& part) { return part.blob->writing(); });
     }
     return writers_ > 0;
   }
@@ -285,7 +322,9 @@ class Blob : public std::enable_shared_from_this<Blob> {
   std::shared_ptr<Blob> source_;  // views
   TransformMaker transform_;
   std::optional<LineEnds> line_ends_;
-  std::vector<std::shared_ptr<Blob>> parts_;  // concatenations
+  std::vector<Part> parts_;  // concatenations
+  std::shared_ptr<const Derivation> derivation_;  // derived blobs
+  std::shared_ptr<Blob> made_;                    // and their bytes
   std::string memory_;
   bool resident_ = true;
   std::unique_ptr<SpillFile> spill_;
@@ -617,7 +656,8 @@ class ViewReader : public BlobReader {
   std::uint64_t delivered_ = 0;
 };
 
-// Reads a concatenation: each part in turn.
+// Reads a concatenation: each part in turn, a range of a part from its
+// offset for its length.
 class ConcatReader : public BlobReader {
  public:
   explicit ConcatReader(std::shared_ptr<Blob> blob)
@@ -628,12 +668,25 @@ class ConcatReader : public BlobReader {
     while (next_ <= parts.size()) {
       if (!part_) {
         if (next_ == parts.size()) break;
-        part_ = parts[next_++]->Reader();
+        const Blob::Part& part = parts[next_++];
+        Open(part);
+        left_ = part.length;
       }
-      const std::size_t got = part_->Read(buf, n);
+      std::size_t ask = n;
+      if (left_) ask = static_cast<std::size_t>(std::min<std::uint64_t>(n, *left_));
+      const std::size_t got = ask > 0 ? part_->Read(buf, ask) : 0;
       if (got > 0) {
         read_any_ = true;
+        at_ += got;
+        if (left_) *left_ -= got;
         return got;
+      }
+      // A range of a blob may be followed by a later range of it: its
+      // reader waits there rather than read the blob again from the start.
+      if (left_) {
+        spare_ = std::move(part_);
+        spare_blob_ = parts[next_ - 1].blob.get();
+        spare_at_ = at_;
       }
       part_.reset();
     }
@@ -648,12 +701,62 @@ class ConcatReader : public BlobReader {
   }
 
  private:
+  // A reader of the part at its offset: the waiting one where it can go on
+  // to it, else a new one.
+  void Open(const Blob::Part& part) {
+    if (spare_ && spare_blob_ == part.blob.get() && spare_at_ <= part.offset) {
+      part_ = std::move(spare_);
+      Skip(*part_, part.offset - spare_at_);
+    } else {
+      part_ = part.blob->Reader();
+      Skip(*part_, part.offset);
+    }
+    at_ = part.offset;
+  }
+
+  static void Skip(ReadStream& stream, std::uint64_t count) {
+    if (count == 0) return;
+    std::unique_ptr<char[]> skip(new char[kChunk]);
+    while (count > 0) {
+      const std::size_t got = stream.Read(
+          skip.get(), static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk)));
+      if (got == 0) break;
+      count -= got;
+    }
+  }
+
   std::unique_ptr<ReadStream> part_;
+  std::optional<std::uint64_t> left_;
+  std::uint64_t at_ = 0;  // where part_ reads in its blob
   std::size_t next_ = 0;
   bool read_any_ = false;
+  std::unique_ptr<ReadStream> spare_;
+  const Blob* spare_blob_ = nullptr;
+  std::uint64_t spare_at_ = 0;
 };
 
+const std::shared_ptr<Blob>& Blob::Made() {
+  if (!made_) {
+    // Made whole before anyone reads it, like any file that was written.
+    auto made = std::make_shared<Blob>(store_);
+    made->BeginWrite();
+    struct Sink : WriteStream {
+      explicit Sink(Blob& blob) : blob(blob) {}
+      void Write(std::string_view bytes) override { blob.Append(bytes); }
+      void Flush() override {}
+      void Close() override {}
+      Blob& blob;
+    } sink(*made);
+    std::unique_ptr<ReadStream> in = source_->Reader();
+    derivation_->Produce(*in, sink);
+    made->EndWrite();
+    made_ = std::move(made);
+  }
+  return made_;
+}
+
 std::unique_ptr<ReadStream> Blob::Reader() {
+  if (derived()) return Made()->Reader();
   if (view()) return std::make_unique<ViewReader>(shared_from_this());
   if (concat()) return std::make_unique<ConcatReader>(shared_from_this());
   return std::make_unique<PlainReader>(shared_from_this());
@@ -662,9 +765,14 @@ std::unique_ptr<ReadStream> Blob::Reader() {
 std::uint64_t Blob::Size() {
   if (concat()) {
     std::uint64_t total = 0;
-    for (const auto& part : parts_) total += part->Size();
+    for (const Part& part : parts_) {
+      const std::uint64_t size = part.blob->Size();
+      const std::uint64_t rest = size > part.offset ? size - part.offset : 0;
+      total += part.length ? std::min(*part.length, rest) : rest;
+    }
     return total;
   }
+  if (derived()) return Made()->Size();
   if (!size_known_) {
     std::unique_ptr<ReadStream> reader = Reader();
     std::unique_ptr<char[]> buf(new char[kChunk]);
@@ -787,18 +895,26 @@ class BlobWriter : public WriteStream {
   // Appends another blob's bytes whole, without copying them: the file
   // becomes a concatenation of what it had and `part`.
   void AppendBlob(std::shared_ptr<Blob> part) {
+    AppendRange(std::move(part), 0, std::nullopt);
+  }
+  void AppendRange(std::shared_ptr<Blob> part, std::uint64_t offset,
+                   std::optional<std::uint64_t> length) {
     if (closed_) throw std::logic_error("write to a closed stream " + path_);
     if (!whole_) {
       EndPart();
-      std::vector<std::shared_ptr<Blob>> parts;
-      if (blob_->Size() > 0) parts.push_back(blob_);
+      std::vector<Blob::Part> parts;
+      if (blob_->Size() > 0) parts.push_back({blob_});
       whole_ = std::make_shared<Blob>(blob_->store_ptr(),
                                       Blob::Parts{std::move(parts)});
       fs_.Repoint(path_, blob_.get(), whole_);
     } else {
       EndPart();
     }
-    whole_->AddPart(std::move(part));
+    if (length) {
+      whole_->AddRange(std::move(part), offset, *length);
+    } else {
+      whole_->AddPart(std::move(part));
+    }
     blob_.reset();
   }
 
@@ -1416,9 +1532,22 @@ bool OverlayFileSystem::AppendLines(ReadStream& from, WriteStream& to) {
   return true;
 }
 
-bool OverlayFileSystem::WriteTransformed(const std::string& source,
-                                         const std::string& target,
-                                         const TransformMaker& transform) {
+bool OverlayFileSystem::AppendPart(ReadStream& source, std::uint64_t offset,
+                                   std::uint64_t length, WriteStream& to) {
+  auto* held_in = dynamic_cast<BlobReader*>(&source);
+  auto* held_out = dynamic_cast<BlobWriter*>(&to);
+  if (held_in == nullptr || held_out == nullptr ||
+      held_in->blob()->writing()) {
+    return false;
+  }
+  held_out->AppendRange(held_in->blob(), offset, length);
+  return true;
+}
+
+bool OverlayFileSystem::PutMade(const std::string& source,
+                                const std::string& target,
+                                const std::function<std::shared_ptr<Blob>(
+                                    const std::shared_ptr<Blob>&)>& make) {
   CheckName(source, "open");
   CheckName(target, "create");
   Node* from = HeldNode(source);
@@ -1429,11 +1558,35 @@ bool OverlayFileSystem::WriteTransformed(const std::string& source,
   Node* there = folder->Find(name);
   if (there != nullptr && there->kind != Kind::kFile) return false;
   Node node(Kind::kFile);
-  node.blob = std::make_shared<Blob>(store_, from->blob, transform, std::nullopt);
+  node.blob = make(from->blob);
   node.mtime = overlay::Now();
   folder->Put(name, std::move(node));
   Bump(target);
   return true;
+}
+
+bool OverlayFileSystem::WriteTransformed(const std::string& source,
+                                         const std::string& target,
+                                         const TransformMaker& transform) {
+  return PutMade(source, target, [&](const std::shared_ptr<Blob>& bytes) {
+    return std::make_shared<Blob>(store_, bytes, transform, std::nullopt);
+  });
+}
+
+bool OverlayFileSystem::WriteDerived(
+    const std::string& source, const std::string& target,
+    std::shared_ptr<const Derivation> derivation) {
+  // Deferred only where the source is itself made of parts of other files
+  // (the scan's fragment of a message): holding it costs nothing then, and
+  // what is made of it is mostly replaced before anyone reads it. Of a file
+  // written whole the bytes are made at once, as the caller would, rather
+  // than walked now and made later.
+  const Node* from = HeldNode(source);
+  if (from == nullptr || !from->blob->concat()) return false;
+  return PutMade(source, target, [&](const std::shared_ptr<Blob>& bytes) {
+    return std::make_shared<Blob>(store_,
+                                  Blob::Derived{bytes, std::move(derivation)});
+  });
 }
 
 // --- Renames and removals ------------------------------------------------

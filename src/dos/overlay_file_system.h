@@ -30,6 +30,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -119,6 +120,10 @@ class OverlayFileSystem : public FileSystem {
   bool WriteTransformed(const std::string& source, const std::string& target,
                         const TransformMaker& transform) override;
   bool AppendLines(ReadStream& from, WriteStream& to) override;
+  bool WriteDerived(const std::string& source, const std::string& target,
+                    std::shared_ptr<const Derivation> derivation) override;
+  bool AppendPart(ReadStream& source, std::uint64_t offset, std::uint64_t length,
+                  WriteStream& to) override;
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override;
   std::optional<std::string> FolderIdentity(const std::string& dir) override {
@@ -206,6 +211,11 @@ class OverlayFileSystem : public FileSystem {
                        const std::string& path, std::int64_t mtime,
                        bool replace);
   void Move(const std::string& from, const std::string& to, bool replace);
+  // Makes `target` a held file whose bytes `make` makes of `source`'s
+  // (a view, a derived file); false when either is not held here.
+  bool PutMade(const std::string& source, const std::string& target,
+               const std::function<std::shared_ptr<overlay::Blob>(
+                   const std::shared_ptr<overlay::Blob>&)>& make);
   // Called by a held file's writer: it closed (the file's time is now), or
   // the file's bytes are now `bytes` (a whole copy shares them; a write to
   // shared bytes makes them the file's own).
