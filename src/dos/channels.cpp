@@ -30,10 +30,35 @@ struct Channels::Channel {
   bool in_rest = false;  // input: a line begun by ReadLineHead goes on
   std::string pending;  // output not yet passed to the stream
 
+  // Input: where the buffer begins in the file, and the last line read:
+  // where it began, its size, whether CR LF ended it, and whether its
+  // bytes are still in the buffer.
+  std::uint64_t base = 0;
+  std::uint64_t line_at = 0;
+  std::size_t line_size = 0;
+  bool line_crlf = false;
+  bool line_held = false;
+  // A line that did not stay whole in the buffer (it crossed a refill), for
+  // the comparison.
+  std::string line_copy;
+  bool line_copied = false;
+
+  // Output: lines passed on as parts of another channel's file (see
+  // Channels::WriteLine). `part_source` is the file whose parts the file
+  // system takes, `refused` one it would not take; [part_at, part_at +
+  // part_size) of it is gathered and not passed on yet. Either gathered
+  // parts or pending bytes wait, never both.
+  ReadStream* part_source = nullptr;
+  const ReadStream* refused = nullptr;
+  std::uint64_t part_at = 0;
+  std::uint64_t part_size = 0;
+
   // Makes unread bytes available; false at the end of the file.
   bool Fill() {
     if (pos < end) return true;
+    base += end;
     pos = 0;
+    line_held = false;
     end = in->Read(buf.get(), kReadChunk);
     return end > 0;
   }
@@ -134,10 +159,25 @@ void Channels::Open(int channel, std::string_view dos_path, int mode) {
 
 void Channels::Close(int channel) {
   if (channel < 0 || channel >= kCount || !channels_[channel]) return;
+  if (channels_[channel]->in) {
+    // Parts of this file gathered for another channel go on before it is
+    // closed.
+    const ReadStream* source = channels_[channel]->in.get();
+    for (std::unique_ptr<Channel>& other : channels_) {
+      if (!other || !other->out) continue;
+      if (other->part_source == source) {
+        PassParts(*other);
+        other->part_source = nullptr;
+      }
+      if (other->refused == source) other->refused = nullptr;
+    }
+  }
+  if (last_read_ == channel) last_read_ = -1;
   // The channel is free again even when the last bytes cannot be written.
   std::unique_ptr<Channel> closing = std::move(channels_[channel]);
   if (closing->buf) spare_buffers_.push_back(std::move(closing->buf));
   if (closing->out) {
+    PassParts(*closing);
     closing->FlushPending();
     closing->out->Close();
   }
@@ -189,6 +229,10 @@ void Channels::ReadLine(int channel, std::string& line) {
     throw DosError(kInputPastEnd, "read past the end of " + c.dos_path);
   }
   line.clear();
+  last_read_ = channel;
+  c.line_at = c.base + c.pos;
+  c.line_crlf = false;
+  bool one_piece = true;
   while (c.Fill()) {
     const char* start = c.buf.get() + c.pos;
     std::size_t available = c.end - c.pos;
@@ -196,15 +240,21 @@ void Channels::ReadLine(int channel, std::string& line) {
     if (cr == nullptr) {
       line.append(start, available);
       c.pos = c.end;
+      one_piece = false;
       continue;
     }
     std::size_t length =
         static_cast<std::size_t>(static_cast<const char*>(cr) - start);
     line.append(start, length);
     c.pos += length + 1;
-    c.SkipIf('\n');
+    // The line's bytes are still in the buffer unless this reads more.
+    c.line_held = one_piece;
+    c.line_crlf = c.SkipIf('\n');
     break;
   }
+  c.line_size = line.size();
+  c.line_copied = !c.line_held;
+  if (c.line_copied) c.line_copy = line;
 }
 
 bool Channels::ReadLineHead(int channel, std::string& head,
@@ -251,6 +301,8 @@ void Channels::ReadRest(int channel,
 std::string Channels::ReadItem(int channel) {
   Channel& c = Get(channel, /*input=*/true);
   c.Rest(nullptr);
+  c.line_held = false;
+  c.line_copied = false;
   // Rule 1: blanks and tabs before the item; a LF CR pair is dropped whole,
   // so it never reads as an empty line. A bare LF ends a line as CR LF does
   // (a file written by a Linux editor), so here it is an empty line.
@@ -332,6 +384,7 @@ std::string Channels::ReadItem(int channel) {
 void Channels::CopyLines(int from, int to) {
   Channel& in = Get(from, /*input=*/true);
   Channel& out = Get(to, /*input=*/false);
+  PassParts(out);
   if (in.pos == in.end) {
     // Nothing of the input is buffered: a file system that knows the rest
     // to be CR LF lines already appends it as it is, after what is pending.
@@ -365,6 +418,8 @@ void Channels::CopyLines(int from, int to) {
 
 void Channels::WriteLine(int channel, std::string_view text) {
   Channel& c = Get(channel, /*input=*/false);
+  if (WrittenAsPart(c, text)) return;
+  PassParts(c);
   if (text.size() >= kWriteChunk) {
     c.FlushPending();
     c.out->Write(text);
@@ -376,8 +431,57 @@ void Channels::WriteLine(int channel, std::string_view text) {
   if (c.pending.size() >= kWriteChunk) c.FlushPending();
 }
 
+bool Channels::WrittenAsPart(Channel& out, std::string_view text) {
+  if (last_read_ < 0 || !channels_[last_read_]) return false;
+  Channel& in = *channels_[last_read_];
+  if (!in.line_crlf || !(in.line_held || in.line_copied) ||
+      text.size() != in.line_size || in.in.get() == out.refused) {
+    return false;
+  }
+  // The line just read, CR LF and all, is what this writes.
+  const char* held = in.line_held ? in.buf.get() + (in.line_at - in.base)
+                                  : in.line_copy.data();
+  if (std::memcmp(held, text.data(), text.size()) != 0) return false;
+  const std::uint64_t at = in.line_at;
+  const std::uint64_t size = text.size() + 2;
+  if (out.part_source == in.in.get()) {
+    if (out.part_size > 0 && out.part_at + out.part_size == at) {
+      out.part_size += size;
+      return true;
+    }
+    PassParts(out);
+    out.FlushPending();
+    out.part_at = at;
+    out.part_size = size;
+    return true;
+  }
+  // A file not asked about yet: the file system takes this line as a part
+  // of it, or none of it.
+  PassParts(out);
+  out.FlushPending();
+  if (!paths_.fs().AppendPart(*in.in, at, size, *out.out)) {
+    out.refused = in.in.get();
+    return false;
+  }
+  out.part_source = in.in.get();
+  out.part_size = 0;
+  return true;
+}
+
+void Channels::PassParts(Channel& out) {
+  if (out.part_size == 0) return;
+  const std::uint64_t at = out.part_at;
+  const std::uint64_t size = out.part_size;
+  out.part_size = 0;
+  if (!paths_.fs().AppendPart(*out.part_source, at, size, *out.out)) {
+    throw std::logic_error("parts of a file refused after the first: " +
+                           out.dos_path);
+  }
+}
+
 void Channels::Write(int channel, std::string_view bytes) {
   Channel& c = Get(channel, /*input=*/false);
+  PassParts(c);
   if (bytes.size() >= kWriteChunk) {
     c.FlushPending();
     c.out->Write(bytes);
@@ -389,6 +493,7 @@ void Channels::Write(int channel, std::string_view bytes) {
 
 void Channels::Flush(int channel) {
   Channel& c = Get(channel, /*input=*/false);
+  PassParts(c);
   c.FlushPending();
   c.out->Flush();
 }

@@ -87,7 +87,10 @@ class Channels {
   void CopyLines(int from, int to);
 
   // Writes `text` and CR LF; a long text goes to the file as it is, without
-  // a copy. Throws 61/57.
+  // a copy. Throws 61/57. Written bytes that are bytes just read on an input
+  // channel, in the same order (a line copied as it was read, CR LF and
+  // all), may be passed on as a part of that file (FileSystem::AppendPart):
+  // the same bytes, none copied where the file system holds both files.
   void WriteLine(int channel, std::string_view text);
   // Writes bytes as they are.
   void Write(int channel, std::string_view bytes);
@@ -100,9 +103,15 @@ class Channels {
   // the wrong mode is a bug (std::logic_error).
   Channel& Get(int channel, bool input);
   void Open(int channel, std::string_view dos_path, int mode);
+  // WriteLine's part: true when `text` went on as a part of the file read
+  // last.
+  bool WrittenAsPart(Channel& out, std::string_view text);
+  // Passes on the parts gathered for `out`.
+  void PassParts(Channel& out);
 
   DosPaths& paths_;
   std::unique_ptr<Channel> channels_[kCount];
+  int last_read_ = -1;  // the channel of the last ReadLine
   // Read buffers of closed channels, for the next ones opened: a run opens
   // thousands of files, each read through a buffer of its own.
   std::vector<std::unique_ptr<char[]>> spare_buffers_;
