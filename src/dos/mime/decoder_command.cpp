@@ -39,15 +39,73 @@ class ReplacementStream : public WriteStream {
   bool closed_ = false;
 };
 
+// One output of a decoder run, made from the same input when it is first
+// read: the decoder walks the input again and decodes only the part of
+// that short name, into `out`. Its messages were shown by the run that
+// named the part, so this one keeps quiet.
+class DecodedPart : public Derivation {
+ public:
+  explicit DecodedPart(std::string short_name)
+      : short_name_(std::move(short_name)) {}
+
+  void Produce(ReadStream& source, WriteStream& out) const override {
+    class Borrowed : public WriteStream {
+     public:
+      explicit Borrowed(WriteStream& out) : out_(out) {}
+      void Write(std::string_view bytes) override { out_.Write(bytes); }
+      void Flush() override {}
+      void Close() override {}
+
+     private:
+      WriteStream& out_;
+    };
+    class One : public DecodeTarget {
+     public:
+      One(const std::string& name, WriteStream& out) : name_(name), out_(out) {}
+      std::unique_ptr<WriteStream> Create(const std::string& short_name) override {
+        if (short_name != name_ || given_) return nullptr;
+        given_ = true;
+        return std::make_unique<Borrowed>(out_);
+      }
+      void Remove(const std::string&) override {}
+
+     private:
+      const std::string& name_;
+      WriteStream& out_;
+      bool given_ = false;
+    } one(short_name_, out);
+    class Quiet : public Console {
+     public:
+      void WriteLine(std::string_view) override {}
+      void Clear() override {}
+      void ErrorLine(std::string_view) override {}
+    } quiet;
+    DecodeAttachments(source, one, quiet);
+  }
+
+ private:
+  std::string short_name_;
+};
+
 // DIR addressed by short name, resolved as DOS resolves a name
 // (case-insensitively, "NAME." being "NAME"), so an existing FOO.PDF is
 // replaced rather than joined by a foo.pdf. A hostile message of thousands
 // of attachments must not read DIR once for each: where the file system
 // keeps listings each name is looked up there, else DIR is listed once.
+//
+// Where the file system holds the input and DIR's files itself, a file is
+// made as the part of the input it decodes (DecodedPart), decoded when it
+// is first read: the decoder then only walks the input to name the parts,
+// and a file that is replaced before anyone reads it (the scan's decoding,
+// which the rebuild's decoding of the whole message replaces) is never
+// decoded at all.
 class DirectoryTarget : public DecodeTarget {
  public:
-  DirectoryTarget(FileSystem& fs, std::string host_dir)
-      : fs_(fs), host_dir_(std::move(host_dir)), by_name_(fs.KeepsListings()) {
+  DirectoryTarget(FileSystem& fs, std::string host_dir, std::string input)
+      : fs_(fs),
+        host_dir_(std::move(host_dir)),
+        input_(std::move(input)),
+        by_name_(fs.KeepsListings()) {
     if (by_name_) return;
     for (DirEntry& entry : fs_.List(host_dir_)) {
       Entry& known = index_[UpperAsciiCopy(entry.name)];
@@ -67,8 +125,12 @@ class DirectoryTarget : public DecodeTarget {
       throw DosError(kPathFileAccessError, "a folder: " + short_name);
     }
     if (known.names.empty()) known.names.push_back(name);
-    return std::make_unique<ReplacementStream>(
-        fs_, HostChild(host_dir_, known.names.front()));
+    const std::string path = HostChild(host_dir_, known.names.front());
+    if (fs_.WriteDerived(input_, path,
+                         std::make_shared<DecodedPart>(short_name))) {
+      return nullptr;
+    }
+    return std::make_unique<ReplacementStream>(fs_, path);
   }
 
   void Remove(const std::string& short_name) override {
@@ -120,6 +182,7 @@ class DirectoryTarget : public DecodeTarget {
 
   FileSystem& fs_;
   std::string host_dir_;
+  std::string input_;
   const bool by_name_;
   std::map<std::string, Entry> index_;  // upper-case name -> entry
 };
@@ -146,7 +209,8 @@ void DecoderCommand(CommandContext& context,
   }
   // Both are checked before anything is written.
   const std::string input_path = context.paths.ExistingFile(input);
-  DirectoryTarget target(context.paths.fs(), context.paths.Directory(dir));
+  DirectoryTarget target(context.paths.fs(), context.paths.Directory(dir),
+                         input_path);
   std::unique_ptr<ReadStream> stream = context.paths.fs().OpenRead(input_path);
   DecodeAttachments(*stream, target, context.console);
 }
