@@ -1105,7 +1105,10 @@ bool OverlayFileSystem::SameFolder(const std::string& a,
   return id_a && id_b && *id_a == *id_b;
 }
 
-void OverlayFileSystem::KeepScratch(const std::string& dir) {
+void OverlayFileSystem::KeepScratch(const std::string& given) {
+  // The folder as HostParent names it, without a trailing slash.
+  std::string dir = given;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   Folder folder;
   folder.kind = FolderKind::kScratch;
   for (const DirEntry& entry : lower_.List(dir)) {

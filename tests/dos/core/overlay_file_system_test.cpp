@@ -1,0 +1,296 @@
+// What the overlay promises beyond the file-system contract (which it also
+// passes, file_system_contract_test.cpp): the files a run makes in a
+// scratch folder stay off the host until WriteOut and then appear whole with
+// their times; files that were there before are the host's at once; memory
+// stays within its limits; a copy of a host file is read from the file the
+// host keeps open, and refused once that file was changed in place; a whole
+// copy is known without reading either file; a private copy changes nothing
+// on the host; lines and parts appended by reference are the same bytes.
+#include "dos/overlay_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dos/channels.h"
+#include "dos/dos_error.h"
+#include "dos/dos_paths.h"
+#include "dos/forwarding_file_system.h"
+#include "dos/host_paths.h"
+#include "dos/host_platform.h"
+#include "support/expect_dos_error.h"
+#include "support/faulty_file_system.h"
+#include "support/host_programs.h"
+#include "support/memory_file_system.h"
+
+namespace dos {
+namespace {
+
+using testing_support::ExpectDosError;
+using testing_support::TempFolder;
+
+void Put(FileSystem& fs, const std::string& path, std::string_view bytes) {
+  std::unique_ptr<WriteStream> out = fs.OpenWrite(path, /*append=*/false);
+  out->Write(bytes);
+  out->Close();
+}
+
+// A copy the way the copy command makes one: a hidden name, then renamed.
+void CopyAsTheCommandDoes(FileSystem& fs, const std::string& from,
+                          const std::string& to) {
+  std::unique_ptr<ReadStream> in = fs.OpenRead(from);
+  const std::string temp = JoinHostPath(HostParent(to), ".attxfer-test.tmp");
+  std::unique_ptr<WriteStream> out = fs.CreateNew(temp);
+  ASSERT_NE(nullptr, out);
+  fs.Copy(*in, *out);
+  out->Close();
+  fs.Replace(temp, to);
+}
+
+std::string Pattern(std::size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>(seed + i * 7 + (i >> 9));
+  }
+  return bytes;
+}
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  std::string At(const std::string& name) const {
+    return (folder_.path() / name).string();
+  }
+  std::vector<std::string> OnHost(const std::string& dir) const {
+    return folder_.Files(dir);
+  }
+
+  TempFolder folder_;
+  HostFileSystem host_;
+};
+
+TEST_F(OverlayTest, ScratchFilesStayOffTheHostUntilWriteOut) {
+  folder_.Write("work/before.txt", "there before the run\n");
+  OverlayFileSystem fs(host_);
+  fs.KeepScratch(At("work"));
+  const std::string work = At("work");
+
+  Put(fs, JoinHostPath(work, "a.txt"), "line one\nline two\n");
+  CopyAsTheCommandDoes(fs, JoinHostPath(work, "a.txt"), JoinHostPath(work, "b.txt"));
+  ASSERT_TRUE(fs.RewriteLineEnds(JoinHostPath(work, "b.txt"), LineEnds::kCrLf));
+  Put(fs, JoinHostPath(work, "gone.txt"), "made and removed\n");
+  fs.Remove(JoinHostPath(work, "gone.txt"));
+  // Large enough to leave memory for a spill file, which has no name.
+  Put(fs, JoinHostPath(work, "big.bin"), Pattern(3 << 20, 1));
+  EXPECT_EQ((std::vector<std::string>{"before.txt"}), OnHost("work"));
+
+  // The file that was there is the host's: changed and removed at once.
+  Put(fs, JoinHostPath(work, "before.txt"), "changed\n");
+  EXPECT_EQ("changed\n", folder_.Read("work/before.txt"));
+  fs.SetModificationTime(JoinHostPath(work, "a.txt"), 1000000000);
+
+  EXPECT_TRUE(fs.WriteOut().empty());
+  EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt", "before.txt", "big.bin"}),
+            OnHost("work"));
+  EXPECT_EQ("line one\nline two\n", folder_.Read("work/a.txt"));
+  EXPECT_EQ("line one\r\nline two\r\n", folder_.Read("work/b.txt"));
+  EXPECT_TRUE(folder_.Read("work/big.bin") == Pattern(3 << 20, 1));
+  struct stat st;
+  ASSERT_EQ(0, ::stat(At("work/a.txt").c_str(), &st));
+  EXPECT_EQ(1000000000, st.st_mtime);
+
+  fs.Remove(JoinHostPath(work, "before.txt"));
+  EXPECT_FALSE(folder_.Exists("work/before.txt"));
+}
+
+// Refuses to put a file onto a name that ends so (permission denied).
+class RefusingFileSystem : public ForwardingFileSystem {
+ public:
+  RefusingFileSystem(FileSystem& inner, std::string tail)
+      : ForwardingFileSystem(inner), tail_(std::move(tail)) {}
+  void Rename(const std::string& from, const std::string& to) override {
+    Check(to);
+    ForwardingFileSystem::Rename(from, to);
+  }
+  void Replace(const std::string& temp, const std::string& path) override {
+    Check(path);
+    ForwardingFileSystem::Replace(temp, path);
+  }
+
+ private:
+  void Check(const std::string& to) const {
+    if (to.ends_with(tail_)) throw DosError(kPermissionDenied, "refused " + to);
+  }
+  std::string tail_;
+};
+
+// A file that cannot be written out is named; the others are written, and
+// no hidden name stays behind.
+TEST_F(OverlayTest, WriteOutNamesWhatItCouldNotWrite) {
+  testing_support::MemoryFileSystem memory;
+  memory.AddDirectory("work");
+  RefusingFileSystem refusing(memory, "/lost.txt");
+  OverlayFileSystem fs(refusing);
+  fs.KeepScratch("work");
+  Put(fs, "work/kept.txt", "kept\n");
+  Put(fs, "work/lost.txt", "lost\n");
+  const std::vector<OverlayFileSystem::Failure> failures = fs.WriteOut();
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_EQ("work/lost.txt", failures[0].path);
+  EXPECT_EQ(kPermissionDenied, failures[0].number);
+  EXPECT_EQ((std::map<std::string, std::string>{{"work/kept.txt", "kept\n"}}),
+            memory.Files("work"));
+}
+
+TEST_F(OverlayTest, MemoryStaysWithinItsLimits) {
+  const OverlayLimits limits{/*file_in_memory=*/4096, /*memory_total=*/16384};
+  OverlayFileSystem fs(host_, OverlayFileSystem::Mode::kPassThrough, limits);
+  fs.KeepScratch(folder_.path().string());
+  for (int i = 0; i < 40; ++i) {
+    Put(fs, At("f" + std::to_string(i)), Pattern(3000, static_cast<char>(i)));
+  }
+  Put(fs, At("large"), Pattern(100000, 'L'));
+  EXPECT_LE(fs.PeakMemory(), limits.memory_total);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_TRUE(ReadWholeFile(fs, At("f" + std::to_string(i))) ==
+                Pattern(3000, static_cast<char>(i)));
+  }
+  EXPECT_TRUE(ReadWholeFile(fs, At("large")) == Pattern(100000, 'L'));
+  EXPECT_EQ(std::vector<std::string>{}, OnHost(""));
+}
+
+// A copy of a host file into the scratch folder too big for memory is the
+// host's file, kept open: it reads the bytes of the copy after the file was
+// removed, and refuses them (57) once the file was changed in place.
+TEST_F(OverlayTest, AKeptCopyIsTheHostFileAsItWasCopied) {
+  const OverlayLimits limits{/*file_in_memory=*/16, /*memory_total=*/64};
+  OverlayFileSystem fs(host_, OverlayFileSystem::Mode::kPassThrough, limits);
+  folder_.Write("spool/removed.d", Pattern(50000, 'r'));
+  folder_.Write("spool/changed.d", Pattern(50000, 'c'));
+  folder_.MakeFolder("work");
+  fs.KeepScratch(At("work"));
+  for (const char* name : {"removed.d", "changed.d"}) {
+    CopyAsTheCommandDoes(fs, At("spool/") + name, At("work/") + name);
+  }
+  ASSERT_EQ(0, ::unlink(At("spool/removed.d").c_str()));
+  folder_.Write("spool/changed.d", Pattern(50000, 'C'));
+  EXPECT_TRUE(ReadWholeFile(fs, At("work/removed.d")) == Pattern(50000, 'r'));
+  ExpectDosError(kDeviceIoError, [&] { ReadWholeFile(fs, At("work/changed.d")); });
+  EXPECT_EQ(std::vector<std::string>{}, OnHost("work"));
+}
+
+// Counts the files opened for reading below the overlay.
+class CountingFileSystem : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::unique_ptr<ReadStream> OpenRead(const std::string& path) override {
+    ++opened;
+    return ForwardingFileSystem::OpenRead(path);
+  }
+  int opened = 0;
+};
+
+// A whole copy the overlay made is known for one without reading either
+// file, until one of them changes; a copy over a target that holds the
+// source already is known too (so the copy command can leave it).
+TEST_F(OverlayTest, AWholeCopyIsKnownWithoutReading) {
+  CountingFileSystem counting(host_);
+  OverlayFileSystem fs(counting);
+  folder_.Write("spool/0AB.d", "the message\n");
+  folder_.MakeFolder("backup");
+  CopyAsTheCommandDoes(fs, At("spool/0AB.d"), At("backup/0AB.d"));
+  const int opened = counting.opened;
+  EXPECT_TRUE(fs.IsCopyOf(At("backup/0AB.d"), At("spool/0AB.d")));
+  EXPECT_TRUE(fs.SameContent(At("spool/0AB.d"), At("backup/0AB.d")));
+  EXPECT_EQ(opened, counting.opened);
+
+  // Another file of the same bytes is the same, but no copy.
+  folder_.Write("spool/0AC.d", "the message\n");
+  EXPECT_FALSE(fs.IsCopyOf(At("backup/0AB.d"), At("spool/0AC.d")));
+  EXPECT_TRUE(fs.SameContent(At("spool/0AC.d"), At("backup/0AB.d")));
+  // A change through the overlay ends what it knows.
+  Put(fs, At("spool/0AB.d"), "changed\n");
+  EXPECT_FALSE(fs.IsCopyOf(At("backup/0AB.d"), At("spool/0AB.d")));
+  EXPECT_FALSE(fs.SameContent(At("spool/0AB.d"), At("backup/0AB.d")));
+}
+
+TEST_F(OverlayTest, APrivateCopyChangesNothingOnTheHost) {
+  folder_.Write("spool/0AB.d", "mail\n");
+  folder_.Write("spool/0AB.x", "control\n");
+  folder_.MakeFolder("backup");
+  OverlayFileSystem fs(host_, OverlayFileSystem::Mode::kPrivate);
+  CopyAsTheCommandDoes(fs, At("spool/0AB.d"), At("backup/0AB.d"));
+  fs.Remove(At("spool/0AB.d"));
+  fs.Rename(At("spool/0AB.x"), At("spool/0AC.x"));
+  Put(fs, At("spool/0AC.x"), "new control\n");
+  fs.MakeDirectory(At("spool/sub"));
+  Put(fs, At("spool/sub/inside"), "inside\n");
+
+  EXPECT_EQ(EntryKind::kNone, fs.Stat(At("spool/0AB.d")));
+  EXPECT_EQ("mail\n", ReadWholeFile(fs, At("backup/0AB.d")));
+  EXPECT_EQ("new control\n", ReadWholeFile(fs, At("spool/0AC.x")));
+  EXPECT_EQ("inside\n", ReadWholeFile(fs, At("spool/sub/inside")));
+  EXPECT_EQ((std::vector<std::string>{"spool/0AB.d", "spool/0AB.x"}), OnHost(""));
+  EXPECT_EQ("mail\n", folder_.Read("spool/0AB.d"));
+  EXPECT_EQ("control\n", folder_.Read("spool/0AB.x"));
+}
+
+// Another program's change to a real folder is seen once the kept listing
+// is no longer trusted (a moment: see kMinimumTrust); the run's own changes
+// at once.
+TEST_F(OverlayTest, AnotherProgramsChangeIsSeenWithinAMoment) {
+  folder_.Write("spool/0AB.d", "mail\n");
+  OverlayFileSystem fs(host_);
+  EXPECT_EQ(1u, fs.List(At("spool")).size());
+  Put(fs, At("spool/0AC.d"), "ours\n");
+  EXPECT_EQ(2u, fs.List(At("spool")).size());
+  folder_.Write("spool/0AD.d", "theirs\n");
+  std::this_thread::sleep_for(OverlayFileSystem::kMinimumTrust +
+                              std::chrono::milliseconds(50));
+  EXPECT_EQ(3u, fs.List(At("spool")).size());
+}
+
+// Lines copied by Channels as they were read, and the encoded attachment
+// appended whole, are parts of the files they came from: the same bytes,
+// and no memory for them.
+TEST_F(OverlayTest, LinesAndFilesAppendedByReferenceAreTheSameBytes) {
+  testing_support::MemoryFileSystem memory;
+  memory.AddDirectory("c/work");
+  OverlayFileSystem fs(memory);
+  fs.KeepScratch("c/work");
+  std::string message;
+  for (int i = 0; i < 5000; ++i) message += "line " + std::to_string(i) + "\r\n";
+  message += "a lone\rCR and a bare\nLF\r\n";
+  Put(fs, "c/work/in.txt", message);
+  Put(fs, "c/work/lines.txt", "one\r\ntwo\r\n");
+  const std::size_t held = fs.MemoryInUse();
+
+  DosPaths paths(fs, DriveMap{{'C', "c"}});
+  Channels channels(paths);
+  channels.OpenInput(1, "C:\\WORK\\IN.TXT");
+  channels.OpenOutput(2, "C:\\WORK\\OUT.TXT");
+  channels.WriteLine(2, "first");
+  std::string expected = "first\r\n";
+  std::string line;
+  while (!channels.Eof(1)) {
+    channels.ReadLine(1, line);
+    channels.WriteLine(2, line);
+    expected += line + "\r\n";
+  }
+  channels.Close(1);
+  channels.OpenInput(3, "C:\\WORK\\LINES.TXT");
+  channels.CopyLines(3, 2);
+  expected += "one\r\ntwo\r\n";
+  channels.Close(3);
+  channels.Close(2);
+  EXPECT_TRUE(ReadWholeFile(fs, "c/work/OUT.TXT") == expected);
+  EXPECT_LT(fs.MemoryInUse(), held + 1024);
+}
+
+}  // namespace
+}  // namespace dos
