@@ -1,0 +1,144 @@
+// Whole runs in-process with the work folder held by the overlay, its
+// limits so small that every work file moves to a spill file, over a file
+// system whose disk fills up: from the N-th write on (for every write of an
+// undisturbed run, spill files' writes among them), and for the spill files
+// alone. No N may lose mail or leave half a message in the spool, and a
+// later run with room again finishes the work (support/mail_promise.h).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/overlay_file_system.h"
+#include "dos/platform.h"
+#include "run/run_sequence.h"
+#include "support/fakes.h"
+#include "support/faulty_file_system.h"
+#include "support/mail_promise.h"
+#include "support/memory_file_system.h"
+
+namespace {
+
+using testing_support::BrokenPromises;
+using testing_support::FolderByName;
+using testing_support::MessageWith;
+using testing_support::RandomBytes;
+using testing_support::SpoolMessage;
+
+constexpr dos::OverlayLimits kSpillEverything{/*file_in_memory=*/64,
+                                              /*memory_total=*/256};
+
+std::vector<SpoolMessage> Spool() {
+  return {MessageWith("0AAA01", "the file",
+                      {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}}),
+          MessageWith("0AAA02", "two files",
+                      {{"photo.gif", "image/gif", RandomBytes(700, 2)},
+                       {"doc.pdf", "application/pdf", RandomBytes(5000, 3)}})};
+}
+
+class SpillingRun {
+ public:
+  SpillingRun() : faulty(memory) {
+    memory.GiveStamps();
+    memory.AddFile("attxfer.cfg",
+                   "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
+    memory.AddDirectory("c/spool");
+    memory.AddDirectory("c/work");
+    memory.AddDirectory("c/backup");
+    for (const SpoolMessage& message : spool) {
+      memory.AddFile("c/spool/" + message.name + ".d", message.data);
+      memory.AddFile("c/spool/" + message.name + ".x", message.control);
+    }
+    env.values["ATTXFER_DRIVE_C"] = "c";
+  }
+
+  // The run over the faults cued on `faulty`, with every work file spilled
+  // (or, for comparison, held in memory).
+  int Run(const dos::OverlayLimits& limits = kSpillEverything) {
+    dos::OverlayFileSystem overlay(faulty, dos::OverlayFileSystem::Mode::kPassThrough,
+                                   limits);
+    return RunOn(overlay);
+  }
+  // A later run with room again.
+  int Rerun() {
+    dos::OverlayFileSystem overlay(memory);
+    return RunOn(overlay);
+  }
+
+  std::vector<std::string> Broken() const {
+    return BrokenPromises(FolderByName(memory, "c/spool"),
+                          FolderByName(memory, "c/backup"), spool);
+  }
+  // What the work folder holds: nothing after a run that ended, spill files
+  // included.
+  std::size_t WorkFiles() const { return memory.Files("c/work").size(); }
+
+  std::vector<SpoolMessage> spool = Spool();
+  testing_support::MemoryFileSystem memory;
+  testing_support::FaultyFileSystem faulty;
+  testing_support::CapturingConsole console;
+  testing_support::FixedClock clock;
+  testing_support::MapEnvironment env;
+
+ private:
+  int RunOn(dos::OverlayFileSystem& overlay) {
+    dos::Platform platform{overlay, console, clock, env, ".", nullptr, &overlay};
+    char program[] = "attxfer";
+    char* argv[] = {program, nullptr};
+    return run::Main(platform, 1, argv);
+  }
+};
+
+TEST(ScratchFaultTest, DiskFullFromEveryWriteOnWithSpilledWorkFilesLosesNoMail) {
+  std::size_t writes = 0;
+  {
+    SpillingRun undisturbed;
+    ASSERT_EQ(0, undisturbed.Run());
+    ASSERT_EQ(std::vector<std::string>{}, undisturbed.Broken());
+    writes = undisturbed.faulty.writes();
+    // The limits did what they are for: beside the spool, backup and log
+    // writes of a run that holds its work in memory, spill files' writes.
+    SpillingRun in_memory;
+    ASSERT_EQ(0, in_memory.Run(dos::OverlayLimits{}));
+    ASSERT_GT(writes, in_memory.faulty.writes() + 5);
+  }
+  std::vector<std::string> problems;
+  for (std::size_t n = 0; n <= writes; ++n) {
+    const std::string at = "N=" + std::to_string(n) + ": ";
+    SpillingRun run;
+    run.faulty.DiskFullAfterWrites(n);
+    const int status = run.Run();
+    if (status != 0 && status != 1 && status != 3) {
+      problems.push_back(at + "status " + std::to_string(status));
+    }
+    if (run.WorkFiles() != 0) problems.push_back(at + "the work folder is not empty");
+    for (const std::string& broken : run.Broken()) problems.push_back(at + broken);
+    if (run.Rerun() != 0) problems.push_back(at + "the rerun failed");
+    for (const std::string& broken : run.Broken()) {
+      problems.push_back(at + "after the rerun: " + broken);
+    }
+    for (const SpoolMessage& message : run.spool) {
+      if (run.memory.HasFile("c/spool/" + message.name + ".d")) {
+        problems.push_back(at + message.name + " not rebuilt by the rerun");
+      }
+    }
+  }
+  EXPECT_EQ(std::vector<std::string>{}, problems);
+}
+
+// Every write to a spill file fails: the work the run could not hold is a
+// failed command (or the error exit), never lost mail.
+TEST(ScratchFaultTest, SpillFilesThatCannotBeWrittenLoseNoMail) {
+  SpillingRun run;
+  run.faulty.DiskFullFor("work/.attxfer-spill-");
+  const int status = run.Run();
+  EXPECT_TRUE(status == 1 || status == 3) << status;
+  EXPECT_EQ(std::vector<std::string>{}, run.Broken());
+  EXPECT_EQ(0u, run.WorkFiles());
+  EXPECT_EQ(0, run.Rerun());
+  EXPECT_EQ(std::vector<std::string>{}, run.Broken());
+  EXPECT_FALSE(run.memory.HasFile("c/spool/0AAA01.d"));
+}
+
+}  // namespace
