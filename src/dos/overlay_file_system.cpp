@@ -192,7 +192,9 @@ class Blob : public std::enable_shared_from_this<Blob> {
   // The line-end rewrite a view is, if it is one.
   const std::optional<LineEnds>& line_ends() const { return line_ends_; }
   const std::vector<Part>& parts() const { return parts_; }
-  void AddPart(std::shared_ptr<Blob> part) { parts_.push_back({std::move(part)}); }
+  void AddPart(std::shared_ptr<Blob> part) {
+    parts_.push_back({std::move(part), 0, std::nullopt});
+  }
   // Appends a range of `blob`, joined to the last part where it goes on
   // from it (a run of lines copied one by one).
   void AddRange(std::shared_ptr<Blob> blob, std::uint64_t offset,
@@ -903,7 +905,7 @@ class BlobWriter : public WriteStream {
     if (!whole_) {
       EndPart();
       std::vector<Blob::Part> parts;
-      if (blob_->Size() > 0) parts.push_back({blob_});
+      if (blob_->Size() > 0) parts.push_back({blob_, 0, std::nullopt});
       whole_ = std::make_shared<Blob>(blob_->store_ptr(),
                                       Blob::Parts{std::move(parts)});
       fs_.Repoint(path_, blob_.get(), whole_);
