@@ -330,14 +330,6 @@ class FileSystem {
     (void)path;
     (void)mtime;
   }
-
-  // A value naming the folder itself, whatever path reaches it (a link, a
-  // second drive letter); nullopt when the host cannot tell, and then two
-  // paths name one folder only when they are equal. Never throws.
-  virtual std::optional<std::string> FolderIdentity(const std::string& dir) {
-    (void)dir;
-    return std::nullopt;
-  }
 };
 
 // Reads a whole file into memory; for small files (configuration, tests).

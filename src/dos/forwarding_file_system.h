@@ -114,9 +114,6 @@ class ForwardingFileSystem : public FileSystem {
                            std::int64_t mtime) override {
     inner_.SetModificationTime(path, mtime);
   }
-  std::optional<std::string> FolderIdentity(const std::string& dir) override {
-    return inner_.FolderIdentity(dir);
-  }
 
  protected:
   // The file system below, for the calls a layer changes.

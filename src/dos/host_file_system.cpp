@@ -614,16 +614,6 @@ void HostFileSystem::SetModificationTime(const std::string& path,
   }
 }
 
-std::optional<std::string> HostFileSystem::FolderIdentity(
-    const std::string& dir) {
-  if (dir.find('\0') != std::string::npos) return std::nullopt;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return std::nullopt;
-  }
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
-
 void HostFileSystem::Rename(const std::string& from, const std::string& to) {
   CheckName(from, "rename");
   CheckName(to, "rename");

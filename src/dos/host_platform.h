@@ -32,7 +32,6 @@ class HostFileSystem : public FileSystem {
   std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& stream) override;
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override;
-  std::optional<std::string> FolderIdentity(const std::string& dir) override;
 };
 
 // stdout for screen lines, stderr for command messages. Clears only when

@@ -1037,6 +1037,11 @@ bool IsFolderKind(Kind kind) {
   return kind == Kind::kLowerDir || kind == Kind::kDir;
 }
 
+Kind LowerKind(const DirEntry& entry) {
+  if (entry.is_directory) return Kind::kLowerDir;
+  return entry.is_special ? Kind::kLowerSpecial : Kind::kLowerFile;
+}
+
 // Numbers the hidden names under which held files are written out.
 std::atomic<unsigned> out_counter{0};
 
@@ -1071,17 +1076,20 @@ OverlayFileSystem::Node* OverlayFileSystem::Folder::Find(
 std::vector<DirEntry> OverlayFileSystem::Folder::Entries(
     std::string_view prefix) const {
   std::vector<DirEntry> entries;
+  auto entry = [](const std::string& name, const Node& node) {
+    DirEntry listed{name, IsFolderKind(node.kind)};
+    listed.is_special = node.kind == Kind::kLowerSpecial;
+    return listed;
+  };
   if (prefix.empty()) {
     entries.reserve(nodes.size());
-    for (const auto& [name, node] : nodes) {
-      entries.push_back({name, IsFolderKind(node.kind)});
-    }
+    for (const auto& [name, node] : nodes) entries.push_back(entry(name, node));
     return entries;
   }
   const std::string key = UpperAsciiCopy(prefix);
   for (auto it = folded.lower_bound(key);
        it != folded.end() && it->first.starts_with(key); ++it) {
-    entries.push_back({it->second->first, IsFolderKind(it->second->second.kind)});
+    entries.push_back(entry(it->second->first, it->second->second));
   }
   return entries;
 }
@@ -1099,14 +1107,6 @@ OverlayFileSystem::~OverlayFileSystem() = default;
 std::size_t OverlayFileSystem::MemoryInUse() const { return store_->used; }
 std::size_t OverlayFileSystem::PeakMemory() const { return store_->peak; }
 
-bool OverlayFileSystem::SameFolder(const std::string& a,
-                                   const std::string& b) {
-  if (a == b) return true;
-  const std::optional<std::string> id_a = lower_.FolderIdentity(a);
-  const std::optional<std::string> id_b = lower_.FolderIdentity(b);
-  return id_a && id_b && *id_a == *id_b;
-}
-
 void OverlayFileSystem::KeepScratch(const std::string& given) {
   // The folder as HostParent names it, without a trailing slash.
   std::string dir = given;
@@ -1115,7 +1115,7 @@ void OverlayFileSystem::KeepScratch(const std::string& given) {
   folder.kind = FolderKind::kScratch;
   for (const DirEntry& entry : lower_.List(dir)) {
     folder.Put(entry.name,
-               Node{entry.is_directory ? Kind::kLowerDir : Kind::kLowerFile});
+               Node{LowerKind(entry)});
   }
   folders_.insert_or_assign(dir, std::move(folder));
   if (!spill_dir_set_) {
@@ -1148,7 +1148,7 @@ OverlayFileSystem::Folder* OverlayFileSystem::ReadListing(
   folder.kind = FolderKind::kReal;
   for (const DirEntry& entry : entries) {
     folder.Put(entry.name,
-               Node{entry.is_directory ? Kind::kLowerDir : Kind::kLowerFile});
+               Node{LowerKind(entry)});
   }
   folder.stamp = *stamp;
   folder.confirmed = std::chrono::steady_clock::now();
@@ -1176,7 +1176,7 @@ OverlayFileSystem::Folder* OverlayFileSystem::PrivateFolder(
   }
   for (const DirEntry& entry : lower_.List(dir)) {
     folder.Put(entry.name,
-               Node{entry.is_directory ? Kind::kLowerDir : Kind::kLowerFile});
+               Node{LowerKind(entry)});
   }
   return &folders_.insert_or_assign(dir, std::move(folder)).first->second;
 }
@@ -1307,7 +1307,44 @@ EntryKind OverlayFileSystem::Stat(const std::string& path) {
   if (folder->kind == FolderKind::kReal) return lower_.Stat(path);
   const Node* node = folder->Find(HostBaseName(path));
   if (node == nullptr) return EntryKind::kNone;
+  if (node->kind == Kind::kLowerSpecial) {
+    return lower_.Stat(node->lower.empty() ? path : node->lower);
+  }
   return IsFolderKind(node->kind) ? EntryKind::kDirectory : EntryKind::kFile;
+}
+
+bool OverlayFileSystem::IsSpecial(const std::string& path) {
+  if (path.find('\0') != std::string::npos || IsRoot(path)) return false;
+  Folder* folder = FolderOf(HostParent(path), false);
+  if (folder == nullptr || folder->kind == FolderKind::kReal) {
+    return mode_ != Mode::kPrivate && lower_.IsSpecial(path);
+  }
+  const Node* node = folder->Find(HostBaseName(path));
+  return node != nullptr && node->kind == Kind::kLowerSpecial;
+}
+
+std::unique_ptr<ReadStream> OverlayFileSystem::OpenReadThroughLinks(
+    const std::string& path) {
+  CheckName(path, "open");
+  Folder* folder = FolderOf(HostParent(path), false);
+  if (folder == nullptr || folder->kind == FolderKind::kReal) {
+    if (mode_ == Mode::kPrivate) NoFolder(path, "open");
+    return std::make_unique<LowerReader>(lower_.OpenReadThroughLinks(path),
+                                         path, Version(path));
+  }
+  const Node* node = folder->Find(HostBaseName(path));
+  if (node == nullptr) Missing(path, "open");
+  if (IsFolderKind(node->kind)) AFolder(path, "open");
+  if (node->kind == Kind::kFile) return ReadNode(*node, path);
+  return std::make_unique<LowerReader>(
+      lower_.OpenReadThroughLinks(node->lower.empty() ? path : node->lower),
+      path, Version(path));
+}
+
+std::optional<std::string> OverlayFileSystem::Identity(const std::string& path) {
+  // A held file is no file of the host's.
+  if (HeldNode(path) != nullptr) return std::nullopt;
+  return lower_.Identity(path);
 }
 
 FileInfo OverlayFileSystem::Info(const std::string& path) {
@@ -1320,7 +1357,7 @@ FileInfo OverlayFileSystem::Info(const std::string& path) {
   const Node* node = folder->Find(HostBaseName(path));
   if (node == nullptr) Missing(path, "stat");
   if (IsFolderKind(node->kind)) AFolder(path, "stat");
-  if (node->kind == Kind::kLowerFile) {
+  if (node->kind == Kind::kLowerFile || node->kind == Kind::kLowerSpecial) {
     FileInfo info = lower_.Info(node->lower.empty() ? path : node->lower);
     if (node->mtime != 0) info.mtime = node->mtime;
     return info;
@@ -1429,6 +1466,10 @@ std::unique_ptr<WriteStream> OverlayFileSystem::OpenWrite(
   if (folder->kind == FolderKind::kScratch) {
     // A file that was there before the run is the host's.
     return WriteLower(path, lower_.OpenWrite(path, append));
+  }
+  if (node->kind == Kind::kLowerSpecial) {
+    throw DosError(kPathFileAccessError,
+                   "create " + path + ": not a regular file");
   }
   // A private copy of the host's file from now on.
   Node held;
@@ -1684,7 +1725,8 @@ void OverlayFileSystem::Move(const std::string& from, const std::string& to,
   const bool held_source =
       node != nullptr &&
       (node->kind == Kind::kFile ||
-       (source->kind == FolderKind::kPrivate && node->kind == Kind::kLowerFile));
+       (source->kind == FolderKind::kPrivate &&
+        (node->kind == Kind::kLowerFile || node->kind == Kind::kLowerSpecial)));
   if (node != nullptr && IsFolderKind(node->kind) &&
       source->kind == FolderKind::kPrivate) {
     throw DosError(kPermissionDenied, "rename " + from + ": a folder");
@@ -1698,9 +1740,7 @@ void OverlayFileSystem::Move(const std::string& from, const std::string& to,
           in_way->kind == Kind::kLowerFile);
     if (held_target) {
       Node moving = *node;
-      if (moving.kind == Kind::kLowerFile && moving.lower.empty()) {
-        moving.lower = from;
-      }
+      if (moving.kind != Kind::kFile && moving.lower.empty()) moving.lower = from;
       source->Erase(from_name);
       target->Put(to_name, std::move(moving));
     } else {
@@ -1723,7 +1763,7 @@ void OverlayFileSystem::Move(const std::string& from, const std::string& to,
   }
 
   // A file of the host: renamed there.
-  const bool is_folder = node != nullptr && node->kind == Kind::kLowerDir;
+  const Kind moved_kind = node != nullptr ? node->kind : Kind::kLowerFile;
   bool absent = false;
   if (target != nullptr && target->kind == FolderKind::kReal) {
     absent = target->Find(to_name) == nullptr;
@@ -1741,7 +1781,7 @@ void OverlayFileSystem::Move(const std::string& from, const std::string& to,
     ForgetReal(to_dir);
     throw;
   }
-  const Kind kind = is_folder ? Kind::kLowerDir : Kind::kLowerFile;
+  const Kind kind = moved_kind;
   if (source != nullptr && source->kind == FolderKind::kScratch) {
     source->Erase(from_name);
   } else {
@@ -1775,7 +1815,8 @@ void OverlayFileSystem::Remove(const std::string& path) {
   Node* node = folder->Find(name);
   if (node == nullptr) Missing(path, "remove");
   if (IsFolderKind(node->kind)) AFolder(path, "remove");
-  if (node->kind == Kind::kLowerFile && folder->kind == FolderKind::kScratch) {
+  if ((node->kind == Kind::kLowerFile || node->kind == Kind::kLowerSpecial) &&
+      folder->kind == FolderKind::kScratch) {
     lower_.Remove(path);
   }
   folder->Erase(name);

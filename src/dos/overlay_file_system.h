@@ -79,9 +79,6 @@ class OverlayFileSystem : public FileSystem {
   // Where spill files are made (by default near the first scratch folder,
   // else in the current folder; the host makes them without a name).
   void SetSpillFolder(const std::string& dir);
-  // Whether two host folders are one (FileSystem::FolderIdentity, else
-  // equal paths).
-  bool SameFolder(const std::string& a, const std::string& b);
 
   struct Failure {
     std::string path;  // host path
@@ -126,9 +123,10 @@ class OverlayFileSystem : public FileSystem {
                   WriteStream& to) override;
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override;
-  std::optional<std::string> FolderIdentity(const std::string& dir) override {
-    return lower_.FolderIdentity(dir);
-  }
+  bool IsSpecial(const std::string& path) override;
+  std::unique_ptr<ReadStream> OpenReadThroughLinks(
+      const std::string& path) override;
+  std::optional<std::string> Identity(const std::string& path) override;
 
  private:
   friend class overlay::BlobWriter;
@@ -148,7 +146,9 @@ class OverlayFileSystem : public FileSystem {
 
  public:
   struct Node {
-    enum class Kind { kLowerFile, kLowerDir, kFile, kDir };
+    // kLowerSpecial: an entry of the host that is no regular file and no
+    // folder (DirEntry::is_special); the host answers for it.
+    enum class Kind { kLowerFile, kLowerDir, kLowerSpecial, kFile, kDir };
     Node() = default;
     explicit Node(Kind kind) : kind(kind) {}
     Kind kind = Kind::kLowerFile;

@@ -87,12 +87,11 @@ void HoldWorkFiles(dos::OverlayFileSystem* overlay, RunState& state) {
   dos::DosPaths& paths = state.context.paths;
   const config::Settings& settings = state.settings;
   try {
-    const std::string work = paths.Directory(settings.WorkPath);
     for (const std::string* other :
          {&settings.OriginalPath, &settings.BackupPath}) {
-      if (overlay->SameFolder(work, paths.Directory(*other))) return;
+      if (paths.SameFolder(settings.WorkPath, *other)) return;
     }
-    overlay->KeepScratch(work);
+    overlay->KeepScratch(paths.Directory(settings.WorkPath));
   } catch (const dos::DosError&) {
     // A folder that vanished since the probe: the run meets it as before.
   }
