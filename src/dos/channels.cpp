@@ -36,22 +36,25 @@ struct Channels::Channel {
   std::uint64_t base = 0;
   std::uint64_t line_at = 0;
   std::size_t line_size = 0;
-  bool line_crlf = false;
   bool line_held = false;
   // A line that did not stay whole in the buffer (it crossed a refill), for
   // the comparison.
   std::string line_copy;
   bool line_copied = false;
 
-  // Output: lines passed on as parts of another channel's file (see
-  // Channels::WriteLine). `part_source` is the file whose parts the file
-  // system takes, `refused` one it would not take; [part_at, part_at +
-  // part_size) of it is gathered and not passed on yet. Either gathered
-  // parts or pending bytes wait, never both.
+  // Output: bytes passed on as parts of another channel's file (see
+  // Channels::Write). `part_source` is the file whose parts the file system
+  // takes, `refused` one it would not take; [part_at, part_at + part_size)
+  // of it is gathered and not passed on yet. Either gathered parts or
+  // pending bytes wait, never both. While `part_open`, the last bytes
+  // written were taken from `part_source` up to `part_end`, where the next
+  // ones may go on.
   ReadStream* part_source = nullptr;
   const ReadStream* refused = nullptr;
   std::uint64_t part_at = 0;
   std::uint64_t part_size = 0;
+  std::uint64_t part_end = 0;
+  bool part_open = false;
 
   // Makes unread bytes available; false at the end of the file.
   bool Fill() {
@@ -231,7 +234,6 @@ void Channels::ReadLine(int channel, std::string& line) {
   line.clear();
   last_read_ = channel;
   c.line_at = c.base + c.pos;
-  c.line_crlf = false;
   bool one_piece = true;
   while (c.Fill()) {
     const char* start = c.buf.get() + c.pos;
@@ -249,7 +251,7 @@ void Channels::ReadLine(int channel, std::string& line) {
     c.pos += length + 1;
     // The line's bytes are still in the buffer unless this reads more.
     c.line_held = one_piece;
-    c.line_crlf = c.SkipIf('\n');
+    c.SkipIf('\n');
     break;
   }
   c.line_size = line.size();
@@ -265,6 +267,10 @@ bool Channels::ReadLineHead(int channel, std::string& head,
     throw DosError(kInputPastEnd, "read past the end of " + c.dos_path);
   }
   head.clear();
+  last_read_ = channel;
+  c.line_at = c.base + c.pos;
+  bool one_piece = true;
+  bool more = false;
   while (c.Fill()) {
     const char* start = c.buf.get() + c.pos;
     const std::size_t available =
@@ -275,22 +281,29 @@ bool Channels::ReadLineHead(int channel, std::string& head,
           static_cast<std::size_t>(static_cast<const char*>(cr) - start);
       head.append(start, length);
       c.pos += length + 1;
+      c.line_held = one_piece;
       c.SkipIf('\n');
-      return false;
+      break;
     }
     head.append(start, available);
     c.pos += available;
     if (head.size() == limit) {
+      c.line_held = one_piece;
       // A line as long as the head ends here only at its CR.
       if (c.SkipIf('\r')) {
         c.SkipIf('\n');
-        return false;
+        break;
       }
       c.in_rest = c.Peek() != -1;
-      return c.in_rest;
+      more = c.in_rest;
+      break;
     }
+    one_piece = false;
   }
-  return false;
+  c.line_size = head.size();
+  c.line_copied = !c.line_held;
+  if (c.line_copied) c.line_copy = head;
+  return more;
 }
 
 void Channels::ReadRest(int channel,
@@ -418,7 +431,10 @@ void Channels::CopyLines(int from, int to) {
 
 void Channels::WriteLine(int channel, std::string_view text) {
   Channel& c = Get(channel, /*input=*/false);
-  if (WrittenAsPart(c, text)) return;
+  if (TakenAsPart(c, text)) {
+    if (!TakenAsPart(c, "\r\n")) Append(c, "\r\n");
+    return;
+  }
   PassParts(c);
   if (text.size() >= kWriteChunk) {
     c.FlushPending();
@@ -431,56 +447,13 @@ void Channels::WriteLine(int channel, std::string_view text) {
   if (c.pending.size() >= kWriteChunk) c.FlushPending();
 }
 
-bool Channels::WrittenAsPart(Channel& out, std::string_view text) {
-  if (last_read_ < 0 || !channels_[last_read_]) return false;
-  Channel& in = *channels_[last_read_];
-  if (!in.line_crlf || !(in.line_held || in.line_copied) ||
-      text.size() != in.line_size || in.in.get() == out.refused) {
-    return false;
-  }
-  // The line just read, CR LF and all, is what this writes.
-  const char* held = in.line_held ? in.buf.get() + (in.line_at - in.base)
-                                  : in.line_copy.data();
-  if (std::memcmp(held, text.data(), text.size()) != 0) return false;
-  const std::uint64_t at = in.line_at;
-  const std::uint64_t size = text.size() + 2;
-  if (out.part_source == in.in.get()) {
-    if (out.part_size > 0 && out.part_at + out.part_size == at) {
-      out.part_size += size;
-      return true;
-    }
-    PassParts(out);
-    out.FlushPending();
-    out.part_at = at;
-    out.part_size = size;
-    return true;
-  }
-  // A file not asked about yet: the file system takes this line as a part
-  // of it, or none of it.
-  PassParts(out);
-  out.FlushPending();
-  if (!paths_.fs().AppendPart(*in.in, at, size, *out.out)) {
-    out.refused = in.in.get();
-    return false;
-  }
-  out.part_source = in.in.get();
-  out.part_size = 0;
-  return true;
-}
-
-void Channels::PassParts(Channel& out) {
-  if (out.part_size == 0) return;
-  const std::uint64_t at = out.part_at;
-  const std::uint64_t size = out.part_size;
-  out.part_size = 0;
-  if (!paths_.fs().AppendPart(*out.part_source, at, size, *out.out)) {
-    throw std::logic_error("parts of a file refused after the first: " +
-                           out.dos_path);
-  }
-}
-
 void Channels::Write(int channel, std::string_view bytes) {
   Channel& c = Get(channel, /*input=*/false);
+  if (bytes.empty() || TakenAsPart(c, bytes)) return;
+  Append(c, bytes);
+}
+
+void Channels::Append(Channel& c, std::string_view bytes) {
   PassParts(c);
   if (bytes.size() >= kWriteChunk) {
     c.FlushPending();
@@ -489,6 +462,74 @@ void Channels::Write(int channel, std::string_view bytes) {
   }
   c.pending.append(bytes);
   if (c.pending.size() >= kWriteChunk) c.FlushPending();
+}
+
+bool Channels::TakenAsPart(Channel& out, std::string_view bytes) {
+  // Going on from the last part: the same bytes follow it in its file.
+  if (out.part_open) {
+    for (const std::unique_ptr<Channel>& in : channels_) {
+      if (!in || in->in.get() != out.part_source) continue;
+      const std::uint64_t at = out.part_end;
+      if (in->base <= at && at + bytes.size() <= in->base + in->end &&
+          std::memcmp(in->buf.get() + (at - in->base), bytes.data(),
+                      bytes.size()) == 0) {
+        Gather(out, at, bytes.size());
+        return true;
+      }
+      break;
+    }
+  }
+  // Starting from the line just read.
+  if (last_read_ < 0 || !channels_[last_read_]) return false;
+  Channel& in = *channels_[last_read_];
+  if (!(in.line_held || in.line_copied) || bytes.size() != in.line_size ||
+      bytes.empty() || in.in.get() == out.refused) {
+    return false;
+  }
+  const char* held = in.line_held ? in.buf.get() + (in.line_at - in.base)
+                                  : in.line_copy.data();
+  if (std::memcmp(held, bytes.data(), bytes.size()) != 0) return false;
+  if (out.part_source == in.in.get()) {
+    Gather(out, in.line_at, bytes.size());
+    return true;
+  }
+  // A file not asked about yet: the file system takes this as a part of
+  // it, or none of it.
+  PassParts(out);
+  out.FlushPending();
+  if (!paths_.fs().AppendPart(*in.in, in.line_at, bytes.size(), *out.out)) {
+    out.refused = in.in.get();
+    out.part_open = false;
+    return false;
+  }
+  out.part_source = in.in.get();
+  out.part_size = 0;
+  out.part_end = in.line_at + bytes.size();
+  out.part_open = true;
+  return true;
+}
+
+void Channels::Gather(Channel& out, std::uint64_t at, std::uint64_t size) {
+  if (out.part_size == 0 || out.part_at + out.part_size != at) {
+    PassParts(out);
+    out.FlushPending();
+    out.part_at = at;
+  }
+  out.part_size += size;
+  out.part_end = at + size;
+  out.part_open = true;
+}
+
+void Channels::PassParts(Channel& out) {
+  out.part_open = false;
+  if (out.part_size == 0) return;
+  const std::uint64_t at = out.part_at;
+  const std::uint64_t size = out.part_size;
+  out.part_size = 0;
+  if (!paths_.fs().AppendPart(*out.part_source, at, size, *out.out)) {
+    throw std::logic_error("parts of a file refused after the first: " +
+                           out.dos_path);
+  }
 }
 
 void Channels::Flush(int channel) {

@@ -103,11 +103,16 @@ class Channels {
   // the wrong mode is a bug (std::logic_error).
   Channel& Get(int channel, bool input);
   void Open(int channel, std::string_view dos_path, int mode);
-  // WriteLine's part: true when `text` went on as a part of the file read
-  // last.
-  bool WrittenAsPart(Channel& out, std::string_view text);
-  // Passes on the parts gathered for `out`.
+  // True when `bytes` went on as a part of an input channel's file: the
+  // bytes that follow the last part there, or the line just read.
+  bool TakenAsPart(Channel& out, std::string_view bytes);
+  // Adds [at, at + size) of the part source to the gathered part.
+  void Gather(Channel& out, std::uint64_t at, std::uint64_t size);
+  // Passes on the parts gathered for `out`; what is written next is no
+  // continuation of them.
   void PassParts(Channel& out);
+  // Writes bytes as bytes (after the gathered parts).
+  void Append(Channel& out, std::string_view bytes);
 
   DosPaths& paths_;
   std::unique_ptr<Channel> channels_[kCount];
