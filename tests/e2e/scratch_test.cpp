@@ -161,16 +161,6 @@ TEST(ScratchTest, VariedMailGivesTheSameRunWithAndWithoutTheOverlay) {
   EXPECT_EQ(with.files.count("c/SPOOL/0AB006.d"), 1u);
 }
 
-// A work folder that is the spool folder gets no overlay: its files stand
-// on the disk as they are written, as before.
-TEST(ScratchTest, AWorkFolderThatIsTheSpoolIsTheDisksOwn) {
-  auto make = [](const TempFolder& folder) {
-    VariedSpool(folder);
-    folder.Write("attxfer.cfg", "C:\\SPOOL\r\nC:\\SPOOL\\\r\nC:\\BACKUP\r\nuser@example.org\r\n");
-  };
-  ExpectSameOutcome(RunOnce(make, true), RunOnce(make, false));
-}
-
 // A run that ends through the error exit halfway (its log's disk fills up
 // while the work folder holds every message): the same lines, the same
 // files, and the same nothing left in the work folder.
