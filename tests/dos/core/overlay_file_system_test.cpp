@@ -287,6 +287,24 @@ TEST_F(OverlayTest, LinesAndFilesAppendedByReferenceAreTheSameBytes) {
   channels.CopyLines(3, 2);
   expected += "one\r\ntwo\r\n";
   channels.Close(3);
+  // Lines read as heads of a few bytes and written in pieces: the head,
+  // the rest as it is read, the line's end.
+  channels.OpenInput(1, "C:\\WORK\\IN.TXT");
+  std::string head;
+  while (!channels.Eof(1)) {
+    const bool more = channels.ReadLineHead(1, head, 4);
+    channels.Write(2, head);
+    expected += head;
+    if (more) {
+      channels.ReadRest(1, [&](std::string_view piece) {
+        channels.Write(2, piece);
+        expected += piece;
+      });
+    }
+    channels.Write(2, "\r\n");
+    expected += "\r\n";
+  }
+  channels.Close(1);
   channels.Close(2);
   EXPECT_TRUE(ReadWholeFile(fs, "c/work/OUT.TXT") == expected);
   EXPECT_LT(fs.MemoryInUse(), held + 1024);
