@@ -493,19 +493,15 @@ bool Channels::TakenAsPart(Channel& out, std::string_view bytes) {
     Gather(out, in.line_at, bytes.size());
     return true;
   }
-  // A file not asked about yet: the file system takes this as a part of
-  // it, or none of it.
-  PassParts(out);
-  out.FlushPending();
-  if (!paths_.fs().AppendPart(*in.in, in.line_at, bytes.size(), *out.out)) {
+  // A file not asked about yet: the file system takes parts of it for this
+  // output, or none (asked with a part of nothing, so that a refusal leaves
+  // the output's pending bytes where they are).
+  if (!paths_.fs().AppendPart(*in.in, in.line_at, 0, *out.out)) {
     out.refused = in.in.get();
-    out.part_open = false;
     return false;
   }
   out.part_source = in.in.get();
-  out.part_size = 0;
-  out.part_end = in.line_at + bytes.size();
-  out.part_open = true;
+  Gather(out, in.line_at, bytes.size());
   return true;
 }
 

@@ -301,8 +301,9 @@ class FileSystem {
   // Appends bytes [offset, offset + length) of what `source` reads (from
   // the start of the file it was opened on) to `to`, without copying them,
   // where this file system can; false when it cannot, and then nothing
-  // happened. A file system that took a part of `source` for `to` takes
-  // every later part of it for `to` too. Throws as Copy.
+  // happened. A part of nothing appends nothing and tells whether parts of
+  // `source` are taken for `to`; a file system that takes one takes every
+  // later part of it for `to` too. Throws as Copy.
   virtual bool AppendPart(ReadStream& source, std::uint64_t offset,
                           std::uint64_t length, WriteStream& to) {
     (void)source;

@@ -1586,7 +1586,7 @@ bool OverlayFileSystem::AppendPart(ReadStream& source, std::uint64_t offset,
       held_in->blob()->writing()) {
     return false;
   }
-  held_out->AppendRange(held_in->blob(), offset, length);
+  if (length > 0) held_out->AppendRange(held_in->blob(), offset, length);
   return true;
 }
 
