@@ -1,6 +1,5 @@
 #include "rebuild/backup_folder.h"
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,17 +17,6 @@ using context::InFolder;
 
 // The numbers of the kept names: two digits after the extension letter.
 constexpr int kLastKept = 99;
-
-// Reads until `buffer` is full or the file ends; returns the bytes read.
-std::size_t ReadFull(dos::ReadStream& stream, std::string& buffer) {
-  std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    std::size_t n = stream.Read(buffer.data() + filled, buffer.size() - filled);
-    if (n == 0) break;
-    filled += n;
-  }
-  return filled;
-}
 
 // The extension of a host name, as it is held ("" when it has none).
 std::string ExtensionOf(const std::string& host_name) {
@@ -59,23 +47,6 @@ std::string KeptName(context::RunContext& context,
 
 }  // namespace
 
-bool SameBytes(dos::FileSystem& fs, const std::string& a,
-               const std::string& b) {
-  if (fs.Info(a).size != fs.Info(b).size) return false;
-  std::unique_ptr<dos::ReadStream> in_a = fs.OpenRead(a);
-  std::unique_ptr<dos::ReadStream> in_b = fs.OpenRead(b);
-  std::string chunk_a(1 << 16, '\0');
-  std::string chunk_b(1 << 16, '\0');
-  for (;;) {
-    const std::size_t n = ReadFull(*in_a, chunk_a);
-    if (ReadFull(*in_b, chunk_b) != n ||
-        std::memcmp(chunk_a.data(), chunk_b.data(), n) != 0) {
-      return false;
-    }
-    if (n == 0) return true;
-  }
-}
-
 bool MakeRoomForBackup(context::RunContext& context,
                        const config::Settings& settings,
                        const std::string& name) {
@@ -100,7 +71,7 @@ bool MakeRoomForBackup(context::RunContext& context,
   for (const std::string& backup : earlier) {
     auto same_name = incoming.find(dos::UpperAsciiCopy(dos::HostBaseName(backup)));
     if (same_name == incoming.end() ||
-        !SameBytes(context.paths.fs(), same_name->second, backup)) {
+        !context.paths.fs().SameContent(same_name->second, backup)) {
       differs = true;
     }
   }

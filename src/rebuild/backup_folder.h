@@ -16,10 +16,6 @@
 
 namespace rebuild {
 
-// Whether the host files `a` and `b` hold the same bytes. Throws the
-// errors of reading them.
-bool SameBytes(dos::FileSystem& fs, const std::string& a, const std::string& b);
-
 // Prepares BackupPath for the backup of message `name` (its pair in
 // OriginalPath): when a file of that name there differs from the message's
 // file of the same name, or the message has no such file, every file of
