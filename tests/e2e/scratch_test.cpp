@@ -23,7 +23,6 @@
 namespace {
 
 using e2e::TempFolder;
-using testing_support::Attachment;
 using testing_support::ControlFile;
 using testing_support::MimeMessage;
 using testing_support::RandomBytes;

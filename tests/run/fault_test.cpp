@@ -128,15 +128,7 @@ class FaultyRun {
         renames(faulty),
         cached(renames) {
     memory.GiveStamps();
-    memory.AddFile("attxfer.cfg",
-                   "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
-    memory.AddDirectory("c/spool");
-    memory.AddDirectory("c/work");
-    memory.AddDirectory("c/backup");
-    for (const SpoolMessage& message : spool_) {
-      memory.AddFile("c/spool/" + message.name + ".d", message.data);
-      memory.AddFile("c/spool/" + message.name + ".x", message.control);
-    }
+    testing_support::PutStandardSpool(memory, spool_);
     env.values["ATTXFER_DRIVE_C"] = "c";
   }
 

@@ -41,15 +41,7 @@ class SpillingRun {
  public:
   SpillingRun() : faulty(memory) {
     memory.GiveStamps();
-    memory.AddFile("attxfer.cfg",
-                   "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
-    memory.AddDirectory("c/spool");
-    memory.AddDirectory("c/work");
-    memory.AddDirectory("c/backup");
-    for (const SpoolMessage& message : spool) {
-      memory.AddFile("c/spool/" + message.name + ".d", message.data);
-      memory.AddFile("c/spool/" + message.name + ".x", message.control);
-    }
+    testing_support::PutStandardSpool(memory, spool);
     env.values["ATTXFER_DRIVE_C"] = "c";
   }
 

@@ -197,4 +197,16 @@ std::vector<std::string> BrokenPromises(
   return broken;
 }
 
+void PutStandardSpool(MemoryFileSystem& fs, const std::vector<SpoolMessage>& spool) {
+  fs.AddFile("attxfer.cfg",
+             "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
+  fs.AddDirectory("c/spool");
+  fs.AddDirectory("c/work");
+  fs.AddDirectory("c/backup");
+  for (const SpoolMessage& message : spool) {
+    fs.AddFile("c/spool/" + message.name + ".d", message.data);
+    fs.AddFile("c/spool/" + message.name + ".x", message.control);
+  }
+}
+
 }  // namespace testing_support

@@ -36,6 +36,11 @@ SpoolMessage MessageWith(std::string name, std::string_view subject,
 // (LF or CR LF ends), in order.
 std::vector<std::string> UuDecodeBlocks(std::string_view text);
 
+// A run's folders in `fs` as the whole runs in memory use them: an
+// attxfer.cfg naming C:\SPOOL, C:\WORK and C:\BACKUP (drive C: being the
+// folder "c"), the three folders, and each message's pair in the spool.
+void PutStandardSpool(MemoryFileSystem& fs, const std::vector<SpoolMessage>& spool);
+
 // The files of one folder (not below it), by upper-cased name, as DOS sees
 // them.
 std::map<std::string, std::string> FolderByName(const MemoryFileSystem& fs,
