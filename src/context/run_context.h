@@ -110,6 +110,9 @@ struct RunContext {
   // (the log's disk is the one that failed) is lost quietly, so that the
   // screen lines and the clean-up still happen.
   bool LogFailuresIgnored = false;
+  // A dry run on a private copy of the folders: the log's identification
+  // line says so.
+  bool DryRun = false;
 
   // One line to the run log, ended by CR LF. Throws the log's errors, unless
   // LogFailuresIgnored; a closed log then takes nothing.

@@ -16,6 +16,9 @@ class Console {
   virtual void Clear() = 0;
   // One message line of a built-in command, on standard error.
   virtual void ErrorLine(std::string_view text) = 0;
+  // Bytes for the screen as they are, line ends and all (a dry run's log).
+  // The default hands each line to WriteLine.
+  virtual void WriteBytes(std::string_view bytes);
 };
 
 }  // namespace dos

@@ -32,11 +32,28 @@ void HostConsole::Clear() {
   }
 }
 
+void HostConsole::WriteBytes(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
 void HostConsole::ErrorLine(std::string_view text) {
   // Keeps the order of screen lines and messages when both reach one
   // terminal.
   std::fflush(stdout);
   PutLine(stderr, text);
+}
+
+}  // namespace dos
+
+namespace dos {
+
+void Console::WriteBytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    WriteLine(bytes.substr(0, end));
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
 }
 
 }  // namespace dos

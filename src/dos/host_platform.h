@@ -43,6 +43,7 @@ class HostConsole : public Console {
   void WriteLine(std::string_view text) override;
   void Clear() override;
   void ErrorLine(std::string_view text) override;
+  void WriteBytes(std::string_view bytes) override;
 
  private:
   bool may_clear_;

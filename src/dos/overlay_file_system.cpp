@@ -1298,7 +1298,8 @@ EntryKind OverlayFileSystem::Stat(const std::string& path) {
   if (path.find('\0') != std::string::npos) return EntryKind::kNone;
   if (IsRoot(path)) {
     if (mode_ != Mode::kPrivate) return lower_.Stat(path);
-    return PrivateFolder(path) ? EntryKind::kDirectory : EntryKind::kNone;
+    // The picture the copy already has, never a fresh one over it.
+    return FolderOf(path, false) ? EntryKind::kDirectory : EntryKind::kNone;
   }
   Folder* folder = FolderOf(HostParent(path), false);
   if (folder == nullptr) {

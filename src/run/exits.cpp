@@ -78,7 +78,8 @@ int ErrorExit(RunState& state) {
     // keep the error exit's own lines from the user.
     try {
       rebuild::WithdrawUnfinished(context, state.settings, state.rebuild);
-      scan::RemoveRunFiles(context, state.settings, state.table);
+      scan::RemoveRunFiles(context, state.settings, state.table,
+                           state.work_files_before);
     } catch (const dos::DosError&) {
     } catch (const std::bad_alloc&) {
     }

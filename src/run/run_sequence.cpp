@@ -1,14 +1,19 @@
 #include "run/run_sequence.h"
 
 #include <cstdio>
+#include <set>
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
 
 #include "config/configuration.h"
+#include "dos/ascii_case.h"
 #include "dos/channels.h"
 #include "dos/dos_error.h"
 #include "dos/dos_paths.h"
+#include "dos/host_paths.h"
 #include "dos/overlay_file_system.h"
 #include "dos/test_hooks.h"
 #include "rebuild/rebuild.h"
@@ -99,14 +104,20 @@ void HoldWorkFiles(dos::OverlayFileSystem* overlay, RunState& state) {
 
 // Writes out the held work files that the run left; a file that cannot be
 // written is named on standard error (its mail is still in the spool: an
-// original leaves the spool only after its work copies).
-void WriteOutWorkFiles(dos::OverlayFileSystem* overlay, dos::Console& console) {
-  if (overlay == nullptr) return;
+// original leaves the spool only after its work copies), and a run that
+// would have ended with status 0 ends with status 3.
+int WriteOutWorkFiles(dos::OverlayFileSystem* overlay, dos::Console& console,
+                      const RunContext& context, int status) {
+  if (overlay == nullptr) return status;
   for (const dos::OverlayFileSystem::Failure& failure : overlay->WriteOut()) {
-    console.ErrorLine("attxfer: the work file " + failure.path +
-                      " could not be written (error " +
-                      std::to_string(failure.number) + ").");
+    console.ErrorLine("attxfer: the work file " +
+                      context.ForPerson(failure.path) +
+                      " could not be written: " +
+                      context::DescribeError(failure.number) + "; see " +
+                      context.ForPerson(context.RunLogFile));
+    if (status == kNormalStatus) status = kPartialStatus;
   }
+  return status;
 }
 
 void FinishLines(RunState& state) {
@@ -128,7 +139,8 @@ int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
   try {
     context.Log("OPEN #9: " + context.RunLogFile + " for " +
                 context.LogOpenMode + " as #9");
-    context.Log(context::IdentificationLine());
+    context.Log(context::IdentificationLine() +
+                (context.DryRun ? " (a dry run: no file is changed)" : ""));
     context.Log(" ");
     context.ShowBanner();
   } catch (const dos::DosError& error) {
@@ -141,7 +153,7 @@ int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
       config::ReadConfiguration(context, state.settings);
       config::CheckDirectories(context, state.settings);
       state.work_folder_in_use = true;
-      scan::RemoveLeftovers(context, state.settings);
+      state.work_files_before = scan::RemoveLeftovers(context, state.settings);
       HoldWorkFiles(overlay, state);
       scan::CollectSpoolFiles(context, state.settings);
       scan::ScanMessages(context, state.settings, state.scan, state.table);
@@ -163,7 +175,8 @@ int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
 
   int status = 0;
   bool ok = RunStage(state, [&] {
-    scan::RemoveRunFiles(context, state.settings, state.table);
+    scan::RemoveRunFiles(context, state.settings, state.table,
+                         state.work_files_before);
     FinishLines(state);
     status = NormalExit(state);
   });
@@ -172,13 +185,16 @@ int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
 
 void PrintHelp(dos::Console& console) {
   static const char* const kLines[] = {
-      "Usage: attxfer [-C DIR]",
+      "Usage: attxfer [-C DIR] [--dry-run]",
       "",
       "Rebuilds every MIME attachment of the mail in the UUCP spool as a",
       "message of its own with the attachment UU-encoded. Reads attxfer.cfg",
       "from the current folder and writes the run log MMDDHHMM.log there.",
       "",
       "  -C DIR     run as if started in the folder DIR",
+      "  --dry-run  do the whole run on a private copy of the folders in",
+      "             memory: print the run log it would write and what it",
+      "             would deliver, and change no file anywhere",
       "  --help     show this text and exit",
       "  --version  show the version and exit",
       "",
@@ -211,6 +227,7 @@ void PrintHelp(dos::Console& console) {
 struct Options {
   bool help = false;
   bool version = false;
+  bool dry_run = false;
   std::optional<std::string> folder;  // -C DIR
 };
 
@@ -225,41 +242,104 @@ bool ParseOptions(dos::Console& console, int argc, char** argv,
       options.version = true;
     } else if (arg == "-C" && i + 1 < argc && !options.folder) {
       options.folder = argv[++i];
+    } else if (arg == "--dry-run" && !options.dry_run) {
+      options.dry_run = true;
     } else {
       // Whatever was meant, it was not a run.
       console.ErrorLine("attxfer: unexpected argument '" + arg +
-                        "'; a run takes no arguments but -C DIR.");
-      console.ErrorLine("Usage: attxfer [-C DIR]   (or attxfer --help)");
+                        "'; a run takes no arguments but -C DIR and --dry-run.");
+      console.ErrorLine(
+          "Usage: attxfer [-C DIR] [--dry-run]   (or attxfer --help)");
       return false;
     }
   }
   return true;
 }
 
-}  // namespace
+// What a dry run reports once the run on the private copy has ended.
+struct Preview {
+  std::string log_path;          // the run log, as the host would name it
+  std::uint64_t log_offset = 0;  // where this run's lines begin in it
+  std::set<std::string> spool_before;  // the spool's messages, upper case
+  std::set<std::string> spool_after;
+};
 
-int Main(dos::Platform& platform, int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(platform.console, argc, argv, options)) {
-    return kUsageStatus;
-  }
-  if (options.help) {
-    PrintHelp(platform.console);
-    return kNormalStatus;
-  }
-  if (options.version) {
-    platform.console.WriteLine(std::string("attxfer ") + context::Version());
-    return kNormalStatus;
-  }
-  if (options.folder) {
-    std::string error;
-    if (!platform.env.ChangeWorkingFolder(*options.folder, error)) {
-      platform.console.ErrorLine("attxfer: cannot work in " + *options.folder +
-                                 ": " + error + "; nothing was done.");
-      return kUsageStatus;
+// The names of the messages in the spool ("0ABC01", upper case), by the
+// configuration's first item; none when it cannot be read.
+std::set<std::string> SpoolMessages(dos::DosPaths& paths) {
+  std::set<std::string> names;
+  const std::vector<std::string> folders = config::FoldersToLock(paths);
+  if (folders.empty()) return names;
+  try {
+    for (const std::string& path :
+         paths.Match(context::InFolder(folders.front(), "0*.d"))) {
+      std::string name = dos::UpperAsciiCopy(dos::HostBaseName(path));
+      names.insert(name.substr(0, name.find('.')));
     }
+  } catch (const dos::DosError&) {
   }
+  return names;
+}
 
+// A dry run's console: the screen is left out (standard output carries the
+// log instead), the commands' messages and the closing line stay.
+class PreviewConsole : public dos::Console {
+ public:
+  explicit PreviewConsole(dos::Console& inner) : inner_(inner) {}
+  void WriteLine(std::string_view) override {}
+  void Clear() override {}
+  void ErrorLine(std::string_view text) override { inner_.ErrorLine(text); }
+
+ private:
+  dos::Console& inner_;
+};
+
+int RunOnce(dos::Platform& platform, Preview* preview);
+
+// The whole run on a private copy of every folder in memory: the host's
+// files are read, never changed (no log is written either). Standard output
+// gets the log the run would write, then what it would deliver.
+int DryRun(dos::Platform& platform) {
+  dos::OverlayFileSystem copy(platform.fs,
+                              dos::OverlayFileSystem::Mode::kPrivate);
+  PreviewConsole console(platform.console);
+  dos::Platform private_platform{copy,          console,
+                                 platform.clock, platform.env,
+                                 platform.current_dir, platform.lock,
+                                 nullptr};
+  Preview preview;
+  const int status = RunOnce(private_platform, &preview);
+  if (!preview.log_path.empty()) {
+    std::string log;
+    try {
+      log = dos::ReadWholeFile(copy, preview.log_path);
+    } catch (const dos::DosError&) {
+      // No log was made (it could not be created): nothing to show.
+    }
+    platform.console.WriteBytes(log.substr(std::min<std::size_t>(
+        log.size(), static_cast<std::size_t>(preview.log_offset))));
+  }
+  std::size_t rebuilt = 0;
+  std::size_t stay = 0;
+  for (const std::string& name : preview.spool_before) {
+    (preview.spool_after.count(name) != 0 ? stay : rebuilt) += 1;
+  }
+  std::size_t added = 0;
+  for (const std::string& name : preview.spool_after) {
+    if (preview.spool_before.count(name) == 0) ++added;
+  }
+  platform.console.WriteLine(
+      "attxfer --dry-run: " + std::to_string(preview.spool_before.size()) +
+      " messages in the spool: " + std::to_string(rebuilt) +
+      " would be rebuilt into " + std::to_string(added) +
+      " new messages (one an attachment), " + std::to_string(stay) +
+      " would stay; nothing was changed.");
+  return status;
+}
+
+// One run on `platform`. With `preview`, it is a dry run: the log names it
+// so, and `preview` gets what the dry run reports.
+int RunOnce(dos::Platform& platform, Preview* preview) {
   if (platform.lock != nullptr &&
       !platform.lock->TryAcquire(platform.current_dir)) {
     platform.console.ErrorLine(
@@ -280,6 +360,7 @@ int Main(dos::Platform& platform, int argc, char** argv) {
       platform.env.Get("ATTXFER_SUPPORT_ADDRESS")
           .value_or(ATTXFER_SUPPORT_ADDRESS_DEFAULT);
   RunState state(context);
+  context.DryRun = preview != nullptr;
 
   context.HostFolder = platform.env.WorkingFolder();
   if (platform.current_dir != ".") {
@@ -327,10 +408,47 @@ int Main(dos::Platform& platform, int argc, char** argv) {
     return kErrorStatus;
   }
   context.LogOpenMode = appending ? "append" : "output";
+  if (preview != nullptr) {
+    preview->log_path =
+        paths.HostPathFor(context.RunLogFile).value_or(context.RunLogFile);
+    preview->log_offset =
+        appending ? platform.fs.Info(preview->log_path).size : 0;
+    preview->spool_before = SpoolMessages(paths);
+  }
   int status = RunStages(state, platform.overlay);
   channels.CloseAll();
-  WriteOutWorkFiles(platform.overlay, platform.console);
+  status = WriteOutWorkFiles(platform.overlay, platform.console, context,
+                             status);
+  if (preview != nullptr) preview->spool_after = SpoolMessages(paths);
   return status;
+}
+
+
+}  // namespace
+
+int Main(dos::Platform& platform, int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(platform.console, argc, argv, options)) {
+    return kUsageStatus;
+  }
+  if (options.help) {
+    PrintHelp(platform.console);
+    return kNormalStatus;
+  }
+  if (options.version) {
+    platform.console.WriteLine(std::string("attxfer ") + context::Version());
+    return kNormalStatus;
+  }
+  if (options.folder) {
+    std::string error;
+    if (!platform.env.ChangeWorkingFolder(*options.folder, error)) {
+      platform.console.ErrorLine("attxfer: cannot work in " + *options.folder +
+                                 ": " + error + "; nothing was done.");
+      return kUsageStatus;
+    }
+  }
+  if (options.dry_run) return DryRun(platform);
+  return RunOnce(platform, nullptr);
 }
 
 }  // namespace run

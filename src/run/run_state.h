@@ -3,6 +3,9 @@
 // work on.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "config/settings.h"
 #include "context/run_context.h"
 #include "rebuild/rebuild.h"
@@ -22,6 +25,9 @@ struct RunState {
   // Whether the run has begun to work in WorkPath: from then on either
   // exit leaves nothing there that the run made.
   bool work_folder_in_use = false;
+  // What the work folder held before the intake: files the program did not
+  // make, which its clean-up never touches.
+  std::set<std::string> work_files_before;
 };
 
 }  // namespace run

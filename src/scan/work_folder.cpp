@@ -6,6 +6,7 @@
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
+#include "dos/host_paths.h"
 #include "dos/run_files.h"
 
 namespace scan {
@@ -47,14 +48,24 @@ void RemoveOwnKinds(context::RunContext& context,
 
 }  // namespace
 
-void RemoveLeftovers(context::RunContext& context,
-                     const config::Settings& settings) {
+std::set<std::string> RemoveLeftovers(context::RunContext& context,
+                                      const config::Settings& settings) {
   RemoveOwnKinds(context, settings, " - left behind by an interrupted run.");
+  std::set<std::string> names;
+  try {
+    for (const std::string& path :
+         context.paths.Match(InFolder(settings.WorkPath, "*.*"))) {
+      names.insert(dos::UpperAsciiCopy(dos::HostBaseName(path)));
+    }
+  } catch (const dos::DosError&) {
+  }
+  return names;
 }
 
 void RemoveRunFiles(context::RunContext& context,
                     const config::Settings& settings,
-                    const AttachmentTable& table) {
+                    const AttachmentTable& table,
+                    const std::set<std::string>& there_before) {
   constexpr std::string_view kTail = " - left in the working directory.";
   if (!WorkFolderOfItsOwn(context, settings)) return;
   RemoveOwnKinds(context, settings, kTail);
@@ -62,7 +73,11 @@ void RemoveRunFiles(context::RunContext& context,
   for (int number = 1; number <= table.Count(); ++number) {
     const AttachmentEntry& entry = table.Entry(number);
     const std::string name = entry.File.Trimmed() + "." + entry.Ext.Trimmed();
-    if (seen.insert(dos::UpperAsciiCopy(name)).second) {
+    // "FOO." is FOO, as the folder holds it.
+    std::string key = dos::UpperAsciiCopy(name);
+    if (key.back() == '.') key.pop_back();
+    if (there_before.count(key) != 0) continue;
+    if (seen.insert(key).second) {
       DeleteIfThere(context, settings, name, kTail);
     }
   }

@@ -8,20 +8,26 @@
 // none of these gets no line at all.
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "config/settings.h"
 #include "context/run_context.h"
 #include "scan/attachment_table.h"
 
 namespace scan {
 
-// Before the intake. Throws the log's errors.
-void RemoveLeftovers(context::RunContext& context,
-                     const config::Settings& settings);
+// Before the intake. Returns the names (upper case) of what the work folder
+// holds then: files the program did not make. Throws the log's errors.
+std::set<std::string> RemoveLeftovers(context::RunContext& context,
+                                      const config::Settings& settings);
 
 // At either exit of a run that reached the intake: the same kinds, and the
-// decoded attachments of the table's entries. Throws the log's errors.
+// decoded attachments of the table's entries, unless a file of that name
+// was there before the run (`there_before`). Throws the log's errors.
 void RemoveRunFiles(context::RunContext& context,
                     const config::Settings& settings,
-                    const AttachmentTable& table);
+                    const AttachmentTable& table,
+                    const std::set<std::string>& there_before);
 
 }  // namespace scan

@@ -1,11 +1,17 @@
 // Whole runs as an administrator meets them from cron and at a terminal: a
 // failure the host causes is never reported as success, the work folder
-// does not grow, and -C runs the program elsewhere.
+// does not grow, -C runs the program elsewhere, and --dry-run shows a run
+// without changing anything.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,84 @@ std::string AddMessage(const TempFolder& folder, const std::string& name,
   folder.Write("c/SPOOL/" + name + ".d", data);
   folder.Write("c/SPOOL/" + name + ".x", ControlFile(name));
   return data;
+}
+
+// Every file and folder below `root`: its bytes (none for a folder) and its
+// modification and status-change times, to the nanosecond.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat st {};
+    EXPECT_EQ(lstat(entry.path().c_str(), &st), 0);
+    std::string facts = std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec) + " " +
+                        std::to_string(st.st_ctim.tv_sec) + "." +
+                        std::to_string(st.st_ctim.tv_nsec) + " " +
+                        std::to_string(st.st_size);
+    if (entry.is_regular_file()) {
+      facts += " ";
+      const std::string relative = entry.path().lexically_relative(root).string();
+      std::FILE* file = std::fopen(entry.path().c_str(), "rb");
+      EXPECT_NE(file, nullptr) << relative;
+      if (file != nullptr) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+          facts.append(buffer, n);
+        }
+        std::fclose(file);
+      }
+    }
+    state[entry.path().lexically_relative(root).string()] = facts;
+  }
+  return state;
+}
+
+// The log with the minute in its name masked, and the dry run's mark taken
+// from its identification line.
+std::string Comparable(std::string log) {
+  const std::string mark = " (a dry run: no file is changed)";
+  const std::size_t at = log.find(mark);
+  if (at != std::string::npos) log.erase(at, mark.size());
+  if (log.rfind("OPEN #9: ", 0) == 0) log.replace(9, 8, "MMDDHHMM");
+  return log;
+}
+
+// A dry run changes nothing at all, not even a time, and writes no log;
+// standard output is the log the real run then writes, and what it would
+// deliver.
+TEST(CronTest, ADryRunChangesNothingAndShowsTheRealRunsLog) {
+  TempFolder folder;
+  folder.StandardLayout();
+  AddMessage(folder, "0AB001", 3000, 5);
+  folder.Write("c/SPOOL/0AB002.d",
+               MimeMessage("two files", "Both.\n",
+                           {{"one.pdf", "application/pdf", RandomBytes(1000, 6)},
+                            {"two.png", "image/png", RandomBytes(2000, 7)}}));
+  folder.Write("c/SPOOL/0AB002.x", ControlFile("0AB002"));
+  folder.Write("c/SPOOL/0AB003.d", "From: x\nSubject: no file\n\nJust text.\n");
+  folder.Write("c/SPOOL/0AB003.x", ControlFile("0AB003"));
+  folder.Write("c/WORK/notes.txt", "kept\n");
+  const std::map<std::string, std::string> before = Snapshot(folder.path());
+
+  const e2e::RunResult dry = folder.Run({"--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(Snapshot(folder.path()), before);
+
+  const std::string summary =
+      "attxfer --dry-run: 3 messages in the spool: 2 would be rebuilt into 3 new "
+      "messages (one an attachment), 1 would stay; nothing was changed.\n";
+  ASSERT_GE(dry.out.size(), summary.size());
+  EXPECT_EQ(dry.out.substr(dry.out.size() - summary.size()), summary);
+  const std::string dry_log = dry.out.substr(0, dry.out.size() - summary.size());
+  EXPECT_NE(dry_log.find(" (a dry run: no file is changed)\r\n"), std::string::npos);
+
+  const e2e::RunResult real = folder.Run();
+  EXPECT_EQ(real.status, 0) << real.err;
+  EXPECT_EQ(real.err, dry.err);
+  EXPECT_EQ(Comparable(folder.Log()), Comparable(dry_log));
+  EXPECT_EQ(folder.Files("c/SPOOL"),
+            (std::vector<std::string>{"0AB003.d", "0AB003.x", "0C01AA.d", "0C01AA.x",
+                                      "0C01AB.d", "0C01AB.x", "0C01AC.d", "0C01AC.x"}));
 }
 
 // What a killed run leaves of the run's own kinds goes before the intake,

@@ -240,6 +240,20 @@ TEST_F(OverlayTest, APrivateCopyChangesNothingOnTheHost) {
   EXPECT_EQ("control\n", folder_.Read("spool/0AB.x"));
 }
 
+// The current folder "." is a folder like the others in a private copy:
+// asking what it is keeps the copy's picture of it (a dry run's log lives
+// there).
+TEST_F(OverlayTest, APrivateCopyKeepsItsFilesInTheCurrentFolder) {
+  OverlayFileSystem fs(host_, OverlayFileSystem::Mode::kPrivate);
+  const std::string name = "attxfer-private-test.log";
+  ASSERT_EQ(EntryKind::kNone, host_.Stat(name));
+  Put(fs, name, "the preview's log\r\n");
+  EXPECT_EQ(EntryKind::kDirectory, fs.Stat("."));
+  EXPECT_EQ(EntryKind::kFile, fs.Stat(name));
+  EXPECT_EQ("the preview's log\r\n", ReadWholeFile(fs, name));
+  EXPECT_EQ(EntryKind::kNone, host_.Stat(name));
+}
+
 // Another program's change to a real folder is seen once the kept listing
 // is no longer trusted (a moment: see kMinimumTrust); the run's own changes
 // at once.
