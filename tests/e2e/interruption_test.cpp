@@ -144,6 +144,9 @@ TEST(InterruptionTest, KilledAtEveryCommandAndRunAgainLosesNothing) {
     e2e::RunResult second = folder.Run();
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     ExpectNothingLost(folder, spool);
+    // Nothing of either run is left in the work folder: the killed run's
+    // work files never reached the disk, and the second run cleans up.
+    EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(killed_runs, 20);
