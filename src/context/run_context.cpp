@@ -115,11 +115,15 @@ bool RunContext::Command(std::string_view line) {
   const std::optional<dos::CommandFailure>& failure =
       interpreter.last_failure();
   if (!failure) return true;
-  HostFailures.push_back(*failure);
-  HostFailures.back().path = ForPerson(failure->path);
+  RecordHostFailure(*failure);
+  return false;
+}
+
+void RunContext::RecordHostFailure(const dos::CommandFailure& failure) {
+  HostFailures.push_back(failure);
+  HostFailures.back().path = ForPerson(failure.path);
   ++ErrorCount;
   Log(" ERROR: " + DescribeFailure(HostFailures.back()));
-  return false;
 }
 
 bool RunContext::LogAndRun(const std::string& line, std::string_view tail) {

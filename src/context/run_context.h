@@ -124,6 +124,10 @@ struct RunContext {
   // ErrorCount and kept in HostFailures, and the caller decides what it
   // means for the mail.
   bool Command(std::string_view line);
+  // Keeps, logs and counts the host failure of a command (what Command does
+  // when the interpreter reports one; a command whose effect comes later,
+  // as the removal of an original, reports its failure so too).
+  void RecordHostFailure(const dos::CommandFailure& failure);
   // Writes the command line to the run log, followed by `tail` (a few words
   // on what it does), then runs it. False as Command.
   bool LogAndRun(const std::string& line, std::string_view tail = {});

@@ -162,6 +162,22 @@ bool FileSystem::SameContent(const std::string& a, const std::string& b) {
   }
 }
 
+namespace {
+
+class DoneFlush : public PendingFlush {
+ public:
+  bool Done() override { return true; }
+  void Wait() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<PendingFlush> FileSystem::StartFlush(
+    const std::vector<std::string>& dirs) {
+  (void)dirs;
+  return std::make_unique<DoneFlush>();
+}
+
 std::string ReadWholeFile(FileSystem& fs, const std::string& path) {
   std::unique_ptr<ReadStream> stream = fs.OpenRead(path);
   std::string bytes;

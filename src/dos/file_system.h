@@ -114,6 +114,18 @@ class Derivation {
   virtual void Produce(ReadStream& source, WriteStream& out) const = 0;
 };
 
+// A flush under way: what was written before it began is being made
+// durable, so that a power cut once it is done loses none of it.
+class PendingFlush {
+ public:
+  virtual ~PendingFlush() = default;
+  // Whether it is done, without waiting.
+  virtual bool Done() = 0;
+  // Waits until it is done. Throws DosError (57, 61) when the host could
+  // not write what was given to it.
+  virtual void Wait() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -331,6 +343,15 @@ class FileSystem {
     (void)path;
     (void)mtime;
   }
+
+  // Starts a flush of everything written on the file systems that hold the
+  // folders `dirs` (host paths): the bytes of every file, and every name
+  // made, changed or removed, before the call (the host's syncfs; one flush
+  // serves all the files of many messages). It goes on while the caller
+  // does other work. Throws 76 when a folder is missing. The default has
+  // nothing to make durable and is done at once.
+  virtual std::unique_ptr<PendingFlush> StartFlush(
+      const std::vector<std::string>& dirs);
 };
 
 // Reads a whole file into memory; for small files (configuration, tests).

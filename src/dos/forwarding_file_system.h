@@ -114,6 +114,10 @@ class ForwardingFileSystem : public FileSystem {
                            std::int64_t mtime) override {
     inner_.SetModificationTime(path, mtime);
   }
+  std::unique_ptr<PendingFlush> StartFlush(
+      const std::vector<std::string>& dirs) override {
+    return inner_.StartFlush(dirs);
+  }
 
  protected:
   // The file system below, for the calls a layer changes.

@@ -8,6 +8,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -599,6 +602,78 @@ std::unique_ptr<HeldBytes> HostFileSystem::Keep(
                                              *in->size(), in->mtime());
   stream.reset();
   return kept;
+}
+
+namespace {
+
+// syncfs on each distinct file system, on a thread of its own: the run goes
+// on with the next messages while the disk takes what it was given.
+class HostFlush : public PendingFlush {
+ public:
+  explicit HostFlush(std::vector<int> fds)
+      : fds_(std::move(fds)), thread_([this] { Run(); }) {}
+  ~HostFlush() override {
+    if (thread_.joinable()) thread_.join();
+  }
+  HostFlush(const HostFlush&) = delete;
+  HostFlush& operator=(const HostFlush&) = delete;
+
+  bool Done() override { return done_.load(std::memory_order_acquire); }
+
+  void Wait() override {
+    if (thread_.joinable()) thread_.join();
+    if (error_ != 0) {
+      const std::error_code ec(error_, std::generic_category());
+      throw DosError(ErrorNumberFor(ec, true), "flush: " + ec.message());
+    }
+  }
+
+ private:
+  void Run() {
+    for (const int fd : fds_) {
+      if (::syncfs(fd) != 0 && error_ == 0) error_ = errno;
+      ::close(fd);
+    }
+    done_.store(true, std::memory_order_release);
+  }
+
+  std::vector<int> fds_;
+  int error_ = 0;  // written by the thread before done_, read after
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<PendingFlush> HostFileSystem::StartFlush(
+    const std::vector<std::string>& dirs) {
+  std::vector<int> fds;
+  std::vector<dev_t> devices;
+  try {
+    for (const std::string& dir : dirs) {
+      CheckName(dir, "flush");
+      const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) ThrowFor(LastError(), "flush", dir);
+      struct stat st;
+      if (::fstat(fd, &st) != 0) {
+        const std::error_code ec = LastError();
+        ::close(fd);
+        ThrowFor(ec, "flush", dir);
+      }
+      // One flush per file system covers every folder on it.
+      if (std::find(devices.begin(), devices.end(), st.st_dev) !=
+          devices.end()) {
+        ::close(fd);
+        continue;
+      }
+      devices.push_back(st.st_dev);
+      fds.push_back(fd);
+    }
+  } catch (...) {
+    for (const int fd : fds) ::close(fd);
+    throw;
+  }
+  return std::make_unique<HostFlush>(std::move(fds));
 }
 
 void HostFileSystem::SetModificationTime(const std::string& path,

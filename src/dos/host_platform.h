@@ -30,6 +30,8 @@ class HostFileSystem : public FileSystem {
   std::optional<std::string> DirectoryStamp(const std::string& dir) override;
   std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir) override;
   std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& stream) override;
+  std::unique_ptr<PendingFlush> StartFlush(
+      const std::vector<std::string>& dirs) override;
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override;
 };

@@ -1909,6 +1909,12 @@ bool OverlayFileSystem::RewriteLineEnds(const std::string& path, LineEnds to) {
   return true;
 }
 
+std::unique_ptr<PendingFlush> OverlayFileSystem::StartFlush(
+    const std::vector<std::string>& dirs) {
+  if (mode_ == Mode::kPrivate) return FileSystem::StartFlush(dirs);
+  return lower_.StartFlush(dirs);
+}
+
 void OverlayFileSystem::SetModificationTime(const std::string& path,
                                             std::int64_t mtime) {
   CheckName(path, "touch");

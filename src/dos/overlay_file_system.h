@@ -121,6 +121,10 @@ class OverlayFileSystem : public FileSystem {
                     std::shared_ptr<const Derivation> derivation) override;
   bool AppendPart(ReadStream& source, std::uint64_t offset, std::uint64_t length,
                   WriteStream& to) override;
+  // A private copy has nothing to make durable; otherwise the host's
+  // flush (held files are in memory and need none).
+  std::unique_ptr<PendingFlush> StartFlush(
+      const std::vector<std::string>& dirs) override;
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override;
   bool IsSpecial(const std::string& path) override;

@@ -127,6 +127,14 @@ void CleanUpNotRebuilt(context::RunContext& context,
 
 }  // namespace
 
+void RemoveFlushedOriginals(context::RunContext& context, RebuildState& state) {
+  state.Removals.Poll(context);
+}
+
+void FinishRemovals(context::RunContext& context, RebuildState& state) {
+  state.Removals.Finish(context);
+}
+
 void WithdrawUnfinished(context::RunContext& context,
                         const config::Settings& settings, RebuildState& state) {
   WithdrawDelivered(context, settings, state);
@@ -200,8 +208,13 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
           " run: its backup copy is not complete.");
       WithdrawDelivered(context, settings, state);
     } else {
-      context.WriteOutLog();
-      context.Command(del_old_original);
+      // The removal waits until the disk holds the new messages and the
+      // backup (pending_removals.h).
+      state.Removals.Add(
+          context, del_old_original,
+          InFolder(settings.OriginalPath, state.OldMessageName) + ".?",
+          {context.paths.Directory(settings.OriginalPath),
+           context.paths.Directory(settings.BackupPath)});
       state.DeliveredPairs.clear();
     }
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "rebuild/pending_removals.h"
 #include "context/run_context.h"
 #include "scan/attachment_table.h"
 
@@ -53,6 +54,9 @@ struct RebuildState {
   // whole. When the message cannot be finished they leave it again, so the
   // later run that rebuilds the message does not deliver them twice.
   std::vector<std::string> DeliveredPairs;
+  // The originals whose new messages and backup are made, waiting for the
+  // disk to hold these before they leave the spool.
+  PendingRemovals Removals;
 };
 
 // Thrown inside the rebuild when a command of the current entry failed on
@@ -107,6 +111,14 @@ void ProcessAttachment(context::RunContext& context,
 // files it compares (70, 57).
 void Delivery(context::RunContext& context, const config::Settings& settings,
               const scan::AttachmentTable& table, RebuildState& state);
+
+// Between entries: the originals whose replacements the disk now holds
+// leave the spool. Never waits for the disk. Throws the log's errors.
+void RemoveFlushedOriginals(context::RunContext& context, RebuildState& state);
+
+// At either exit: waits until the disk holds what replaces every original
+// that is to leave the spool, and removes them. Throws the log's errors.
+void FinishRemovals(context::RunContext& context, RebuildState& state);
 
 // At the error exit: the new messages of the message being rebuilt that
 // reached OriginalPath leave it again (logged), since the message stays

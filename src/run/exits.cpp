@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/dos_error.h"
+#include "dos/host_paths.h"
 #include "rebuild/rebuild.h"
 #include "scan/work_folder.h"
 
@@ -17,6 +18,18 @@ namespace {
 
 std::string LogForPerson(const RunContext& context) {
   return context.ForPerson(context.RunLogFile);
+}
+
+// The run log, the record of what the run did to the mail, is on the disk
+// when the run ends. A log that cannot be flushed takes nothing from the
+// mail, which its own flushes covered.
+void FlushLog(RunContext& context) {
+  try {
+    const std::string log = context.paths.HostPathFor(context.RunLogFile)
+                                .value_or(context.RunLogFile);
+    context.paths.fs().StartFlush({dos::HostParent(log)})->Wait();
+  } catch (const dos::DosError&) {
+  }
 }
 
 }  // namespace
@@ -55,6 +68,7 @@ int NormalExit(RunState& state) {
   context.Screen("Finished running ATTXFER.  Normal exit.");
   context.Log("CLOSE #9");
   context.channels.Close(kLogChannel);
+  FlushLog(context);
   if (context.HostFailures.empty()) return 0;
   // Finished, but a command the host failed left mail for a later run:
   // that is no success for whoever reads only the status.
@@ -78,6 +92,7 @@ int ErrorExit(RunState& state) {
     // keep the error exit's own lines from the user.
     try {
       rebuild::WithdrawUnfinished(context, state.settings, state.rebuild);
+      rebuild::FinishRemovals(context, state.rebuild);
       scan::RemoveRunFiles(context, state.settings, state.table,
                            state.work_files_before);
     } catch (const dos::DosError&) {
@@ -104,6 +119,7 @@ int ErrorExit(RunState& state) {
   } catch (const dos::DosError&) {
   }
   context.channels.CloseAll();
+  FlushLog(context);
   const std::string reason = context.ExitReason.empty()
                                  ? "the run ended through the error exit"
                                  : context.ExitReason;

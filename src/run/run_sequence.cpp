@@ -169,12 +169,19 @@ int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
   // NextAttachment: the table does not change after the scan.
   for (int entry = 1; entry <= state.table.Count(); ++entry) {
     context.CurrentEntry = entry;
-    if (!ProcessEntry(state)) return ErrorExit(state);
+    // Originals whose replacements the disk now holds leave the spool.
+    if (!RunStage(state, [&] {
+          rebuild::RemoveFlushedOriginals(context, state.rebuild);
+        }) ||
+        !ProcessEntry(state)) {
+      return ErrorExit(state);
+    }
   }
   context.CurrentEntry = state.table.Count() + 1;
 
   int status = 0;
   bool ok = RunStage(state, [&] {
+    rebuild::FinishRemovals(context, state.rebuild);
     scan::RemoveRunFiles(context, state.settings, state.table,
                          state.work_files_before);
     FinishLines(state);

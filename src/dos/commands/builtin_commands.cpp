@@ -49,6 +49,11 @@ void CopyFile(FileSystem& fs, const std::string& source,
   out.Commit(target);
 }
 
+// The base of a file name: what stands before its first dot.
+std::string_view BaseOf(std::string_view name) {
+  return name.substr(0, name.find('.'));
+}
+
 // The longest beginning that all the names share, ASCII case ignored.
 std::string_view CommonPrefix(const std::vector<std::string>& paths) {
   std::string_view prefix = HostBaseName(paths.front());
@@ -95,31 +100,78 @@ void CopyIntoFolder(CommandContext& context,
       existing[UpperAsciiCopy(entry.name)].push_back(entry.name);
     }
   }
-  for (const std::string& source : sources) {
-    const std::string name(HostBaseName(source));
-    const std::string target = HostChild(target_dir, name);
-    if (source == target) {
-      context.console.ErrorLine("File cannot be copied onto itself");
-      continue;
+  // The files of one base name (a spool pair: its data and its control
+  // file) are all written before any of them takes its name, so that an
+  // interruption between two renames leaves the rest whole under names the
+  // next run knows (IsTemporaryName): it can tell half a pair that way.
+  struct Staged {
+    std::unique_ptr<ReplacementFile> file;
+    std::string name;                 // the source's name, which the copy takes
+    std::string target;               // where it is written first
+    std::vector<std::string> others;  // case variants that then go
+  };
+  for (std::size_t first = 0; first < sources.size();) {
+    const std::string_view base = BaseOf(HostBaseName(sources[first]));
+    std::size_t end = first + 1;
+    while (end < sources.size() &&
+           EqualsIgnoreCase(BaseOf(HostBaseName(sources[end])), base)) {
+      ++end;
     }
-    std::vector<std::string>& same = existing[UpperAsciiCopy(name)];
-    std::erase(same, name);
-    if (same.empty()) {
-      CopyFile(fs, source, target_dir, target);
-    } else {
-      // The copy first replaces a variant under its own name, then takes the
-      // source's name. On a host that ignores case the variant and the
-      // target are one file, which must not be removed after the copy; two
-      // variants can only exist where case counts, so the rest are other
-      // files.
-      const std::string variant = HostChild(target_dir, same.front());
-      CopyFile(fs, source, target_dir, variant);
-      fs.Rename(variant, target);
-      for (std::size_t i = 1; i < same.size(); ++i) {
-        fs.Remove(HostChild(target_dir, same[i]));
+    std::vector<Staged> staged;
+    const auto put_in_place = [&] {
+      for (Staged& file : staged) {
+        if (file.file != nullptr) file.file->Commit(file.target);
+        const std::string target = HostChild(target_dir, file.name);
+        if (file.target != target) fs.Rename(file.target, target);
+        for (const std::string& other : file.others) fs.Remove(other);
       }
+    };
+    try {
+      for (std::size_t i = first; i < end; ++i) {
+        const std::string& source = sources[i];
+        const std::string name(HostBaseName(source));
+        const std::string target = HostChild(target_dir, name);
+        if (source == target) {
+          context.console.ErrorLine("File cannot be copied onto itself");
+          continue;
+        }
+        std::vector<std::string>& same = existing[UpperAsciiCopy(name)];
+        std::erase(same, name);
+        // A variant of the name is first replaced under its own name, then
+        // renamed to the source's. On a host that ignores case the variant
+        // and the target are one file, which must not be removed after the
+        // copy; two variants can only exist where case counts, so the rest
+        // are other files.
+        Staged file;
+        file.name = name;
+        file.target =
+            same.empty() ? target : HostChild(target_dir, same.front());
+        for (std::size_t v = 1; v < same.size(); ++v) {
+          file.others.push_back(HostChild(target_dir, same[v]));
+        }
+        same.assign(1, name);
+        if (fs.IsCopyOf(file.target, source)) {
+          staged.push_back(std::move(file));
+          continue;
+        }
+        std::unique_ptr<ReadStream> in = fs.OpenRead(source);
+        file.file =
+            std::make_unique<ReplacementFile>(fs, target_dir, file.target);
+        file.file->CopyFrom(*in);
+        file.file->Finish();
+        staged.push_back(std::move(file));
+      }
+    } catch (const DosError&) {
+      // What was written whole takes its name, as a copy one file at a time
+      // would have left it; the command then reports the failure.
+      try {
+        put_in_place();
+      } catch (const DosError&) {
+      }
+      throw;
     }
-    same.assign(1, name);
+    put_in_place();
+    first = end;
   }
 }
 

@@ -14,10 +14,20 @@ namespace {
 // leftover of a killed run) is skipped.
 std::atomic<unsigned> temp_counter{0};
 
-std::string NextTempPath(std::string_view host_dir) {
-  char name[32];
-  std::snprintf(name, sizeof name, ".attxfer-%06u.tmp",
+constexpr std::string_view kTempStart = ".attxfer-";
+constexpr std::string_view kTempEnd = ".tmp";
+
+std::string NextTempPath(std::string_view host_dir, std::string_view target) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%06u",
                 temp_counter.fetch_add(1) % 1000000u);
+  std::string name(kTempStart);
+  if (!target.empty()) {
+    name += target;
+    name += '-';
+  }
+  name += number;
+  name += kTempEnd;
   return HostChild(host_dir, name);
 }
 
@@ -28,7 +38,7 @@ ReplacementFile::ReplacementFile(FileSystem& fs, std::string_view host_dir,
     : fs_(fs), target_(std::move(target)) {
   try {
     do {
-      temp_path_ = NextTempPath(host_dir);
+      temp_path_ = NextTempPath(host_dir, HostBaseName(target_));
       stream_ = fs_.CreateNew(temp_path_);
     } while (!stream_);
   } catch (const DosError& error) {
@@ -67,6 +77,14 @@ void ReplacementFile::CopyFrom(ReadStream& in) {
   }
 }
 
+void ReplacementFile::Finish() {
+  try {
+    stream_->Close();
+  } catch (const DosError& error) {
+    Rethrow(error);
+  }
+}
+
 void ReplacementFile::Commit(const std::string& host_path) {
   if (target_.empty()) target_ = host_path;
   try {
@@ -76,6 +94,26 @@ void ReplacementFile::Commit(const std::string& host_path) {
     Rethrow(error);
   }
   committed_ = true;
+}
+
+bool IsTemporaryName(std::string_view host_name, std::string* target) {
+  if (!host_name.starts_with(kTempStart) || !host_name.ends_with(kTempEnd)) {
+    return false;
+  }
+  std::string_view middle = host_name.substr(
+      kTempStart.size(), host_name.size() - kTempStart.size() - kTempEnd.size());
+  const std::size_t dash = middle.rfind('-');
+  const std::string_view number =
+      dash == std::string_view::npos ? middle : middle.substr(dash + 1);
+  if (number.size() != 6 ||
+      number.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  if (target != nullptr) {
+    *target = dash == std::string_view::npos ? std::string()
+                                             : std::string(middle.substr(0, dash));
+  }
+  return true;
 }
 
 }  // namespace dos

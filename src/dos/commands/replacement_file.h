@@ -1,7 +1,9 @@
 // A file written under a temporary name in its target's folder and renamed
 // into place when complete, so no reader ever sees it half-written and a
 // failure leaves the target as it was. The temporary name is not an 8.3 name
-// (".attxfer-NNNNNN.tmp"), so wildcards and listings never see it.
+// (".attxfer-TARGET-NNNNNN.tmp", TARGET the name it is meant for, or
+// ".attxfer-NNNNNN.tmp"), so wildcards and listings never see it; the run
+// after an interrupted one knows it by its name (IsTemporaryName).
 #pragma once
 
 #include <memory>
@@ -34,6 +36,10 @@ class ReplacementFile {
   // Throws 61, 57.
   void CopyFrom(ReadStream& in);
 
+  // Closes the file, so that it holds no descriptor while it waits to be
+  // put in place. Throws 61, 57. Calling it twice is harmless.
+  void Finish();
+
   // Closes the file and puts it in place of `host_path` (FileSystem::
   // Replace), replacing a file there.
   // Throws 61, 57 (close), 70, 57 (rename); the temporary file is removed by
@@ -51,5 +57,10 @@ class ReplacementFile {
   std::unique_ptr<WriteStream> stream_;
   bool committed_ = false;
 };
+
+// Whether a host name is one a ReplacementFile gives its temporary file, and
+// so a leftover of an interrupted run when no run is working; `target` is
+// then the name it was meant for ("" when it does not say).
+bool IsTemporaryName(std::string_view host_name, std::string* target = nullptr);
 
 }  // namespace dos
