@@ -177,7 +177,7 @@ void NameAttachment(context::RunContext& context, ScanState& state,
   }
 
   // No name where the classic rule looks: the part's header block decides.
-  if (state.named_part && !named_before) {
+  if (state.named_part && !named_before && state.DeclaresMime) {
     const dos::PartHeader header =
         CompletePart(context, *state.named_part, state);
     if (std::optional<FoundName> found =
@@ -194,7 +194,7 @@ void NameAttachment(context::RunContext& context, ScanState& state,
 bool NamePartAtContentType(context::RunContext& context, ScanState& state,
                            AttachmentTable& table) {
   dos::mime::HeaderRun& run = state.lines.run();
-  if (run.named() || !MayStartPart(state)) return false;
+  if (run.named() || !MayStartPart(state) || !state.DeclaresMime) return false;
   PartHeaderLines part(run, state.CurrentLine);
   const dos::PartHeader header = CompletePart(context, part, state);
   const std::int64_t number = state.AttachmentsInMessage + 1;

@@ -113,6 +113,8 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
     return;
   }
   state.LineNumber = 0;
+  state.InTopHeader = true;
+  state.DeclaresMime = false;
   state.NamingStatus = NamingOutcome::kNone;
   state.AttachmentSeen = false;
   state.names_in_message.Clear();
@@ -186,6 +188,13 @@ void ReadMessageLine(context::RunContext& context, ScanState& state) {
   state.MessageBytes += kLineCost;
   CountPiece(state, state.CurrentLine);
   dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
+  if (state.InTopHeader) {
+    if (state.CurrentLine.empty()) {
+      state.InTopHeader = false;
+    } else if (dos::mime::DeclaresMime(state.CurrentLine)) {
+      state.DeclaresMime = true;
+    }
+  }
 }
 
 void EndMessageLine(context::RunContext& context, ScanState& state,

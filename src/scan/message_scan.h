@@ -62,6 +62,11 @@ struct ScanState {
   // The header block of the part the last naming looked at, from the marker
   // line on (completed by looking ahead when it is needed).
   std::optional<dos::mime::PartHeaderLines> named_part;
+  // Whether the message's own header is still being read, and whether it
+  // said the message is MIME (dos::mime::DeclaresMime): only then is a
+  // part's header block read for a name.
+  bool InTopHeader = true;
+  bool DeclaresMime = false;
   // Whether the last good naming came from the part's header block rather
   // than the classic rule.
   bool NamedFromHeader = false;

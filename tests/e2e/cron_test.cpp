@@ -119,6 +119,30 @@ TEST(CronTest, ADryRunChangesNothingAndShowsTheRealRunsLog) {
                                       "0C01AB.d", "0C01AB.x", "0C01AC.d", "0C01AC.x"}));
 }
 
+// A rebuilt message with a text attachment carries the attachment's header
+// lines in its text; a run after the one that rebuilt it must leave it as it
+// is, however many runs follow.
+TEST(CronTest, RebuiltMessagesAreNotRebuiltAgain) {
+  TempFolder folder;
+  folder.StandardLayout();
+  folder.Write("c/SPOOL/0AB001.d",
+               MimeMessage("a picture and notes", "See both.\n",
+                           {{"dot.png", "image/png", RandomBytes(500, 8)},
+                            {"notes.txt", "text/plain", "Notes for the meeting.\n"}}));
+  folder.Write("c/SPOOL/0AB001.x", ControlFile("0AB001"));
+  ASSERT_EQ(folder.Run().status, 0);
+  const std::vector<std::string> spool = folder.Files("c/SPOOL");
+  ASSERT_EQ(spool, (std::vector<std::string>{"0C01AA.d", "0C01AA.x", "0C01AB.d", "0C01AB.x"}));
+  const std::string notes = folder.Read("c/SPOOL/0C01AB.d");
+  ASSERT_NE(notes.find("name=\"notes.txt\""), std::string::npos);
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(folder.Run().status, 0);
+    EXPECT_EQ(folder.Files("c/SPOOL"), spool);
+    EXPECT_EQ(folder.Read("c/SPOOL/0C01AB.d"), notes);
+    EXPECT_EQ(folder.Files("c/BACKUP"), (std::vector<std::string>{"0AB001.d", "0AB001.x"}));
+  }
+}
+
 // What a killed run leaves of the run's own kinds goes before the intake,
 // each removal in the log; what the program did not make stays.
 TEST(CronTest, LeftoversOfAnInterruptedRunAreRemovedBeforeTheIntake) {

@@ -178,7 +178,7 @@ TEST(AttachmentNamingTest, TextPlainMarker) {
       // Before any attachment the marker does not count, but the part's
       // header names a file: it is an attachment all the same.
       {"before any attachment",
-       Lf({"Subject: t", "",
+       Lf({"MIME-Version: 1.0", "",
            "Content-Type: text/plain; charset=us-ascii; name=\"body.txt\"", "",
            "body", "Content-Type: application/pdf; name=\"a.pdf\"", "",
            "eHl6"}),
@@ -200,13 +200,22 @@ TEST(AttachmentNamingTest, TextPlainMarker) {
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf")}},
       // No marker, but a Content-Type field whose part names a file.
       {"no blank after content-type:",
-       Lf({"Subject: t", "", "Content-Type: application/pdf; name=\"a.pdf\"",
+       Lf({"MIME-Version: 1.0", "", "Content-Type: application/pdf; name=\"a.pdf\"",
            "", "eHl6", "Content-Type:text/plain; name=\"notes.txt\"", "",
            "note"}),
        Joined({GoodNaming(1, "0ABC01", "a.pdf", "binary"),
                GoodNaming(2, "0ABC01", "notes.txt", "-text-")}),
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf"),
         DumpLine("0ABC01", "notes", "txt", "-text-", 2, 2, "notes.txt")}},
+      // A message that does not say it is MIME (such as a rebuilt one,
+      // which carries its text attachment's header lines in its text):
+      // only the classic rules name.
+      {"a part header in a message that is no MIME mail",
+       Lf({"Subject: t", "", "Content-Type: application/pdf; name=\"a.pdf\"",
+           "", "eHl6", "Content-Type:text/plain; name=\"notes.txt\"", "",
+           "note"}),
+       GoodNaming(1, "0ABC01", "a.pdf", "binary"),
+       {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf")}},
       // A marker whose naming failed counts as an earlier one; the text
       // entry is then the message's first and takes its own line.
       {"after a failed naming",

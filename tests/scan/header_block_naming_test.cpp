@@ -287,7 +287,7 @@ TEST(HeaderBlockNamingTest, Table) {
 TEST(HeaderBlockNamingTest, MimeTxtHoldsWhatTheClassicRulesPutThere) {
   ScanRun run;
   run.AddMessage("0ABC01",
-                 Lf({"Subject: x", "", "Content-Type: application/pdf",
+                 Lf({"MIME-Version: 1.0", "", "Content-Type: application/pdf",
                      "Content-Transfer-Encoding: base64",
                      "Content-Disposition: attachment; filename=\"a.pdf\"", "",
                      "eHl6", "Content-Type: image/png; name=\"b.png\"", "",

@@ -253,6 +253,19 @@ NamingTracker::Event NamingTracker::NameWithoutMarker(std::string_view value) {
   return Name(value);
 }
 
+bool DeclaresMime(std::string_view top_header_line) {
+  return StartsWithIgnoreCase(top_header_line, "mime-version:") ||
+         StartsWithIgnoreCase(top_header_line, "content-type:");
+}
+
+void NamingTracker::NoteTopHeaderLine(std::string_view text) {
+  if (text.empty()) {
+    in_top_header_ = false;
+  } else if (DeclaresMime(text)) {
+    declares_mime_ = true;
+  }
+}
+
 void NamingTracker::StopReadingHeaders() {
   read_headers_ = false;
   block_.reset();
@@ -260,7 +273,7 @@ void NamingTracker::StopReadingHeaders() {
 }
 
 void NamingTracker::StartBlock(std::string_view line, bool classic) {
-  if (!read_headers_) return;
+  if (!read_headers_ || !declares_mime_) return;
   block_.emplace(run_, line);
   block_classic_ = classic;
   classic_failed_ = false;
@@ -313,6 +326,7 @@ NamingTracker::Event NamingTracker::TestLine(LineText& line) {
 }
 
 NamingTracker::Event NamingTracker::Step(LineText& line) {
+  if (in_top_header_) NoteTopHeaderLine(line.text());
   block_event_ = Event::kNone;
   named_marker_before_ = false;
   const State state = state_;

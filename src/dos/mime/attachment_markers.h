@@ -192,6 +192,13 @@ class LineText {
 };
 
 // Replays the scan's recognition over the lines of one message.
+// Whether a line of a message's own header (the lines before its first
+// empty line) says the message is MIME: a MIME-Version or a Content-Type
+// field. Only in such a message is a part's header block read for a name:
+// the program's own rebuilt messages carry a text attachment's header lines
+// in their text, and must not be rebuilt again on every run.
+bool DeclaresMime(std::string_view top_header_line);
+
 class NamingTracker {
  public:
   enum class Event {
@@ -236,6 +243,7 @@ class NamingTracker {
 
  private:
   enum class State { kTest, kSecondTry, kSkipOne };
+  void NoteTopHeaderLine(std::string_view text);
   Event Name(std::string_view value_as_written);
   Event TestLine(LineText& line);
   void StartBlock(std::string_view line, bool classic);
@@ -249,6 +257,9 @@ class NamingTracker {
   ShortName name_;
   ShortName block_name_;
   bool read_headers_ = true;
+  // The message's own header, and whether it said the message is MIME.
+  bool in_top_header_ = true;
+  bool declares_mime_ = false;
   // The part header read ahead: after a marker whose classic naming may
   // fail (`block_classic_`), or at a Content-Type line no marker matched.
   std::optional<PartHeaderLines> block_;

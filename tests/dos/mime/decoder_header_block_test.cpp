@@ -78,18 +78,18 @@ TEST(DecoderHeaderBlockTest, Table) {
        {{"a.csv", "x,y"}, {"b.pdf", "xyz"}}},
       {"a part header inside a body that never ended: its lines held, then "
        "a part of its own",
-       "Subject: t\n\nContent-Type: application/pdf; name=\"a.pdf\"\n"
+       "Subject: t\nMIME-Version: 1.0\n\nContent-Type: application/pdf; name=\"a.pdf\"\n"
        "Content-Transfer-Encoding: base64\n\neHl6\n"
        "Content-Type: text/csv\nContent-Disposition: attachment; "
        "filename=\"b.csv\"\n\nx,y\n",
        {{"a.pdf", "xyz"}, {"b.csv", "x,y\r\n"}}},
       {"header-like lines in a body that begin no file are body lines",
-       "Subject: t\n\nContent-Type: text/plain; name=\"a.txt\"\n\n"
+       "Subject: t\nMIME-Version: 1.0\n\nContent-Type: text/plain; name=\"a.txt\"\n\n"
        "Content-Type: text/x-note\nContent-Disposition: inline\n\nend\n",
        {{"a.txt", "Content-Type: text/x-note\r\nContent-Disposition: inline\r\n"
                   "\r\nend\r\n"}}},
       {"a header cut by the end of the input gives an empty file",
-       "Subject: t\n\n--b\nContent-Type: application/pdf\n"
+       "Subject: t\nMIME-Version: 1.0\n\n--b\nContent-Type: application/pdf\n"
        "Content-Disposition: attachment; filename=\"cut.pdf\"",
        {{"cut.pdf", ""}}},
       {"a nameless attachment gets the scan's made name",
