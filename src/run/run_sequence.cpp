@@ -21,6 +21,7 @@
 #include "run/exits.h"
 #include "run/run_state.h"
 #include "scan/message_scan.h"
+#include "scan/repair.h"
 #include "scan/spool_intake.h"
 #include "scan/work_folder.h"
 
@@ -153,6 +154,7 @@ int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
       config::ReadConfiguration(context, state.settings);
       config::CheckDirectories(context, state.settings);
       state.work_folder_in_use = true;
+      scan::RepairInterruptedRun(context, state.settings);
       state.work_files_before = scan::RemoveLeftovers(context, state.settings);
       HoldWorkFiles(overlay, state);
       scan::CollectSpoolFiles(context, state.settings);
