@@ -72,6 +72,52 @@ void RemoveHalfPairs(context::RunContext& context,
   }
 }
 
+// The power failed before the disk held the bytes of a new pair that had
+// its names already: its files are empty. Its original is still in the
+// spool (an original leaves only once its new pairs are on the disk), and
+// this run rebuilds it.
+void RemoveUnfinishedNewPairs(context::RunContext& context,
+                              const config::Settings& settings,
+                              const std::string& spool,
+                              const std::map<std::string, std::string>& files) {
+  dos::FileSystem& fs = context.paths.fs();
+  std::set<std::string> removed;
+  for (const auto& [upper, name] : files) {
+    std::string_view base, ext;
+    dos::SplitAtFirstDot(upper, base, ext);
+    if (!IsSequenceName(base) || PartnerOf(upper).empty() ||
+        removed.count(std::string(base)) != 0 || !dos::IsShortName(name)) {
+      continue;
+    }
+    if (fs.Info(dos::HostChild(spool, name)).size != 0) continue;
+    removed.insert(std::string(base));
+    context.LogAndRunCleanUp(
+        "del " + InFolder(settings.OriginalPath, std::string(base)) + ".?",
+        " - a new pair an interrupted run left unfinished; its message is"
+        " rebuilt again.");
+  }
+}
+
+// A backup copy the disk never got the bytes of, while its original is
+// still in the spool: the original is backed up again by this run.
+void RemoveUnfinishedBackups(context::RunContext& context,
+                             const config::Settings& settings,
+                             const std::string& backup,
+                             const std::map<std::string, std::string>& files) {
+  dos::FileSystem& fs = context.paths.fs();
+  for (const auto& [upper, name] : FilesOf(fs, backup)) {
+    if (PartnerOf(upper).empty() || upper.front() != '0' ||
+        !dos::IsShortName(name) || files.count(upper) == 0) {
+      continue;
+    }
+    if (fs.Info(dos::HostChild(backup, name)).size != 0) continue;
+    context.LogAndRunCleanUp(
+        "del " + InFolder(settings.BackupPath, name),
+        " - a backup copy an interrupted run left unfinished; its original is"
+        " still in the incoming directory.");
+  }
+}
+
 void RemoveLoneOriginals(context::RunContext& context,
                          const config::Settings& settings,
                          const std::string& spool, const std::string& backup,
@@ -131,7 +177,10 @@ void RepairInterruptedRun(context::RunContext& context,
   const std::string work = context.paths.Directory(settings.WorkPath);
   const std::map<std::string, std::string> files = FilesOf(fs, spool);
   RemoveHalfPairs(context, settings, files);
-  RemoveLoneOriginals(context, settings, spool, backup, files);
+  RemoveUnfinishedNewPairs(context, settings, spool, FilesOf(fs, spool));
+  const std::map<std::string, std::string> left = FilesOf(fs, spool);
+  RemoveUnfinishedBackups(context, settings, backup, left);
+  RemoveLoneOriginals(context, settings, spool, backup, left);
   std::set<std::string> done;
   for (const auto& [dos_folder, host_folder] :
        {std::pair{settings.OriginalPath, spool},

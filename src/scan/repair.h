@@ -8,6 +8,10 @@
 //   the two renames). Its original is still in the spool, since an original
 //   leaves only once its new pairs are whole and on the disk, and this run
 //   rebuilds it;
+// - a new pair in the spool the disk never got the bytes of (the power
+//   failed after it took its names: an empty file) goes, and so does an
+//   empty backup copy of an original that is still in the spool; the
+//   original is rebuilt and backed up again;
 // - a lone file of an original pair in the spool goes when the backup folder
 //   holds the pair and that file byte for byte (the run was between the two
 //   removals of the pair).

@@ -1,0 +1,230 @@
+// Whole runs in-process over a file system that keeps, beside what the run
+// sees, what the disk would hold after a power cut (support/
+// crash_file_system.h). The power is cut before every operation of a run
+// (or a dense sample of them on a large spool); then a run starts from what
+// survived, as after the machine came back. At every cut, what survived
+// keeps the promise: every message is in the spool byte for byte, or in the
+// backup byte for byte with each of its attachments in a whole new message
+// in the spool. And the run after it leaves no temporary file, no half pair
+// and no lone original anywhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/ascii_case.h"
+#include "dos/overlay_file_system.h"
+#include "dos/platform.h"
+#include "run/run_sequence.h"
+#include "support/crash_file_system.h"
+#include "support/fakes.h"
+#include "support/mail_promise.h"
+#include "support/memory_file_system.h"
+
+namespace {
+
+using testing_support::CrashFileSystem;
+using testing_support::FolderByName;
+using testing_support::MemoryFileSystem;
+using testing_support::MessageWith;
+using testing_support::RandomBytes;
+using testing_support::SpoolMessage;
+
+// A run as main() makes it: the work folder held by the overlay over the
+// file system given.
+int RunOn(dos::FileSystem& fs) {
+  dos::OverlayFileSystem overlay(fs);
+  testing_support::CapturingConsole console;
+  testing_support::FixedClock clock;
+  testing_support::MapEnvironment env;
+  env.values["ATTXFER_DRIVE_C"] = "c";
+  dos::Platform platform{overlay, console, clock, env, ".", nullptr, &overlay};
+  char program[] = "attxfer";
+  char* argv[] = {program, nullptr};
+  return run::Main(platform, 1, argv);
+}
+
+// A rebuilt data file that is whole: its footer and every UU block it
+// begins, to the end line.
+bool WholeRebuiltMessage(const std::string& bytes) {
+  return bytes.find(" This file attachment processed by:\n") !=
+             std::string::npos &&
+         bytes.find("\nbegin 644 ") != std::string::npos &&
+         bytes.size() >= 5 && bytes.compare(bytes.size() - 5, 5, "\nend\n") == 0;
+}
+
+bool IsTemporary(const std::string& upper_name) {
+  return upper_name.rfind(".ATTXFER-", 0) == 0;
+}
+
+// What is wrong with `disk` right after a cut: a message is lost unless it
+// is in the spool byte for byte, or in the backup byte for byte with each
+// of its attachments in a whole new message in the spool. (A temporary
+// file, half a pair, a lone original or an unfinished new message may
+// stand there: the next run puts them right.)
+std::vector<std::string> LostAtTheCut(const MemoryFileSystem& disk,
+                                      const std::vector<SpoolMessage>& spool) {
+  const std::map<std::string, std::string> in_spool = FolderByName(disk, "c/spool");
+  const std::map<std::string, std::string> backup = FolderByName(disk, "c/backup");
+  std::vector<std::string> payloads;
+  for (const auto& [name, bytes] : in_spool) {
+    if (name.rfind("0C", 0) == 0 && WholeRebuiltMessage(bytes)) {
+      for (std::string& block : testing_support::UuDecodeBlocks(bytes)) {
+        payloads.push_back(std::move(block));
+      }
+    }
+  }
+  const auto holds = [](const std::map<std::string, std::string>& folder,
+                        const std::string& name, const std::string& bytes) {
+    auto it = folder.find(name);
+    return it != folder.end() && it->second == bytes;
+  };
+  std::vector<std::string> lost;
+  for (const SpoolMessage& message : spool) {
+    const std::string base = dos::UpperAsciiCopy(message.name);
+    if (holds(in_spool, base + ".D", message.data) &&
+        holds(in_spool, base + ".X", message.control)) {
+      continue;
+    }
+    bool rebuilt = holds(backup, base + ".D", message.data) &&
+                   holds(backup, base + ".X", message.control);
+    for (const std::string& attachment : message.attachments) {
+      auto it = std::find(payloads.begin(), payloads.end(), attachment);
+      if (it == payloads.end()) {
+        rebuilt = false;
+      } else {
+        payloads.erase(it);
+      }
+    }
+    if (!rebuilt) lost.push_back(message.name + " is lost");
+  }
+  return lost;
+}
+
+// What is wrong with `disk` after the run that followed a cut: every
+// message kept (mail_promise.h: no stray file, no half pair, no half UU
+// block, no lone original), every rebuilt message whole, and no temporary
+// file anywhere.
+std::vector<std::string> WrongAfterTheNextRun(
+    const MemoryFileSystem& disk, const std::vector<SpoolMessage>& spool) {
+  const std::map<std::string, std::string> in_spool = FolderByName(disk, "c/spool");
+  std::vector<std::string> problems = testing_support::BrokenPromises(
+      in_spool, FolderByName(disk, "c/backup"), spool);
+  for (const auto& [name, bytes] : in_spool) {
+    if (name.rfind("0C", 0) == 0 && name.size() > 2 &&
+        name.compare(name.size() - 2, 2, ".D") == 0 && !WholeRebuiltMessage(bytes)) {
+      problems.push_back("rebuilt message " + name + " is empty or cut short");
+    }
+  }
+  for (const char* folder : {"c/spool", "c/work", "c/backup"}) {
+    for (const auto& [name, bytes] : FolderByName(disk, folder)) {
+      if (IsTemporary(name)) {
+        problems.push_back(std::string("temporary file ") + name + " in " + folder);
+      }
+    }
+  }
+  return problems;
+}
+
+struct Sweep {
+  int cuts = 0;
+  std::vector<std::string> problems;
+};
+
+// Cuts the power before every `step`-th operation of an undisturbed run of
+// `spool`, then runs again from what survived.
+Sweep CutEverywhere(const std::vector<SpoolMessage>& spool, std::size_t step,
+                    bool ignore_flushes = false) {
+  std::size_t operations = 0;
+  {
+    MemoryFileSystem memory;
+    testing_support::PutStandardSpool(memory, spool);
+    CrashFileSystem crash(memory);
+    EXPECT_EQ(0, RunOn(crash));
+    operations = crash.operations();
+  }
+  EXPECT_GT(operations, 10u);
+  Sweep sweep;
+  for (std::size_t cut = 1; cut <= operations + 1; cut += step) {
+    const std::string at = "cut before operation " + std::to_string(cut) + ": ";
+    MemoryFileSystem memory;
+    testing_support::PutStandardSpool(memory, spool);
+    CrashFileSystem crash(memory);
+    if (ignore_flushes) crash.IgnoreFlushes();
+    crash.CutBefore(cut);
+    RunOn(crash);
+    ++sweep.cuts;
+    MemoryFileSystem disk = crash.Disk();
+    for (const std::string& problem : LostAtTheCut(disk, spool)) {
+      sweep.problems.push_back(at + problem);
+    }
+    const int status = RunOn(disk);
+    if (status != 0) {
+      sweep.problems.push_back(at + "the run after it ended with status " +
+                               std::to_string(status));
+    }
+    for (const std::string& problem : WrongAfterTheNextRun(disk, spool)) {
+      sweep.problems.push_back(at + "after the run that followed: " + problem);
+    }
+  }
+  return sweep;
+}
+
+std::vector<SpoolMessage> OneAttachment() {
+  return {MessageWith("0AAA01", "the file",
+                      {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}})};
+}
+
+std::vector<SpoolMessage> SeveralAttachments() {
+  return {MessageWith("0AAA01", "three files",
+                      {{"a.bin", "application/octet-stream", RandomBytes(2000, 2)},
+                       {"photo.gif", "image/gif", RandomBytes(700, 3)},
+                       {"doc.pdf", "application/pdf", RandomBytes(4000, 4)}}),
+          MessageWith("0AAA02", "one more", {{"b.png", "image/png", RandomBytes(900, 5)}})};
+}
+
+std::vector<SpoolMessage> ManyMessages() {
+  std::vector<SpoolMessage> spool;
+  for (int i = 0; i < 24; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "0AB%03d", i);
+    std::vector<testing_support::Attachment> attachments;
+    for (int a = 0; a <= i % 3; ++a) {
+      attachments.push_back({"f" + std::to_string(a) + ".bin", "application/octet-stream",
+                             RandomBytes(300 + 97 * static_cast<std::size_t>(i + a),
+                                         static_cast<unsigned>(100 + i * 7 + a))});
+    }
+    spool.push_back(MessageWith(name, "message " + std::to_string(i), attachments));
+  }
+  return spool;
+}
+
+TEST(PowerCutTest, OneAttachmentLosesNothingAtAnyCut) {
+  const Sweep sweep = CutEverywhere(OneAttachment(), 1);
+  EXPECT_GT(sweep.cuts, 20);
+  EXPECT_EQ(std::vector<std::string>{}, sweep.problems);
+}
+
+TEST(PowerCutTest, SeveralAttachmentsLoseNothingAtAnyCut) {
+  const Sweep sweep = CutEverywhere(SeveralAttachments(), 1);
+  EXPECT_EQ(std::vector<std::string>{}, sweep.problems);
+}
+
+TEST(PowerCutTest, ManyMessagesLoseNothingAtADenseSampleOfCuts) {
+  const Sweep sweep = CutEverywhere(ManyMessages(), 7);
+  EXPECT_GT(sweep.cuts, 50);
+  EXPECT_EQ(std::vector<std::string>{}, sweep.problems);
+}
+
+// The sweep can fail: with flushes that make nothing durable, as when a
+// program writes and never flushes, some cut loses a message.
+TEST(PowerCutTest, WithoutFlushesSomeCutLosesMail) {
+  const Sweep sweep = CutEverywhere(OneAttachment(), 1, /*ignore_flushes=*/true);
+  EXPECT_NE(std::vector<std::string>{}, sweep.problems);
+}
+
+}  // namespace
