@@ -152,6 +152,13 @@ void HeaderRun::Clear() {
   ++id_;
 }
 
+void HeaderRun::ClearFor(std::size_t count) {
+  if (count == 0) return;
+  lines_.clear();
+  bytes_ = 0;
+  id_ += count;
+}
+
 PartHeaderLines::PartHeaderLines(const HeaderRun& run, std::string_view start)
     : start_is_header_(start.size() <= kHeaderLineLimit &&
                        IsHeaderLine(start, !run.lines().empty())) {
@@ -367,6 +374,14 @@ NamingTracker::Event NamingTracker::Step(LineText& line) {
   holding_ = block_.has_value() && taken;
   run_.Add(line.text(), line.long_line());
   return event;
+}
+
+void NamingTracker::StepPlainLines(std::size_t count) {
+  if (count == 0) return;
+  block_event_ = Event::kNone;
+  named_marker_before_ = false;
+  holding_ = false;
+  run_.ClearFor(count);
 }
 
 NamingTracker::Event NamingTracker::Finish() {

@@ -92,6 +92,8 @@ class HeaderRun {
  public:
   void Add(std::string_view line, bool long_line = false);
   void Clear();
+  // As `count` lines that are no header lines would (Add of each).
+  void ClearFor(std::size_t count);
   const std::vector<std::string>& lines() const { return lines_; }
   // Changes whenever a line that is no header line ends the run.
   std::uint64_t id() const { return id_; }
@@ -240,6 +242,16 @@ class NamingTracker {
   bool named_marker_before() const { return named_marker_before_; }
   // Whether naming is reading ahead for a marker of an earlier line.
   bool reading_ahead() const { return state_ != State::kTest || block_.has_value(); }
+
+  // Whether the message's own header is still being read (its end is
+  // looked for in every line).
+  bool in_top_header() const { return in_top_header_; }
+
+  // Steps over `count` plain lines (LineSource::TakePlainLines) while not
+  // reading ahead and past the message's own header: what Step does for
+  // each, none of them being a marker, a header line or a "name=" line
+  // that naming waits for.
+  void StepPlainLines(std::size_t count);
 
  private:
   enum class State { kTest, kSecondTry, kSkipOne };

@@ -46,6 +46,13 @@ class BodyWriter {
   void More(std::string_view piece);
   void EndLine(LineEnd end);
 
+  // Whether whole lines may be given at once (TakeLines): their line ends
+  // make no difference to the output (base64).
+  bool TakesLines() const { return mode_ == Mode::kBase64; }
+  // Whole lines, each with its end, as BeginLine and EndLine of each would
+  // write them. Only when TakesLines().
+  void TakeLines(std::string_view lines) { Decode(lines); }
+
   // Ends the body: at a boundary (`at_end_of_input` false) the last line
   // break is dropped, at the end of the input it is kept. Flushes and
   // closes the file; throws its DosError.

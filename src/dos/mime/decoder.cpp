@@ -71,6 +71,8 @@ class PartWalker {
     std::size_t level;
   };
 
+  // Whether the plain lines that follow may be taken at once (see Run).
+  bool TakesPlainLines() const;
   void Line(LineSource& lines, Event event, Event block_event);
   void HeaderLine(LineSource& lines, Event event,
                   const std::optional<BoundaryLine>& boundary);
@@ -113,7 +115,16 @@ class PartWalker {
 
 void PartWalker::Run(LineSource& lines) {
   bool first = true;
-  while (lines.Next()) {
+  for (;;) {
+    if (!first && TakesPlainLines()) {
+      const LineSource::PlainLines plain = lines.TakePlainLines();
+      if (plain.count > 0) {
+        tracker_.StepPlainLines(plain.count);
+        if (writer_) writer_->TakeLines(plain.bytes);
+        continue;
+      }
+    }
+    if (!lines.Next()) break;
     text_.Reset(lines.head(), lines.colon(), lines.long_line());
     Event event = tracker_.Step(text_);
     if (first) {
@@ -135,6 +146,16 @@ void PartWalker::Run(LineSource& lines) {
   if (state_ == State::kHeader) EndHeader();
   FinishBody(/*at_end_of_input=*/true);
   EndForwards(std::nullopt, /*at_end_of_input=*/true);
+}
+
+bool PartWalker::TakesPlainLines() const {
+  // In a body after the message's own header, with nothing held back or
+  // read ahead and no forwarded message copied line by line, a plain line
+  // only goes to the body's decoding (or nowhere): Line would do no more
+  // with it.
+  return state_ == State::kBody && held_.empty() && forwards_.empty() &&
+         !tracker_.reading_ahead() && !tracker_.in_top_header() &&
+         (!writer_ || writer_->TakesLines());
 }
 
 void PartWalker::Line(LineSource& lines, Event event, Event block_event) {

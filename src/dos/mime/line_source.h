@@ -55,6 +55,23 @@ class LineSource {
   // How the line ended; known once nothing of the line is left to read.
   LineEnd end() const { return end_; }
 
+  // Lines that are plain body text to every matcher: no ':' anywhere in
+  // them (so no marker, no header field, no "name=" after a marker), and
+  // not beginning with a blank, a tab or a '-' (no continuation line, no
+  // boundary). An encoded body is such lines almost entirely.
+  struct PlainLines {
+    std::string_view bytes;  // the lines, each with its end
+    std::size_t count = 0;
+  };
+  // Moves over the plain lines that stand whole in the buffer from the
+  // next line on, none longer than kHeadLimit (skipping what is left of
+  // the current line first), as that many calls of Next would: afterwards
+  // the last of them is the current line (head() and end()). Stops at the
+  // first line that is not plain, or that the buffer does not hold to its
+  // end; count 0 when the next line is such a line. `bytes` is valid until
+  // the next call of Next, Rest or TakePlainLines.
+  PlainLines TakePlainLines();
+
  private:
   bool Fill();
   // Consumes the terminator at pos_ (a '\n' or '\r') into end_.

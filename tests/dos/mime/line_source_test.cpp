@@ -127,5 +127,92 @@ TEST(LineSourceTest, ColonBlankIsNeverMissed) {
   }
 }
 
+// The same lines, each run of plain lines taken at once where it stands
+// whole in the buffer: a taken line is split off the run by the line
+// rules, and the last one taken is the current line.
+std::vector<std::string> LinesTakingPlainRuns(const std::string& input,
+                                              std::size_t piece,
+                                              std::size_t& taken) {
+  StringReadStream stream(input, piece);
+  LineSource lines(stream);
+  std::vector<std::string> shown;
+  const char* ends[] = {"EOF", "LF", "CRLF", "CR"};
+  for (;;) {
+    const LineSource::PlainLines plain = lines.TakePlainLines();
+    if (plain.count > 0) {
+      std::string_view rest = plain.bytes;
+      std::string last;
+      for (std::size_t i = 0; i < plain.count; ++i) {
+        const std::size_t k = rest.find_first_of("\r\n");
+        EXPECT_NE(k, std::string_view::npos);
+        const std::string_view head = rest.substr(0, k);
+        EXPECT_EQ(head.find(':'), std::string_view::npos);
+        EXPECT_FALSE(!head.empty() && (head[0] == ' ' || head[0] == '\t' ||
+                                       head[0] == '-'));
+        std::size_t end = 1;  // LF
+        if (rest[k] == '\r') {
+          end = rest.substr(k + 1, 1) == "\n" ? 2 : 3;
+        }
+        rest.remove_prefix(k + (end == 2 ? 2 : 1));
+        last = std::string(head) + "|" + ends[end];
+        shown.push_back(last);
+      }
+      EXPECT_TRUE(rest.empty());
+      EXPECT_EQ(last, std::string(lines.head()) + "|" +
+                          ends[static_cast<int>(lines.end())]);
+      EXPECT_FALSE(lines.long_line());
+      taken += plain.count;
+      continue;
+    }
+    if (!lines.Next()) break;
+    std::string line(lines.head());
+    if (lines.long_line()) {
+      std::size_t rest = 0;
+      lines.Rest([&](std::string_view bytes) { rest += bytes.size(); });
+      line.push_back('+');
+      line.append(std::to_string(rest));
+    }
+    line.push_back('|');
+    line.append(ends[static_cast<int>(lines.end())]);
+    shown.push_back(line);
+  }
+  return shown;
+}
+
+// Taking plain lines in runs gives the lines Next gives one by one, wherever
+// the reads and the runs end; lines that a matcher must see (a colon, a
+// leading blank, tab or '-') are never taken.
+TEST(LineSourceTest, PlainRunsAreTheLinesNextGives) {
+  const std::string body =
+      "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\r\n"
+      "cXVpY2sgYnJvd24gZm94\n"
+      "\r\n"
+      "plain text, no colon\r"
+      "Content-Type: text/plain; name=\"a.txt\"\r\n"
+      "\tname=x\r\n"
+      " blank first\n"
+      "--boundary\r\n"
+      "x:y\n"
+      "\n\r" +
+      std::string(LineSource::kHeadLimit, 'e') + "\r\n" +
+      std::string(LineSource::kHeadLimit + 1, 'f') + "\n"
+      "after long\r\n"
+      "last without end";
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += body;
+  const std::vector<std::string> expected = Lines(input, 0);
+  for (std::size_t piece :
+       {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096},
+        std::size_t{65537}}) {
+    SCOPED_TRACE(piece);
+    std::size_t taken = 0;
+    EXPECT_EQ(expected, LinesTakingPlainRuns(input, piece, taken));
+    // Reads of a few bytes rarely hold a line whole.
+    if (piece == 0 || piece > 1000) {
+      EXPECT_GT(taken, 40u * 4);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dos::mime
