@@ -1,8 +1,13 @@
 #include "dos/channels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dos/dos_error.h"
 
@@ -13,6 +18,36 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
 enum Mode { kInput, kOutput, kAppend };
+
+// The offset of the first '\r' in p[0, n) when no ':' and no '\n' stand
+// before it; n when there is none or one of those comes first.
+std::size_t PlainLineEnd(const char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i colon = _mm_set1_epi8(':');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, colon))));
+    if (ends != 0) {
+      const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
+      if ((stops & ((1u << at) - 1)) != 0) return n;
+      return i + at;
+    }
+    if (stops != 0) return n;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == '\r') return i;
+    if (p[i] == '\n' || p[i] == ':') return n;
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -309,6 +344,58 @@ bool Channels::ReadLineHead(int channel, std::string& head,
 void Channels::ReadRest(int channel,
                         const std::function<void(std::string_view)>& piece) {
   Get(channel, /*input=*/true).Rest(&piece);
+}
+
+Channels::PlainLines Channels::TakePlainLines(int from, int to) {
+  Channel& c = Get(from, /*input=*/true);
+  Channel* out = to >= 0 ? &Get(to, /*input=*/false) : nullptr;
+  c.Rest(nullptr);
+  const char* const buf = c.buf.get();
+  const std::size_t start = c.pos;
+  // The run: each line's CR has its LF in the buffer.
+  std::size_t stop = start;
+  std::size_t last_at = start;
+  PlainLines taken;
+  while (stop < c.end && buf[stop] != ' ' && buf[stop] != '\t') {
+    const std::size_t k = PlainLineEnd(buf + stop, c.end - stop);
+    if (k == c.end - stop || stop + k + 1 == c.end || buf[stop + k + 1] != '\n') {
+      break;
+    }
+    last_at = stop;
+    taken.last = std::string_view(buf + stop, k);
+    taken.bytes += k;
+    ++taken.count;
+    stop += k + 2;
+  }
+  if (taken.count == 0) return taken;
+  // The lines are read as ReadLineHead reads them, one by one, until the
+  // output goes on from the last part at the next of them: the rest then
+  // follows it at once, as each Write would have found.
+  std::size_t at = out != nullptr ? start : stop;
+  while (at < stop) {
+    const std::size_t size = PlainLineEnd(buf + at, stop - at);
+    c.pos = at + size + 2;
+    c.line_at = c.base + at;
+    c.line_size = size;
+    c.line_held = true;
+    c.line_copied = false;
+    last_read_ = from;
+    if (out->part_open && out->part_source == c.in.get() &&
+        out->part_end == c.base + at) {
+      Gather(*out, c.base + at, stop - at);
+      break;
+    }
+    Write(to, std::string_view(buf + at, size));
+    Write(to, "\r\n");
+    at = c.pos;
+  }
+  c.pos = stop;
+  c.line_at = c.base + last_at;
+  c.line_size = taken.last.size();
+  c.line_held = true;
+  c.line_copied = false;
+  last_read_ = from;
+  return taken;
 }
 
 std::string Channels::ReadItem(int channel) {

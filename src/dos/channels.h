@@ -63,6 +63,24 @@ class Channels {
   void ReadRest(int channel,
                 const std::function<void(std::string_view)>& piece);
 
+  // Plain lines, the lines a message scan only counts and passes on: whole
+  // lines ended by CR LF that hold no ':' and no LF and do not begin with a
+  // blank or a tab (so none is a header field, a continuation or a
+  // marker). Those that stand in the read buffer of the input channel
+  // `from`, from the next line on, are read as that many ReadLineHead calls
+  // (with a limit of at least the buffer's size) would read them, and, when
+  // `to` is an output channel (not -1), each is written to it followed by
+  // CR LF as Write would write them: the last of them is then the line just
+  // read. Stops before the first line that is not plain or not whole in
+  // the buffer (nothing taken: count 0); never reads the file. `last` is
+  // valid until the next read of the channel.
+  struct PlainLines {
+    std::size_t count = 0;
+    std::uint64_t bytes = 0;  // the lines' bytes, without their ends
+    std::string_view last;
+  };
+  PlainLines TakePlainLines(int from, int to);
+
   // The next item by the item rules:
   // 1. blanks and tabs before an item are skipped; a LF CR pair is dropped;
   // 2. a quoted item runs to the next double quote (commas, blanks and line

@@ -45,6 +45,27 @@ bool MessageLines::NextHead(context::RunContext& context, std::string& head) {
   return !whole;
 }
 
+dos::Channels::PlainLines MessageLines::TakePlainLines(
+    context::RunContext& context, int copy_to) {
+  if (!ahead_.empty() || rest_pending_) return {};
+  const dos::Channels::PlainLines plain =
+      context.channels.TakePlainLines(channel_, copy_to);
+  if (plain.count == 0) return plain;
+  // What NextHead does for each: the line before joins the run or ends it,
+  // and a plain line ends it.
+  if (have_last_) {
+    if (last_joins_) {
+      run_.Add(last_);
+    } else {
+      run_.Clear();
+    }
+  }
+  run_.ClearFor(plain.count - 1);
+  have_last_ = true;
+  last_joins_ = false;
+  return plain;
+}
+
 void MessageLines::ReadRest(context::RunContext& context,
                             const std::function<void(std::string_view)>& piece) {
   if (!rest_pending_) return;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "context/run_context.h"
+#include "dos/channels.h"
 #include "dos/mime/attachment_markers.h"
 
 namespace scan {
@@ -44,6 +45,15 @@ class MessageLines {
   // head was the whole line.
   void ReadRest(context::RunContext& context,
                 const std::function<void(std::string_view)>& piece);
+
+  // Plain lines (Channels::TakePlainLines) read at once as that many calls
+  // of NextHead would read them, each written to the output channel
+  // `copy_to` with CR LF when that is not -1; the last is then the
+  // current line. Nothing (count 0) while lines are read ahead or the
+  // current line's rest is still to be read. None of them joins the
+  // header run.
+  dos::Channels::PlainLines TakePlainLines(context::RunContext& context,
+                                           int copy_to);
 
   // The `n`-th line after the current one (0: the next), read ahead;
   // nullptr when the message has fewer lines, when the current line's rest

@@ -70,6 +70,28 @@ void CountPiece(ScanState& state, std::string_view piece) {
   if (piece.find('\n') != std::string_view::npos) state.LineFeedSeen = true;
 }
 
+// Takes the plain lines that follow at once (most of an encoded body):
+// what the loop below does for each of them, as none holds a colon (no
+// marker test passes, no header line, no MIME declaration) or a line feed.
+// False when the next line is not one of them, or still in the message's
+// own header.
+bool TakePlainLines(context::RunContext& context, ScanState& state) {
+  // The message's own header ends at an empty line, which is plain too.
+  if (state.InTopHeader) return false;
+  const dos::Channels::PlainLines plain = state.lines.TakePlainLines(
+      context, state.AttachmentSeen ? kDecoderInputChannel : -1);
+  if (plain.count == 0) return false;
+  const std::uint64_t before_last =
+      (plain.count - 1) * kLineCost + plain.bytes - plain.last.size();
+  state.LineStartBytes = state.MessageBytes + before_last;
+  state.MessageBytes += plain.count * kLineCost + plain.bytes;
+  state.LineNumber += static_cast<std::int64_t>(plain.count);
+  state.CurrentLine.assign(plain.last);
+  dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
+  state.LineEnded = true;
+  return true;
+}
+
 // Reads the open message line by line, naming its attachments
 // and copying every line from the first named attachment on into mime.txt.
 // Returns false when a line still holds a line feed: after unix2dos.com
@@ -80,6 +102,7 @@ bool ScanLines(context::RunContext& context, ScanState& state,
                AttachmentTable& table) {
   while (true) {
     state.NamingStatus = NamingOutcome::kNone;
+    if (TakePlainLines(context, state)) continue;
     if (state.lines.AtEnd(context)) return true;
     state.LineStartBytes = state.MessageBytes;
     ReadMessageLine(context, state);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/dos_error.h"
+#include "dos/overlay_file_system.h"
 #include "support/expect_dos_error.h"
 #include "support/memory_file_system.h"
 
@@ -288,6 +289,103 @@ TEST_F(ChannelsTest, CopyLinesWritesWhatTheLineLoopWrites) {
     channels_.Close(1);
     channels_.Close(2);
     EXPECT_TRUE(fs_.FileBytes("c/work/OUT.TXT") == expected);
+  }
+}
+
+// Plain lines taken at once are read and written as the line loop (a head
+// of the buffer's size, its rest, then the head, the rest and CR LF
+// written) reads and writes them, on a file system that takes written
+// lines as parts of the file read and on one that does not: the same
+// output, the same count and bytes of lines, and the last one taken is the
+// line the loop read there. Lines a matcher must see are not taken.
+TEST(ChannelsPlainLinesTest, TakenLinesAreReadAndWrittenAsTheLineLoopDoes) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    switch (i % 13) {
+      case 3: text += "Content-Type: text/plain\r\n"; break;
+      case 5: text += " continued\r\n"; break;
+      case 7: text += "a bare\nLF\r\n"; break;
+      case 8: text += "a lone\rCR\r\n"; break;
+      case 9: text += "\r\n"; break;
+      case 11:
+        text += std::string(i % 1000 == 11 ? 70000 : 11, 'L') + "\r\n";
+        break;
+      default: text += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo" + std::to_string(i) + "\r\n";
+    }
+  }
+  text += "last without end";
+  for (const bool overlay : {false, true}) {
+    SCOPED_TRACE(overlay ? "parts taken" : "bytes written");
+    testing_support::MemoryFileSystem memory;
+    memory.AddDirectory("c/work");
+    OverlayFileSystem layer(memory);
+    layer.KeepScratch("c/work");
+    FileSystem& fs = overlay ? static_cast<FileSystem&>(layer) : memory;
+    {
+      std::unique_ptr<WriteStream> in = fs.OpenWrite("c/work/in.txt", false);
+      in->Write(text);
+      in->Close();
+    }
+    DosPaths paths(fs, DriveMap{{'C', "c"}});
+    Channels channels(paths);
+    std::vector<std::string> lines;
+    std::vector<std::uint64_t> bytes_before{0};
+    std::string head;
+    const auto read_line = [&](int to) {
+      const bool more = channels.ReadLineHead(1, head, 65536);
+      std::string line = head;
+      if (to >= 0) channels.Write(to, head);
+      if (more) {
+        channels.ReadRest(1, [&](std::string_view piece) {
+          line.append(piece);
+          if (to >= 0) channels.Write(to, piece);
+        });
+      }
+      if (to >= 0) channels.Write(to, "\r\n");
+      return line;
+    };
+    channels.OpenInput(1, "C:\\WORK\\IN.TXT");
+    channels.OpenOutput(2, "C:\\WORK\\LOOP.TXT");
+    while (!channels.Eof(1)) {
+      lines.push_back(read_line(2));
+      bytes_before.push_back(bytes_before.back() + lines.back().size());
+    }
+    channels.Close(1);
+    channels.Close(2);
+
+    channels.OpenInput(1, "C:\\WORK\\IN.TXT");
+    channels.OpenOutput(2, "C:\\WORK\\TAKEN.TXT");
+    std::size_t at = 0;
+    std::size_t taken = 0;
+    while (!channels.Eof(1)) {
+      const Channels::PlainLines plain = channels.TakePlainLines(1, 2);
+      if (plain.count == 0) {
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(lines[at], read_line(2));
+        ++at;
+        continue;
+      }
+      ASSERT_LE(at + plain.count, lines.size());
+      for (std::size_t i = at; i < at + plain.count; ++i) {
+        const std::string& line = lines[i];
+        EXPECT_EQ(line.find_first_of(":\n"), std::string::npos) << line;
+        EXPECT_FALSE(!line.empty() && (line[0] == ' ' || line[0] == '\t'));
+      }
+      EXPECT_EQ(bytes_before[at + plain.count] - bytes_before[at], plain.bytes);
+      EXPECT_EQ(lines[at + plain.count - 1], plain.last);
+      at += plain.count;
+      taken += plain.count;
+    }
+    channels.Close(1);
+    channels.Close(2);
+    EXPECT_EQ(lines.size(), at);
+    EXPECT_GT(taken, lines.size() / 2);
+    EXPECT_TRUE(ReadWholeFile(fs, "c/work/LOOP.TXT") ==
+                ReadWholeFile(fs, "c/work/TAKEN.TXT"));
+    if (overlay) {
+      // Both outputs are parts of in.txt, not bytes of their own.
+      EXPECT_LT(layer.MemoryInUse(), text.size() + 64 * 1024);
+    }
   }
 }
 
