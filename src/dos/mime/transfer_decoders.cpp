@@ -62,6 +62,58 @@ std::uint8_t At(std::string_view text, std::size_t i) {
   return static_cast<std::uint8_t>(text[i]);
 }
 
+#if defined(__SSE2__)
+__m128i Bytes(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
+
+// Decodes blocks of 16 characters of the alphabet from p[0, n), 12 bytes
+// each to `o` (which may be written 1 byte beyond them), up to the first
+// block holding anything else; returns the characters taken.
+std::size_t DecodeBlocks(const char* p, std::size_t n, char*& o) {
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Signed compares: a byte of 0x80 or above is below every range.
+    const auto in_range = [&v](char low, char high) {
+      return _mm_and_si128(_mm_cmpgt_epi8(v, Bytes(low - 1)),
+                           _mm_cmplt_epi8(v, Bytes(high + 1)));
+    };
+    const __m128i upper = in_range('A', 'Z');
+    const __m128i lower = in_range('a', 'z');
+    const __m128i digit = in_range('0', '9');
+    const __m128i plus = _mm_cmpeq_epi8(v, _mm_set1_epi8('+'));
+    const __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('/'));
+    const __m128i valid = _mm_or_si128(_mm_or_si128(upper, lower),
+                                       _mm_or_si128(_mm_or_si128(digit, plus), slash));
+    if (_mm_movemask_epi8(valid) != 0xFFFF) break;
+    // Each character's 6 bits: 'A' is 0, 'a' 26, '0' 52, '+' 62, '/' 63.
+    const __m128i offset = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(upper, Bytes(0 - 'A')),
+                     _mm_and_si128(lower, Bytes(26 - 'a'))),
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(digit, Bytes(52 - '0')),
+                                  _mm_and_si128(plus, Bytes(62 - '+'))),
+                     _mm_and_si128(slash, Bytes(63 - '/'))));
+    const __m128i bits = _mm_add_epi8(v, offset);
+    // Pairs of characters into 12 bits, pairs of pairs into 24.
+    const __m128i pairs = _mm_or_si128(
+        _mm_slli_epi16(_mm_and_si128(bits, _mm_set1_epi16(0x00FF)), 6),
+        _mm_srli_epi16(bits, 8));
+    const __m128i groups = _mm_or_si128(
+        _mm_slli_epi32(_mm_and_si128(pairs, _mm_set1_epi32(0xFFFF)), 12),
+        _mm_srli_epi32(pairs, 16));
+    alignas(16) std::uint32_t group[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(group), groups);
+    for (int g = 0; g < 4; ++g) {
+      // Its three bytes first to last (x86 is little-endian), and one more
+      // that the next group's overwrites.
+      const std::uint32_t bytes = __builtin_bswap32(group[g] << 8);
+      std::memcpy(o + 3 * g, &bytes, 4);
+    }
+    o += 12;
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 char* Base64Decoder::Feed(std::string_view text, char* o) {
@@ -71,6 +123,9 @@ char* Base64Decoder::Feed(std::string_view text, char* o) {
   while (i < n) {
     // Whole clean groups at once: the common case of a well-formed line.
     if (count_ == 0) {
+#if defined(__SSE2__)
+      i += DecodeBlocks(text.data() + i, n - i, o);
+#endif
       while (i + 4 <= n) {
         const std::uint32_t a = kBase64[At(text, i)];
         const std::uint32_t b = kBase64[At(text, i + 1)];

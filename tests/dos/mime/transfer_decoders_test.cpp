@@ -51,6 +51,67 @@ TEST(Base64DecoderTest, Table) {
   }
 }
 
+// The decoding rules one character at a time: the alphabet's characters
+// give 6 bits each, every other byte is skipped, the first "=" ends the
+// data, and a last group of 2 or 3 characters gives its whole bytes.
+std::string Base64ByTheRules(std::string_view input) {
+  const std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : input) {
+    if (c == '=') break;
+    const std::size_t value = alphabet.find(c);
+    if (value == std::string_view::npos) continue;
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    if (++count == 4) {
+      out += static_cast<char>(bits >> 16);
+      out += static_cast<char>(bits >> 8);
+      out += static_cast<char>(bits);
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 2) out += static_cast<char>(bits >> 4);
+  if (count == 3) {
+    out += static_cast<char>(bits >> 10);
+    out += static_cast<char>(bits >> 2);
+  }
+  return out;
+}
+
+// Long runs of the alphabet are decoded many characters at once; any byte
+// anywhere in such a run (all 256 of them, in every place of a block of
+// 16) must still be taken or skipped as the rules say, however the input
+// is cut into pieces.
+TEST(Base64DecoderTest, LongRunsDecodeByTheRules) {
+  const std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string run;
+  for (int i = 0; i < 200; ++i) run += alphabet[(i * 37 + 11) % 64];
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{15},
+                           std::size_t{16}, std::size_t{33}, std::size_t{62},
+                           std::size_t{150}}) {
+      std::string input = run;
+      input[at] = static_cast<char>(byte);
+      const std::string expected = Base64ByTheRules(input);
+      for (std::size_t piece : {std::size_t{7}, std::size_t{16}, std::size_t{1000}}) {
+        ASSERT_EQ(expected, DecodeBase64(input, piece))
+            << "byte " << byte << " at " << at << ", pieces of " << piece;
+      }
+    }
+  }
+  // Lines of 76 characters with either line end, as encoders write them.
+  std::string lines;
+  for (int i = 0; i < 40; ++i) {
+    lines += run.substr(i % 50, 76) + (i % 2 ? "\r\n" : "\n");
+  }
+  EXPECT_EQ(Base64ByTheRules(lines), DecodeBase64(lines, 1000));
+  EXPECT_EQ(40u * 76 / 4 * 3, DecodeBase64(lines, 4096).size());
+}
+
 // Decodes lines; a line given as {text, pieces} is fed in pieces of that size.
 std::string DecodeQuotedPrintable(const std::vector<std::string>& lines,
                                   std::size_t piece) {
