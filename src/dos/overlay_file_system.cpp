@@ -192,8 +192,10 @@ class Blob : public std::enable_shared_from_this<Blob> {
   // The line-end rewrite a view is, if it is one.
   const std::optional<LineEnds>& line_ends() const { return line_ends_; }
   const std::vector<Part>& parts() const { return parts_; }
+  void Seal() { sealed_ = true; }
   void AddPart(std::shared_ptr<Blob> part) {
     parts_.push_back({std::move(part), 0, std::nullopt});
+    written_ = false;
   }
   // Appends a range of `blob`, joined to the last part where it goes on
   // from it (a run of lines copied one by one).
@@ -208,6 +210,7 @@ class Blob : public std::enable_shared_from_this<Blob> {
       }
     }
     parts_.push_back({std::move(blob), offset, length});
+    written_ = false;
   }
   // A derived blob's bytes, made when first asked for.
   const std::shared_ptr<Blob>& Made();
@@ -228,8 +231,16 @@ class Blob : public std::enable_shared_from_this<Blob> {
   bool kept() const { return kept_ != nullptr; }
   bool writing() const {
     if (concat()) {
-      return std::any_of(parts_.begin(), parts_.end(),
-                         [](const Part& part) { return part.blob->writing(); });
+      // A concatenation its writer may still add to is being written,
+      // whatever its parts are. Once closed it is asked once per file made
+      // from it: a fragment of hostile mail with a marker on each of a
+      // hundred thousand lines has twice as many parts, and walking them
+      // each time made such a run take hours.
+      if (!sealed_) return true;
+      if (written_) return false;
+      written_ = std::none_of(parts_.begin(), parts_.end(),
+                              [](const Part& part) { return part.blob->writing(); });
+      return !written_;
     }
     return writers_ > 0;
   }
@@ -325,6 +336,12 @@ class Blob : public std::enable_shared_from_this<Blob> {
   TransformMaker transform_;
   std::optional<LineEnds> line_ends_;
   std::vector<Part> parts_;  // concatenations
+  // No part of a concatenation is being written, and none will be: a part
+  // is written again only where nothing else holds it (an append to a file
+  // no one shares), and the concatenation holds each of them. Forgotten
+  // when a part is added.
+  mutable bool written_ = false;
+  bool sealed_ = false;  // its writer is closed: no part will be added
   std::shared_ptr<const Derivation> derivation_;  // derived blobs
   std::shared_ptr<Blob> made_;                    // and their bytes
   std::string memory_;
@@ -853,7 +870,7 @@ class BlobWriter : public WriteStream {
     // An abandoned stream keeps what reached it, as on the host.
     closed_ = true;
     try {
-      EndPart();
+      Finish();
     } catch (const DosError&) {
     }
   }
@@ -874,7 +891,7 @@ class BlobWriter : public WriteStream {
   void Close() override {
     if (closed_) return;
     closed_ = true;
-    EndPart();
+    Finish();
     fs_.HeldFileClosed(path_, file_bytes().get());
   }
 
@@ -928,6 +945,11 @@ class BlobWriter : public WriteStream {
   // Ends the writing of the part being written.
   void EndPart() {
     if (blob_ && !shared_) blob_->EndWrite();
+  }
+  // Ends the writing of the file.
+  void Finish() {
+    EndPart();
+    if (whole_) whole_->Seal();
   }
   // Before the first write to shared bytes the file gets its own copy;
   // after an appended blob a new part takes the writes.

@@ -324,5 +324,35 @@ TEST_F(OverlayTest, LinesAndFilesAppendedByReferenceAreTheSameBytes) {
   EXPECT_LT(fs.MemoryInUse(), held + 1024);
 }
 
+// A file made of parts of another is still being written while its writer
+// is open, whatever its last part is: a copy made then is bytes of its own
+// and keeps them when the file goes on. (It shared the file's parts, so
+// what was written later appeared in the copy too.)
+TEST_F(OverlayTest, ACopyOfAFileStillBeingWrittenKeepsItsBytes) {
+  testing_support::MemoryFileSystem memory;
+  memory.AddDirectory("c/work");
+  OverlayFileSystem fs(memory);
+  fs.KeepScratch("c/work");
+  const std::string source = Pattern(5000, 'a');
+  Put(fs, "c/work/in.txt", source);
+  std::unique_ptr<WriteStream> growing = fs.OpenWrite("c/work/grow.txt", false);
+  {
+    std::unique_ptr<ReadStream> in = fs.OpenRead("c/work/in.txt");
+    ASSERT_TRUE(fs.AppendPart(*in, 100, 1000, *growing));
+  }
+  {
+    std::unique_ptr<ReadStream> in = fs.OpenRead("c/work/grow.txt");
+    std::unique_ptr<WriteStream> out = fs.OpenWrite("c/work/copy.txt", false);
+    fs.Copy(*in, *out);
+    out->Close();
+  }
+  const std::string copied = ReadWholeFile(fs, "c/work/copy.txt");
+  growing->Write("written after the copy");
+  growing->Close();
+  EXPECT_TRUE(ReadWholeFile(fs, "c/work/copy.txt") == copied);
+  EXPECT_TRUE(ReadWholeFile(fs, "c/work/grow.txt") ==
+              source.substr(100, 1000) + "written after the copy");
+}
+
 }  // namespace
 }  // namespace dos
