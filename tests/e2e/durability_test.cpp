@@ -5,6 +5,7 @@
 // temporary file, no half pair, no lone original.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <set>
 #include <optional>
@@ -33,6 +34,11 @@ std::vector<SpoolPair> Spool() {
           e2e::PairWithAttachment("0AB003", "b.png", 1200, 4),
           e2e::PlainPair("0AB004")};
 }
+
+// The environment of a traced run: LeakSanitizer (in the sanitized build)
+// refuses to run under ptrace and would fail the run at its end.
+const std::map<std::string, std::string> kTracedEnv = {{"ATTXFER_DRIVE_C", "c"},
+                                                       {"ASAN_OPTIONS", "detect_leaks=0"}};
 
 void WriteSpool(const TempFolder& folder, const std::vector<SpoolPair>& spool) {
   folder.StandardLayout();
@@ -84,7 +90,7 @@ TEST(DurabilityTest, EveryOriginalLeavesOnlyAfterAFlushOfItsReplacements) {
   const e2e::RunResult r = testing_support::RunProgram(
       {"strace", "-f", "-qq", "-o", "trace.txt", "-e",
        "trace=syncfs,rename,renameat,renameat2,unlink,unlinkat", ATTXFER_BINARY},
-      folder.path(), {{"ATTXFER_DRIVE_C", "c"}});
+      folder.path(), kTracedEnv);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Call> calls = ReadTrace(folder.Read("trace.txt"));
   int removed = 0;
@@ -142,8 +148,9 @@ void KillAtEvery(const std::string& syscall) {
     const e2e::RunResult first = testing_support::RunProgram(
         {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
          "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(n), ATTXFER_BINARY},
-        folder.path(), {{"ATTXFER_DRIVE_C", "c"}});
+        folder.path(), kTracedEnv);
     if (first.status == 0) break;  // fewer than n such calls
+    ASSERT_EQ(first.status, 128 + SIGKILL) << first.err;
     ++killed;
     const e2e::RunResult second = folder.Run({}, {{"ATTXFER_DRIVE_C", "c"}});
     ASSERT_EQ(second.status, 0) << second.err;
