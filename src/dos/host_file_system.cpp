@@ -9,7 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <cerrno>
 #include <chrono>
@@ -604,76 +608,152 @@ std::unique_ptr<HeldBytes> HostFileSystem::Keep(
   return kept;
 }
 
+// syncfs on each distinct file system, on one thread of the run's own: the
+// run goes on with the next messages while the disk takes what it was
+// given. One thread for every flush of the run, and the folders opened once:
+// a thread and three calls per flush were a fifth of a run's system calls.
+class HostFlusher {
+ public:
+  struct Request {
+    std::vector<int> fds;  // the flusher's, one per file system
+    bool done = false;     // under the flusher's mutex
+    int error = 0;
+  };
+
+  HostFlusher() : thread_([this] { Run(); }) {}
+  ~HostFlusher() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    for (const auto& [dir, folder] : folders_) ::close(folder.fd);
+  }
+  HostFlusher(const HostFlusher&) = delete;
+  HostFlusher& operator=(const HostFlusher&) = delete;
+
+  // The folders' file systems, each once; throws 76 for a missing folder.
+  std::vector<int> FileSystemsOf(const std::vector<std::string>& dirs) {
+    std::vector<int> fds;
+    std::vector<dev_t> devices;
+    for (const std::string& dir : dirs) {
+      auto it = folders_.find(dir);
+      if (it == folders_.end()) {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) ThrowFor(LastError(), "flush", dir);
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+          const std::error_code ec = LastError();
+          ::close(fd);
+          ThrowFor(ec, "flush", dir);
+        }
+        it = folders_.emplace(dir, Folder{fd, st.st_dev}).first;
+      }
+      // One flush per file system covers every folder on it.
+      if (std::find(devices.begin(), devices.end(), it->second.device) ==
+          devices.end()) {
+        devices.push_back(it->second.device);
+        fds.push_back(it->second.fd);
+      }
+    }
+    return fds;
+  }
+
+  std::shared_ptr<Request> Start(std::vector<int> fds) {
+    auto request = std::make_shared<Request>();
+    request->fds = std::move(fds);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(request);
+    }
+    wake_.notify_all();
+    return request;
+  }
+
+  bool Done(const Request& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return request.done;
+  }
+
+  void Wait(const Request& request) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&request] { return request.done; });
+  }
+
+ private:
+  struct Folder {
+    int fd;
+    dev_t device;
+  };
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      // Every request is carried out, also when the run is ending: a
+      // removal may be waiting for it.
+      if (queue_.empty()) return;
+      std::shared_ptr<Request> request = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      int error = 0;
+      for (const int fd : request->fds) {
+        if (::syncfs(fd) != 0 && error == 0) error = errno;
+      }
+      lock.lock();
+      request->error = error;
+      request->done = true;
+      finished_.notify_all();
+    }
+  }
+
+  std::map<std::string, Folder> folders_;  // the caller's thread only
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::deque<std::shared_ptr<Request>> queue_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: started once the rest is made
+};
+
 namespace {
 
-// syncfs on each distinct file system, on a thread of its own: the run goes
-// on with the next messages while the disk takes what it was given.
 class HostFlush : public PendingFlush {
  public:
-  explicit HostFlush(std::vector<int> fds)
-      : fds_(std::move(fds)), thread_([this] { Run(); }) {}
-  ~HostFlush() override {
-    if (thread_.joinable()) thread_.join();
-  }
+  HostFlush(std::shared_ptr<HostFlusher> flusher,
+            std::shared_ptr<HostFlusher::Request> request)
+      : flusher_(std::move(flusher)), request_(std::move(request)) {}
+  ~HostFlush() override { flusher_->Wait(*request_); }
   HostFlush(const HostFlush&) = delete;
   HostFlush& operator=(const HostFlush&) = delete;
 
-  bool Done() override { return done_.load(std::memory_order_acquire); }
+  bool Done() override { return flusher_->Done(*request_); }
 
   void Wait() override {
-    if (thread_.joinable()) thread_.join();
-    if (error_ != 0) {
-      const std::error_code ec(error_, std::generic_category());
+    flusher_->Wait(*request_);
+    if (request_->error != 0) {
+      const std::error_code ec(request_->error, std::generic_category());
       throw DosError(ErrorNumberFor(ec, true), "flush: " + ec.message());
     }
   }
 
  private:
-  void Run() {
-    for (const int fd : fds_) {
-      if (::syncfs(fd) != 0 && error_ == 0) error_ = errno;
-      ::close(fd);
-    }
-    done_.store(true, std::memory_order_release);
-  }
-
-  std::vector<int> fds_;
-  int error_ = 0;  // written by the thread before done_, read after
-  std::atomic<bool> done_{false};
-  std::thread thread_;
+  std::shared_ptr<HostFlusher> flusher_;
+  std::shared_ptr<HostFlusher::Request> request_;
 };
 
 }  // namespace
 
+HostFileSystem::HostFileSystem() = default;
+HostFileSystem::~HostFileSystem() = default;
+
 std::unique_ptr<PendingFlush> HostFileSystem::StartFlush(
     const std::vector<std::string>& dirs) {
-  std::vector<int> fds;
-  std::vector<dev_t> devices;
-  try {
-    for (const std::string& dir : dirs) {
-      CheckName(dir, "flush");
-      const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) ThrowFor(LastError(), "flush", dir);
-      struct stat st;
-      if (::fstat(fd, &st) != 0) {
-        const std::error_code ec = LastError();
-        ::close(fd);
-        ThrowFor(ec, "flush", dir);
-      }
-      // One flush per file system covers every folder on it.
-      if (std::find(devices.begin(), devices.end(), st.st_dev) !=
-          devices.end()) {
-        ::close(fd);
-        continue;
-      }
-      devices.push_back(st.st_dev);
-      fds.push_back(fd);
-    }
-  } catch (...) {
-    for (const int fd : fds) ::close(fd);
-    throw;
-  }
-  return std::make_unique<HostFlush>(std::move(fds));
+  for (const std::string& dir : dirs) CheckName(dir, "flush");
+  if (flusher_ == nullptr) flusher_ = std::make_shared<HostFlusher>();
+  std::vector<int> fds = flusher_->FileSystemsOf(dirs);
+  return std::make_unique<HostFlush>(flusher_, flusher_->Start(std::move(fds)));
 }
 
 void HostFileSystem::SetModificationTime(const std::string& path,

@@ -2,6 +2,8 @@
 // call the operating system.
 #pragma once
 
+#include <memory>
+
 #include "dos/clock.h"
 #include "dos/console.h"
 #include "dos/environment.h"
@@ -9,8 +11,15 @@
 
 namespace dos {
 
+class HostFlusher;
+
 class HostFileSystem : public FileSystem {
  public:
+  HostFileSystem();
+  ~HostFileSystem() override;
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
+
   EntryKind Stat(const std::string& path) override;
   bool IsSpecial(const std::string& path) override;
   FileInfo Info(const std::string& path) override;
@@ -34,6 +43,11 @@ class HostFileSystem : public FileSystem {
       const std::vector<std::string>& dirs) override;
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override;
+
+ private:
+  // Started by the first flush; its thread and open folders last as long
+  // as the file system.
+  std::shared_ptr<HostFlusher> flusher_;
 };
 
 // stdout for screen lines, stderr for command messages. Clears only when

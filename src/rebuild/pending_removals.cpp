@@ -27,10 +27,25 @@ void PendingRemovals::Add(context::RunContext& context,
   Poll(context);
 }
 
-void PendingRemovals::Poll(context::RunContext& context) {
+namespace {
+
+// A flush begins once this many messages' originals wait for one (or at
+// the end of the run). Each flush of a file system costs a commit of its
+// journal whatever it covers; a flush per message made a fifth of a run's
+// system calls and a stream of small writes, and a power cut now and then
+// may leave at most this many originals beside their new messages, to be
+// rebuilt again: a duplicate, never a loss.
+constexpr std::size_t kRemovalsPerFlush = 8;
+
+}  // namespace
+
+void PendingRemovals::Poll(context::RunContext& context) { Advance(context, false); }
+
+void PendingRemovals::Advance(context::RunContext& context, bool all) {
   for (;;) {
     if (flush_ != nullptr && flush_->Done()) Settle(context);
     if (flush_ != nullptr || waiting_.empty()) return;
+    if (!all && waiting_.size() < kRemovalsPerFlush) return;
     covered_ = std::move(waiting_);
     waiting_.clear();
     try {
@@ -51,7 +66,7 @@ void PendingRemovals::Poll(context::RunContext& context) {
 
 void PendingRemovals::Finish(context::RunContext& context) {
   while (!empty()) {
-    Poll(context);
+    Advance(context, /*all=*/true);
     if (flush_ != nullptr) {
       try {
         flush_->Wait();
@@ -85,6 +100,8 @@ void PendingRemovals::Remove(context::RunContext& context,
                              const Removal& removal) {
   dos::FileSystem& fs = context.paths.fs();
   for (const File& file : removal.files) {
+    // Still the file that was backed up: one look, the common case.
+    if (file.identity && fs.Identity(file.host_path) == file.identity) continue;
     const dos::EntryKind kind = fs.Stat(file.host_path);
     if (kind != dos::EntryKind::kNone &&
         (kind != dos::EntryKind::kFile ||

@@ -2,8 +2,8 @@
 // them is on the disk: their new messages and their backup copy, bytes and
 // names. A removal waits here until a flush that began after it was asked
 // for is done (FileSystem::StartFlush), while the run goes on with the next
-// messages; the flushes follow one another as long as removals wait, so one
-// flush serves all the messages finished while the one before it ran. A
+// messages; a flush begins once several messages wait for one and the one
+// before it is done, so each flush serves several messages. A
 // power cut before the removal leaves the original beside its new messages,
 // and the next run rebuilds it again: a duplicate, never a loss.
 //
@@ -32,7 +32,7 @@ class PendingRemovals {
            const std::string& dos_pattern, std::vector<std::string> flush_dirs);
 
   // Carries out the removals that a finished flush covers and starts the
-  // next flush when removals wait. Never waits for the disk.
+  // next flush when enough removals wait. Never waits for the disk.
   void Poll(context::RunContext& context);
 
   // Waits for the flushes and carries out every removal; at either exit.
@@ -50,6 +50,8 @@ class PendingRemovals {
     std::vector<File> files;
   };
 
+  // Poll; with `all`, a flush begins for any removal that waits.
+  void Advance(context::RunContext& context, bool all);
   void Settle(context::RunContext& context);
   void Remove(context::RunContext& context, const Removal& removal);
 

@@ -157,9 +157,11 @@ TEST_F(RebuildTest, OneBinaryAttachment) {
       "del C:\\WORK\\0C01AA.?",
       "copy C:\\SPOOL\\0AB123.? C:\\BACKUP",
       "del C:\\WORK\\0AB123.?",
-      "del C:\\SPOOL\\0AB123.?",
       "del C:\\WORK\\photo.jpg",
       "del C:\\WORK\\photo.001",
+      // The original leaves once a flush covers its replacements: with a
+      // single message, at the end.
+      "del C:\\SPOOL\\0AB123.?",
   };
   EXPECT_EQ(fixture_.commands, expected_commands);
   EXPECT_EQ(fixture_.console.screen, LogLines{});
@@ -208,6 +210,7 @@ TEST_F(RebuildTest, ThreeAttachmentsInOneMessage) {
   EXPECT_EQ(fixture_.fs.HasFile("c/spool/0AB123.x"), true);
   const LogLines second_entry(fixture_.LogLinesFrom(log_after_first));
   RunOne(3);
+  rebuild::FinishRemovals(fixture_.context, state_);
 
   const auto control = [](const std::string& code) {
     return "U uucp mailhost\nF D.mailho" + code + "\nI D.mailho" + code +
@@ -280,7 +283,10 @@ TEST_F(RebuildTest, ThreeAttachmentsInOneMessage) {
     }
   }
   EXPECT_EQ(deletions, 2);
-  EXPECT_EQ(fixture_.commands.back(), "del C:\\WORK\\c.001");
+  const std::size_t count = fixture_.commands.size();
+  ASSERT_GE(count, 2u);
+  EXPECT_EQ(fixture_.commands[count - 2], "del C:\\WORK\\c.001");
+  EXPECT_EQ(fixture_.commands[count - 1], "del C:\\SPOOL\\0AB123.?");
 }
 
 TEST_F(RebuildTest, TextPartOfZeroLinesStartsWithTheFooter) {

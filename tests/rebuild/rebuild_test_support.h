@@ -66,10 +66,13 @@ inline void RunEntry(run::RunState& run, int entry) {
   rebuild::Delivery(run.context, run.settings, run.table, run.rebuild);
 }
 
+// Every entry, then the removals of the originals that still wait for a
+// flush, as the run's exit carries them out.
 inline void RunAllEntries(run::RunState& run) {
   for (int entry = 1; entry <= run.table.Count(); ++entry) {
     RunEntry(run, entry);
   }
+  rebuild::FinishRemovals(run.context, run.rebuild);
 }
 
 // The last name of a DOS path.
