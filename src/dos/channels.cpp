@@ -1,15 +1,11 @@
 #include "dos/channels.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "dos/dos_error.h"
+#include "dos/plain_line_end.h"
 
 namespace dos {
 namespace {
@@ -18,36 +14,6 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
 enum Mode { kInput, kOutput, kAppend };
-
-// The offset of the first '\r' in p[0, n) when no ':' and no '\n' stand
-// before it; n when there is none or one of those comes first.
-std::size_t PlainLineEnd(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i colon = _mm_set1_epi8(':');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned ends =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, colon))));
-    if (ends != 0) {
-      const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
-      if ((stops & ((1u << at) - 1)) != 0) return n;
-      return i + at;
-    }
-    if (stops != 0) return n;
-  }
-#endif
-  for (; i < n; ++i) {
-    if (p[i] == '\r') return i;
-    if (p[i] == '\n' || p[i] == ':') return n;
-  }
-  return n;
-}
 
 }  // namespace
 
@@ -357,7 +323,7 @@ Channels::PlainLines Channels::TakePlainLines(int from, int to) {
   std::size_t last_at = start;
   PlainLines taken;
   while (stop < c.end && buf[stop] != ' ' && buf[stop] != '\t') {
-    const std::size_t k = PlainLineEnd(buf + stop, c.end - stop);
+    const std::size_t k = PlainLineEnd(buf + stop, c.end - stop, '\r', '\r', '\n', ':');
     if (k == c.end - stop || stop + k + 1 == c.end || buf[stop + k + 1] != '\n') {
       break;
     }
@@ -373,7 +339,7 @@ Channels::PlainLines Channels::TakePlainLines(int from, int to) {
   // follows it at once, as each Write would have found.
   std::size_t at = out != nullptr ? start : stop;
   while (at < stop) {
-    const std::size_t size = PlainLineEnd(buf + at, stop - at);
+    const std::size_t size = PlainLineEnd(buf + at, stop - at, '\r', '\r', '\n', ':');
     c.pos = at + size + 2;
     c.line_at = c.base + at;
     c.line_size = size;

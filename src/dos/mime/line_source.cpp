@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "dos/plain_line_end.h"
+
 namespace dos::mime {
 
 namespace {
@@ -50,35 +52,6 @@ std::size_t ScanLine(const char* p, std::size_t n, bool& colon) {
   return n;
 }
 
-// The offset of the first '\n' or '\r' in p[0, n), when no ':' stands
-// before it; n when there is none or a ':' comes first.
-std::size_t PlainLineEnd(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i co = _mm_set1_epi8(':');
-  for (; i + 16 <= n; i += 16) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-    const unsigned colons =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, co)));
-    if (ends != 0) {
-      const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
-      if ((colons & ((1u << at) - 1)) != 0) return n;
-      return i + at;
-    }
-    if (colons != 0) return n;
-  }
-#endif
-  for (; i < n; ++i) {
-    if (p[i] == '\n' || p[i] == '\r') return i;
-    if (p[i] == ':') return n;
-  }
-  return n;
-}
 
 }  // namespace
 
@@ -210,7 +183,7 @@ LineSource::PlainLines LineSource::TakePlainLines() {
     const char first = data[at];
     if (first == ' ' || first == '\t' || first == '-') break;
     const std::size_t scan = std::min(size_ - at, kHeadLimit + 1);
-    const std::size_t k = PlainLineEnd(data + at, scan);
+    const std::size_t k = PlainLineEnd(data + at, scan, '\n', '\r', ':', ':');
     if (k == scan) break;  // a ':', or no end in the buffer or the head
     std::size_t next = at + k + 1;
     LineEnd end = LineEnd::kLf;

@@ -15,23 +15,27 @@ using testing::StringReadStream;
 
 // Each line as "<head>[+<rest size>]<end>", with ends shown as LF, CRLF, CR
 // or EOF.
+const char* const kEnds[] = {"EOF", "LF", "CRLF", "CR"};
+
+// The line Next just gave, read to its end.
+std::string ShowLine(LineSource& lines) {
+  std::string line(lines.head());
+  if (lines.long_line()) {
+    std::size_t rest = 0;
+    lines.Rest([&](std::string_view bytes) { rest += bytes.size(); });
+    line.push_back('+');
+    line.append(std::to_string(rest));
+  }
+  line.push_back('|');
+  line.append(kEnds[static_cast<int>(lines.end())]);
+  return line;
+}
+
 std::vector<std::string> Lines(const std::string& input, std::size_t piece) {
   StringReadStream stream(input, piece);
   LineSource lines(stream);
   std::vector<std::string> shown;
-  while (lines.Next()) {
-    std::string line(lines.head());
-    if (lines.long_line()) {
-      std::size_t rest = 0;
-      lines.Rest([&](std::string_view bytes) { rest += bytes.size(); });
-      line.push_back('+');
-      line.append(std::to_string(rest));
-    }
-    const char* ends[] = {"EOF", "LF", "CRLF", "CR"};
-    line.push_back('|');
-    line.append(ends[static_cast<int>(lines.end())]);
-    shown.push_back(line);
-  }
+  while (lines.Next()) shown.push_back(ShowLine(lines));
   return shown;
 }
 
@@ -136,7 +140,6 @@ std::vector<std::string> LinesTakingPlainRuns(const std::string& input,
   StringReadStream stream(input, piece);
   LineSource lines(stream);
   std::vector<std::string> shown;
-  const char* ends[] = {"EOF", "LF", "CRLF", "CR"};
   for (;;) {
     const LineSource::PlainLines plain = lines.TakePlainLines();
     if (plain.count > 0) {
@@ -154,27 +157,18 @@ std::vector<std::string> LinesTakingPlainRuns(const std::string& input,
           end = rest.substr(k + 1, 1) == "\n" ? 2 : 3;
         }
         rest.remove_prefix(k + (end == 2 ? 2 : 1));
-        last = std::string(head) + "|" + ends[end];
+        last = std::string(head) + "|" + kEnds[end];
         shown.push_back(last);
       }
       EXPECT_TRUE(rest.empty());
       EXPECT_EQ(last, std::string(lines.head()) + "|" +
-                          ends[static_cast<int>(lines.end())]);
+                          kEnds[static_cast<int>(lines.end())]);
       EXPECT_FALSE(lines.long_line());
       taken += plain.count;
       continue;
     }
     if (!lines.Next()) break;
-    std::string line(lines.head());
-    if (lines.long_line()) {
-      std::size_t rest = 0;
-      lines.Rest([&](std::string_view bytes) { rest += bytes.size(); });
-      line.push_back('+');
-      line.append(std::to_string(rest));
-    }
-    line.push_back('|');
-    line.append(ends[static_cast<int>(lines.end())]);
-    shown.push_back(line);
+    shown.push_back(ShowLine(lines));
   }
   return shown;
 }

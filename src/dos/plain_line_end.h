@@ -1,0 +1,46 @@
+// Where a plain line ends: the one byte search that the channels and the
+// decoder's line reader share to take runs of body lines at once.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dos {
+
+// The offset in p[0, n) of the first `end_a` or `end_b` when neither
+// `stop_a` nor `stop_b` stands before it; n when there is none or a stop
+// comes first. (A byte may be given twice to look for one alone.)
+inline std::size_t PlainLineEnd(const char* p, std::size_t n, char end_a, char end_b,
+                                char stop_a, char stop_b) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i ea = _mm_set1_epi8(end_a);
+  const __m128i eb = _mm_set1_epi8(end_b);
+  const __m128i sa = _mm_set1_epi8(stop_a);
+  const __m128i sb = _mm_set1_epi8(stop_b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, ea), _mm_cmpeq_epi8(bytes, eb))));
+    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, sa), _mm_cmpeq_epi8(bytes, sb))));
+    if (ends != 0) {
+      const unsigned at = static_cast<unsigned>(std::countr_zero(ends));
+      if ((stops & ((1u << at) - 1)) != 0) return n;
+      return i + at;
+    }
+    if (stops != 0) return n;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == end_a || p[i] == end_b) return i;
+    if (p[i] == stop_a || p[i] == stop_b) return n;
+  }
+  return n;
+}
+
+}  // namespace dos
