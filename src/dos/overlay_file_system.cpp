@@ -40,8 +40,11 @@ class LineScanner {
   void Scan(std::string_view bytes) {
     const char* data = bytes.data();
     const std::size_t n = bytes.size();
-    std::size_t pos = 0;
-    while (pos < n && !(crlf_ && bare_lf_)) {
+    if (n == 0) return;
+    if (last_cr_ && data[0] == '\n') crlf_ = true;
+    // Line feeds one by one until one follows no carriage return (at once
+    // in a file of LF ends).
+    for (std::size_t pos = 0; !bare_lf_ && pos < n;) {
       const void* hit = std::memchr(data + pos, '\n', n - pos);
       if (hit == nullptr) break;
       const std::size_t lf = static_cast<std::size_t>(
@@ -50,7 +53,17 @@ class LineScanner {
       (after_cr ? crlf_ : bare_lf_) = true;
       pos = lf + 1;
     }
-    if (n > 0) last_cr_ = data[n - 1] == '\r';
+    // Carriage returns until one comes before a line feed: a file of LF
+    // ends mostly has none, and is passed over in one search.
+    for (std::size_t pos = 0; !crlf_ && pos < n;) {
+      const void* hit = std::memchr(data + pos, '\r', n - pos);
+      if (hit == nullptr) break;
+      const std::size_t cr = static_cast<std::size_t>(
+          static_cast<const char*>(hit) - data);
+      if (cr + 1 < n && data[cr + 1] == '\n') crlf_ = true;
+      pos = cr + 1;
+    }
+    last_cr_ = data[n - 1] == '\r';
   }
   LineFlags Flags() const { return {true, crlf_, bare_lf_}; }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dos/channels.h"
+#include "dos/commands/line_ends.h"
 #include "dos/dos_error.h"
 #include "dos/dos_paths.h"
 #include "dos/forwarding_file_system.h"
@@ -352,6 +353,47 @@ TEST_F(OverlayTest, ACopyOfAFileStillBeingWrittenKeepsItsBytes) {
   EXPECT_TRUE(ReadWholeFile(fs, "c/work/copy.txt") == copied);
   EXPECT_TRUE(ReadWholeFile(fs, "c/work/grow.txt") ==
               source.substr(100, 1000) + "written after the copy");
+}
+
+// A copy of a host file learns as it is first read whether it holds CR LF
+// ends and bare LF ends; a line-end round trip trusts what it learned, so a
+// CR LF that only one read of a piece shows (at the very end, or split
+// between two pieces) must still be seen.
+TEST_F(OverlayTest, LineEndsLearnedFromAReadGiveTheConvertersBytes) {
+  const std::string plain = std::string(4095, 'a');
+  const std::string cases[] = {
+      plain + "\r\n" + "b\nc\n",       // CR LF split between two pieces
+      "a\nb\n" + plain + "\r\n",       // CR LF the last two bytes
+      plain + "\r" + "x\ny\n",          // a lone CR at a piece's end
+      "a\r\nb\r\nc\n",                // both, in one piece
+      std::string(10000, '\r'),         // CRs and no line feed
+  };
+  folder_.MakeFolder("spool");
+  folder_.MakeFolder("work");
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(bytes.size() - 8)));
+    OverlayFileSystem fs(host_);
+    fs.KeepScratch(At("work"));
+    folder_.Write("spool/m.d", bytes);
+    CopyAsTheCommandDoes(fs, At("spool/m.d"), At("work/m.d"));
+    {
+      std::unique_ptr<ReadStream> in = fs.OpenRead(At("work/m.d"));
+      char piece[4096];
+      std::string read;
+      for (std::size_t got; (got = in->Read(piece, sizeof piece)) > 0;) {
+        read.append(piece, got);
+      }
+      ASSERT_TRUE(read == bytes);
+    }
+    std::string expected = bytes;
+    for (LineEnds to : {LineEnds::kCrLf, LineEnds::kLf}) {
+      if (fs.RewriteLineEnds(At("work/m.d"), to)) {
+        expected = to == LineEnds::kCrLf ? Unix2Dos(expected) : Dos2Unix(expected);
+      }
+      EXPECT_TRUE(ReadWholeFile(fs, At("work/m.d")) == expected);
+    }
+    EXPECT_TRUE(expected == Dos2Unix(Unix2Dos(bytes)));
+  }
 }
 
 }  // namespace
