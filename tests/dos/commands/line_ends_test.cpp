@@ -1,5 +1,6 @@
 #include "dos/commands/line_ends.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,50 @@ TEST(LineEndsTest, RoundTripOfEveryByte) {
   std::string no_cr = all;
   std::erase(no_cr, '\r');
   EXPECT_EQ(no_cr, Dos2Unix(Unix2Dos(no_cr)));
+}
+
+// The rules one byte at a time, on the whole input.
+std::string Unix2DosByTheRules(const std::string& in) {
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(in[i]);
+  }
+  return out;
+}
+
+std::string Dos2UnixByTheRules(const std::string& in) {
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;
+    out.push_back(in[i]);
+  }
+  return out;
+}
+
+// Long inputs are converted many bytes at a time; CRs and LFs in any place
+// of a block, runs of them, and blocks and pieces cut anywhere must give
+// the rules' bytes.
+TEST(LineEndsTest, LongInputsConvertByTheRules) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t size = random() % 20000;
+    const unsigned density = 1 + random() % 200;  // one end in so many bytes
+    std::string input(size, 'x');
+    for (char& c : input) {
+      const unsigned r = random() % density;
+      c = r == 0 ? '\n' : r == 1 ? '\r' : static_cast<char>(random() % 256);
+    }
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0; size > 0 && cuts.size() < 6;) {
+      at += random() % (size / 3 + 2);
+      if (at > size) break;
+      cuts.push_back(at);
+    }
+    EXPECT_EQ(Unix2DosByTheRules(input), ConvertInChunks<Unix2DosConverter>(input, cuts));
+    EXPECT_EQ(Dos2UnixByTheRules(input), ConvertInChunks<Dos2UnixConverter>(input, cuts));
+  }
 }
 
 }  // namespace
