@@ -12,11 +12,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/ascii_case.h"
+#include "dos/dos_error.h"
+#include "dos/forwarding_file_system.h"
 #include "dos/overlay_file_system.h"
 #include "dos/platform.h"
 #include "run/run_sequence.h"
@@ -225,6 +229,71 @@ TEST(PowerCutTest, ManyMessagesLoseNothingAtADenseSampleOfCuts) {
 TEST(PowerCutTest, WithoutFlushesSomeCutLosesMail) {
   const Sweep sweep = CutEverywhere(OneAttachment(), 1, /*ignore_flushes=*/true);
   EXPECT_NE(std::vector<std::string>{}, sweep.problems);
+}
+
+// A flush the host could not finish (or could not begin): nothing is known
+// to be on the disk, so every rebuilt message's original stays in the spool
+// as it arrived, beside its new messages and its backup, each failed
+// removal is logged as a failed command, and the run ends with status 3.
+// The next run rebuilds those messages again: a duplicate, never a loss.
+class FailingFlushes : public dos::ForwardingFileSystem {
+ public:
+  FailingFlushes(dos::FileSystem& inner, bool at_start)
+      : ForwardingFileSystem(inner), at_start_(at_start) {}
+  std::unique_ptr<dos::PendingFlush> StartFlush(
+      const std::vector<std::string>& dirs) override {
+    if (at_start_) throw dos::DosError(dos::kPathNotFound, "flush " + dirs.front());
+    struct Failed : dos::PendingFlush {
+      bool Done() override { return true; }
+      void Wait() override { throw dos::DosError(dos::kDeviceIoError, "flush: I/O error"); }
+    };
+    return std::make_unique<Failed>();
+  }
+
+ private:
+  bool at_start_;
+};
+
+TEST(PowerCutTest, AFailedFlushLeavesEveryOriginalInTheSpool) {
+  const std::vector<SpoolMessage> spool = SeveralAttachments();
+  for (const bool at_start : {false, true}) {
+    SCOPED_TRACE(at_start ? "the flush cannot begin" : "the flush fails");
+    MemoryFileSystem memory;
+    testing_support::PutStandardSpool(memory, spool);
+    FailingFlushes failing(memory, at_start);
+    EXPECT_EQ(3, RunOn(failing));
+    const std::map<std::string, std::string> in_spool = FolderByName(memory, "c/spool");
+    const std::map<std::string, std::string> backup = FolderByName(memory, "c/backup");
+    for (const SpoolMessage& message : spool) {
+      SCOPED_TRACE(message.name);
+      for (const auto& [ext, bytes] : {std::pair{".D", message.data},
+                                       std::pair{".X", message.control}}) {
+        ASSERT_EQ(1u, in_spool.count(message.name + ext));
+        EXPECT_TRUE(in_spool.at(message.name + ext) == bytes);
+        ASSERT_EQ(1u, backup.count(message.name + ext));
+        EXPECT_TRUE(backup.at(message.name + ext) == bytes);
+      }
+    }
+    std::size_t rebuilt = 0;
+    for (const auto& [name, bytes] : in_spool) {
+      if (name.rfind("0C", 0) == 0 && name.ends_with(".D")) {
+        EXPECT_TRUE(WholeRebuiltMessage(bytes)) << name;
+        ++rebuilt;
+      }
+    }
+    EXPECT_EQ(4u, rebuilt);
+    std::string log;
+    for (const auto& [name, bytes] : FolderByName(memory, ".")) {
+      if (name.ends_with(".LOG")) log = bytes;
+    }
+    for (const SpoolMessage& message : spool) {
+      EXPECT_NE(log.find(" ERROR: the command 'del C:\\SPOOL\\" + message.name +
+                         ".?' failed: error " +
+                         std::to_string(at_start ? dos::kPathNotFound : dos::kDeviceIoError)),
+                std::string::npos)
+          << message.name;
+    }
+  }
 }
 
 }  // namespace
