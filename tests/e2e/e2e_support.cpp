@@ -1,6 +1,8 @@
 #include "e2e/e2e_support.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace e2e {
 namespace fs = std::filesystem;
@@ -26,11 +28,16 @@ RunResult TempFolder::RunOnTerminal(
 }
 
 std::string TempFolder::Log() const {
+  // A run names its log after the minute it began, so runs of one test on
+  // either side of a minute write two logs: all of them, oldest first.
+  std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(path())) {
-    if (entry.path().extension() == ".log")
-      return Read(entry.path().filename());
+    if (entry.path().extension() == ".log") names.push_back(entry.path().filename());
   }
-  return "";
+  std::sort(names.begin(), names.end());
+  std::string log;
+  for (const std::string& name : names) log += Read(name);
+  return log;
 }
 
 std::vector<std::string> TempFolder::LogLines() const {

@@ -29,7 +29,8 @@ class TempFolder : public testing_support::TempFolder {
   RunResult RunOnTerminal(
       const std::map<std::string, std::string>& env = {}) const;
 
-  // The bytes of the one run log (*.log) in the folder; "" if none.
+  // The bytes of the run logs (*.log) in the folder, oldest first: one
+  // unless the runs of a test began in different minutes; "" if none.
   std::string Log() const;
   // The log split into lines at CR LF.
   std::vector<std::string> LogLines() const;
