@@ -8,6 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ATTXFER_AVX2_BASE64 1
+#endif
+#include <atomic>
 
 namespace dos::mime {
 
@@ -114,7 +119,102 @@ std::size_t DecodeBlocks(const char* p, std::size_t n, char*& o) {
 }
 #endif
 
+#if defined(ATTXFER_AVX2_BASE64)
+// Decodes 32 characters at a time where the processor has AVX2 (told at
+// run time; the build targets every x86-64), from p[0, n): whole groups of
+// four up to the first character outside the alphabet, 24 bytes a block
+// to `o`. A block that holds such a character (a line break, mostly)
+// still gives the whole groups before it, so a line of 76 characters
+// takes two blocks and one cut short; the caller goes on at that
+// character. Returns the characters taken. It may write up to 24 bytes at
+// `o` for a block it takes only in part, and needs 32 characters left for
+// a block, so the output it writes stays within MaxOutput of the input.
+//
+// Each character is classified and turned into its 6 bits by table
+// lookups on its two nibbles (the well-known pshufb method): `lo` and `hi`
+// share a bit only for a byte outside the alphabet, and `roll` is what to
+// add to a character of the alphabet for its value.
+__attribute__((target("avx2"))) std::size_t DecodeBlocksAvx2(const char* p,
+                                                             std::size_t n,
+                                                             char*& o) {
+  const __m256i lut_lo = _mm256_setr_epi8(
+      0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+      0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+      0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m256i lut_hi = _mm256_setr_epi8(
+      0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+      0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+      0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+  const __m256i lut_roll = _mm256_setr_epi8(
+      0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0,  //
+      0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i mask_2f = _mm256_set1_epi8(0x2F);
+  const __m256i zero = _mm256_setzero_si256();
+  // Four 6-bit values into three bytes, in order, in each 32-bit lane,
+  // then the lanes' bytes together.
+  const __m256i pair_weights = _mm256_set1_epi32(0x01400140);
+  const __m256i quad_weights = _mm256_set1_epi32(0x00011000);
+  const __m256i order = _mm256_setr_epi8(
+      2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+      2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  std::size_t i = 0;
+  while (i + 32 <= n) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i hi_nibbles =
+        _mm256_and_si256(_mm256_srli_epi32(v, 4), mask_2f);
+    const __m256i lo_nibbles = _mm256_and_si256(v, mask_2f);
+    const __m256i hi = _mm256_shuffle_epi8(lut_hi, hi_nibbles);
+    const __m256i lo = _mm256_shuffle_epi8(lut_lo, lo_nibbles);
+    const unsigned outside = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_cmpgt_epi8(_mm256_and_si256(lo, hi), zero)));
+    // The alphabet's characters before the first other one, in whole
+    // groups.
+    const std::size_t first =
+        outside == 0 ? 32 : static_cast<std::size_t>(std::countr_zero(outside));
+    const std::size_t clean = first / 4 * 4;
+    if (clean == 0) {
+      // Between two groups: a line break or junk is skipped here as the
+      // caller would, an "=" or a group cut short is the caller's.
+      if (first != 0) break;
+      std::size_t skip = i;
+      while (skip < n && kBase64[At(std::string_view(p, n), skip)] == kSkip) ++skip;
+      if (skip == i) break;
+      i = skip;
+      continue;
+    }
+    const __m256i slash = _mm256_cmpeq_epi8(v, mask_2f);
+    const __m256i roll =
+        _mm256_shuffle_epi8(lut_roll, _mm256_add_epi8(slash, hi_nibbles));
+    v = _mm256_add_epi8(v, roll);
+    v = _mm256_madd_epi16(_mm256_maddubs_epi16(v, pair_weights), quad_weights);
+    v = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, order), lanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16),
+                     _mm256_extracti128_si256(v, 1));
+    o += clean / 4 * 3;
+    i += clean;
+  }
+  return i;
+}
+
+// Whether DecodeBlocksAvx2 is used: the processor has AVX2, and tests have
+// not turned it off.
+std::atomic<bool>& WideBlocks() {
+  static std::atomic<bool> wide{__builtin_cpu_supports("avx2") != 0};
+  return wide;
+}
+#endif
+
 }  // namespace
+
+void UseWideVectors(bool on) {
+#if defined(ATTXFER_AVX2_BASE64)
+  WideBlocks().store(on && __builtin_cpu_supports("avx2") != 0);
+#else
+  (void)on;
+#endif
+}
 
 char* Base64Decoder::Feed(std::string_view text, char* o) {
   if (ended_) return o;
@@ -123,6 +223,11 @@ char* Base64Decoder::Feed(std::string_view text, char* o) {
   while (i < n) {
     // Whole clean groups at once: the common case of a well-formed line.
     if (count_ == 0) {
+#if defined(ATTXFER_AVX2_BASE64)
+      if (WideBlocks().load(std::memory_order_relaxed)) {
+        i += DecodeBlocksAvx2(text.data() + i, n - i, o);
+      }
+#endif
 #if defined(__SSE2__)
       i += DecodeBlocks(text.data() + i, n - i, o);
 #endif

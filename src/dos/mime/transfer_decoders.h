@@ -36,6 +36,11 @@ class Base64Decoder {
   bool ended_ = false;
 };
 
+// Whether the decoders may use the widest vector instructions the
+// processor has (they do by default). The narrower ones give the same
+// bytes; tests turn the widest off to check them on the same machine.
+void UseWideVectors(bool on);
+
 // Quoted-printable, one line at a time: Feed the line's bytes (in pieces),
 // then EndLine. "=XX" (upper- or lower-case hex) is the byte XX; an "=" at
 // the line's end is a soft break; any other "=" sequence is kept as it

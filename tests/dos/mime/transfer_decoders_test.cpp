@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,19 +82,29 @@ std::string Base64ByTheRules(std::string_view input) {
   return out;
 }
 
-// Long runs of the alphabet are decoded many characters at once; any byte
-// anywhere in such a run (all 256 of them, in every place of a block of
-// 16) must still be taken or skipped as the rules say, however the input
-// is cut into pieces.
-TEST(Base64DecoderTest, LongRunsDecodeByTheRules) {
+// Long runs of the alphabet are decoded many characters at once (blocks of
+// 32 where the processor has AVX2, of 16 otherwise); any byte anywhere in
+// such a run (all 256 of them, in every place of a block) must still be
+// taken or skipped as the rules say, however the input is cut into pieces,
+// on either path.
+class Base64BlocksTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { UseWideVectors(GetParam()); }
+  void TearDown() override { UseWideVectors(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(WideAndNarrow, Base64BlocksTest, ::testing::Bool());
+
+TEST_P(Base64BlocksTest, LongRunsDecodeByTheRules) {
   const std::string_view alphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string run;
   for (int i = 0; i < 200; ++i) run += alphabet[(i * 37 + 11) % 64];
   for (int byte = 0; byte < 256; ++byte) {
     for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{15},
-                           std::size_t{16}, std::size_t{33}, std::size_t{62},
-                           std::size_t{150}}) {
+                           std::size_t{16}, std::size_t{30}, std::size_t{31},
+                           std::size_t{32}, std::size_t{33}, std::size_t{47},
+                           std::size_t{62}, std::size_t{150}}) {
       std::string input = run;
       input[at] = static_cast<char>(byte);
       const std::string expected = Base64ByTheRules(input);
@@ -110,6 +121,42 @@ TEST(Base64DecoderTest, LongRunsDecodeByTheRules) {
   }
   EXPECT_EQ(Base64ByTheRules(lines), DecodeBase64(lines, 1000));
   EXPECT_EQ(40u * 76 / 4 * 3, DecodeBase64(lines, 4096).size());
+}
+
+// Lines of any length, with line breaks, blanks and junk anywhere (several
+// in one block, a group cut by them) and now and then an "=", fed in
+// pieces of any size: a block taken only up to its first junk must give
+// what the rules give.
+TEST_P(Base64BlocksTest, RandomLinesDecodeByTheRules) {
+  const std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string_view junk = "\r\n \t!\x80\xff\0-";
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 400; ++round) {
+    std::string input;
+    const int lines = static_cast<int>(random() % 12) + 1;
+    for (int line = 0; line < lines; ++line) {
+      const std::size_t length = random() % 130;
+      for (std::size_t i = 0; i < length; ++i) {
+        const unsigned pick = random() % 100;
+        if (pick < 3) {
+          input += junk[random() % junk.size()];
+        } else if (pick == 3 && random() % 8 == 0) {
+          input += '=';
+        } else {
+          input += alphabet[random() % 64];
+        }
+      }
+      input += random() % 2 ? "\r\n" : "\n";
+    }
+    const std::string expected = Base64ByTheRules(input);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{31},
+                              static_cast<std::size_t>(random() % 200 + 1),
+                              std::size_t{100000}}) {
+      ASSERT_EQ(expected, DecodeBase64(input, piece))
+          << "round " << round << ", pieces of " << piece;
+    }
+  }
 }
 
 // Decodes lines; a line given as {text, pieces} is fed in pieces of that size.
