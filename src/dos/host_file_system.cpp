@@ -136,6 +136,10 @@ class HostReadStream : public ReadStream {
   struct timespec mtime_;  // when opened
 };
 
+// A file written at least this large is handed to the disk when it is
+// closed (see HostWriteStream::Close).
+constexpr std::uint64_t kEarlyWritebackFrom = std::uint64_t{1} << 20;
+
 class HostWriteStream : public WriteStream {
  public:
   // `keep_room`: the buffer's room is kept between flushes (a stream
@@ -202,6 +206,13 @@ class HostWriteStream : public WriteStream {
       throw;
     }
     fd_ = -1;
+    if (written_ >= kEarlyWritebackFrom) {
+      // The disk begins taking a large file now, beside the run, rather
+      // than in the next flush (durability.md), where the spool's folder
+      // would wait behind its bytes and every new file there with it. Only
+      // a hint: a failure here changes nothing.
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     if (::close(fd) != 0 && errno != EINTR) {
       ThrowFor(LastError(), "close", path_);
     }
