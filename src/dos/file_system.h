@@ -99,9 +99,12 @@ class ByteTransform {
 
 // Makes a transform in its starting state (once for every reading).
 // `lines`: its output is always lines each ended by CR LF (nothing else).
+// `make_lf` (optional, for `lines` ones): the same transform with every
+// line ended by LF alone, the bytes dos2unix.com makes of its output.
 struct TransformMaker {
   std::function<std::unique_ptr<ByteTransform>()> make;
   bool lines = false;
+  std::function<std::unique_ptr<ByteTransform>()> make_lf;
 };
 
 // How a file's bytes are made from another file's, all at once (one of a
@@ -110,7 +113,8 @@ class Derivation {
  public:
   virtual ~Derivation() = default;
   // Writes the bytes made of `source` (read from its start) into `out`.
-  // Throws what the streams throw.
+  // Throws what the streams throw. It may run on a thread of its own, and
+  // more than once: it touches nothing but the two streams.
   virtual void Produce(ReadStream& source, WriteStream& out) const = 0;
 };
 

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "dos/ascii_case.h"
@@ -125,9 +130,9 @@ class ToLf : public ByteTransform {
 
 TransformMaker LineEndsMaker(LineEnds to) {
   if (to == LineEnds::kCrLf) {
-    return {[] { return std::make_unique<ToCrLf>(); }, /*lines=*/false};
+    return {[] { return std::make_unique<ToCrLf>(); }, /*lines=*/false, {}};
   }
-  return {[] { return std::make_unique<ToLf>(); }, /*lines=*/false};
+  return {[] { return std::make_unique<ToLf>(); }, /*lines=*/false, {}};
 }
 
 // The bytes of a held file. A plain blob holds them in memory, in a spill
@@ -202,6 +207,9 @@ class Blob : public std::enable_shared_from_this<Blob> {
   bool derived() const { return kind_ == Kind::kDerived; }
   const std::shared_ptr<Blob>& source() const { return source_; }
   const TransformMaker& transform() const { return transform_; }
+  const std::shared_ptr<const Derivation>& derivation() const {
+    return derivation_;
+  }
   // The line-end rewrite a view is, if it is one.
   const std::optional<LineEnds>& line_ends() const { return line_ends_; }
   const std::vector<Part>& parts() const { return parts_; }
@@ -227,6 +235,21 @@ class Blob : public std::enable_shared_from_this<Blob> {
   }
   // A derived blob's bytes, made when first asked for.
   const std::shared_ptr<Blob>& Made();
+  // Whether the bytes can be read on another thread, by streams that
+  // share nothing with this layer once made (Detacher): nobody writes
+  // them, and they are in a kept or spill file, or they are a view of
+  // such bytes.
+  bool Detachable() const {
+    if (view()) return source_->Detachable();
+    return plain() && !resident_ && writers_ == 0 && (kept_ || spill_);
+  }
+  // Whether it is read as it is made on threads (ThreadedReader): a
+  // derived blob not made yet whose source is Detachable, or a view of
+  // one (the UU encoding of a decoded attachment).
+  bool Threaded() const {
+    if (view()) return source_->derived() && source_->Threaded();
+    return derived() && !made_ && source_->Detachable();
+  }
   // Whether the bytes are known to be lines each ended by CR LF and
   // nothing else (a UU encoding).
   bool lines() const {
@@ -767,6 +790,339 @@ class ConcatReader : public BlobReader {
   std::uint64_t spare_at_ = 0;
 };
 
+// --- Derived files, made as they are read --------------------------------
+//
+// A derived file whose source is out of memory (a decoded attachment of a
+// large message) is made as it is read, on a thread of its own (Pipeline),
+// a few pieces ahead of its reader: it is never held whole or spilled, and
+// the decoding runs beside what reads it (the encoder, the copy into the
+// spool). The thread reads the source through a detached stream
+// (Detacher), which shares nothing with the layer once made: the bytes are
+// read from the kept or spill file that holds them, through transforms of
+// its own. What it learns of the source as it reads it whole (a host
+// copy's line ends) it notes, and the reader passes that on at the end, on
+// its own thread.
+
+// What a detached read learned of the blobs it read whole.
+struct Learning {
+  struct Fact {
+    std::shared_ptr<Blob> blob;
+    std::uint64_t size;
+    LineFlags flags;  // known ones only
+  };
+  std::vector<Fact> facts;
+};
+
+// Runs `produce` on a thread, which writes into the sink it is given; the
+// bytes come out of Read, in order. Read throws what `produce` threw.
+// Destroying it stops the thread at its next write and waits for it.
+class Pipeline : public ReadStream {
+ public:
+  using Producer = std::function<void(WriteStream&)>;
+  explicit Pipeline(Producer produce) : pipe_(std::make_shared<Pipe>()) {
+    thread_ = std::thread([pipe = pipe_, produce = std::move(produce)] {
+      Sink sink(*pipe);
+      try {
+        produce(sink);
+        sink.Close();
+      } catch (const Cancelled&) {
+      } catch (...) {
+        pipe->Fail(std::current_exception());
+      }
+    });
+  }
+  ~Pipeline() override {
+    pipe_->Cancel();
+    thread_.join();
+  }
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    while (pos_ == piece_.size()) {
+      if (done_) return 0;
+      pos_ = 0;
+      if (!pipe_->Take(piece_)) {
+        done_ = true;
+        return 0;
+      }
+    }
+    const std::size_t count = std::min(n, piece_.size() - pos_);
+    std::memcpy(buf, piece_.data() + pos_, count);
+    pos_ += count;
+    return count;
+  }
+
+ private:
+  struct Cancelled {};
+  // The pieces between the two threads, and the spent ones going back to
+  // be filled again (a fresh piece of this size would cost page faults).
+  class Pipe {
+   public:
+    // Passes `piece` on once there is room, and gives it a spent one to
+    // fill; throws Cancelled once the reader is gone.
+    void Put(std::string& piece) {
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [&] { return full_.size() < kAhead || cancelled_; });
+      if (cancelled_) throw Cancelled{};
+      full_.push_back(std::move(piece));
+      piece.clear();
+      if (!spent_.empty()) {
+        piece = std::move(spent_.front());
+        spent_.pop_front();
+      }
+      ready_.notify_one();
+    }
+    void Finish() {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+      ready_.notify_one();
+    }
+    void Fail(std::exception_ptr error) {
+      std::lock_guard lock(mutex_);
+      error_ = std::move(error);
+      finished_ = true;
+      ready_.notify_one();
+    }
+    // The next piece in place of `piece`, which goes back to be filled
+    // again; false at the end. Throws what the producer threw.
+    bool Take(std::string& piece) {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return !full_.empty() || finished_; });
+      if (piece.capacity() > 0 && spent_.size() < 2) {
+        piece.clear();
+        spent_.push_back(std::move(piece));
+      }
+      piece.clear();
+      if (full_.empty()) {
+        if (error_) std::rethrow_exception(error_);
+        return false;
+      }
+      piece = std::move(full_.front());
+      full_.pop_front();
+      room_.notify_one();
+      return true;
+    }
+    void Cancel() {
+      std::lock_guard lock(mutex_);
+      cancelled_ = true;
+      room_.notify_one();
+    }
+
+   private:
+    static constexpr std::size_t kAhead = 4;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::deque<std::string> full_;
+    std::deque<std::string> spent_;
+    bool finished_ = false;
+    bool cancelled_ = false;
+    std::exception_ptr error_;
+  };
+  // What the producer writes, gathered into pieces of kChunk bytes.
+  class Sink : public WriteStream {
+   public:
+    explicit Sink(Pipe& pipe) : pipe_(pipe) {}
+    void Write(std::string_view bytes) override {
+      while (!bytes.empty()) {
+        if (piece_.capacity() < kChunk) piece_.reserve(kChunk);
+        const std::size_t take =
+            std::min(kChunk - std::min(kChunk, piece_.size()), bytes.size());
+        piece_.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (piece_.size() >= kChunk) pipe_.Put(piece_);
+      }
+    }
+    void Flush() override {}
+    void Close() override {
+      if (!piece_.empty()) pipe_.Put(piece_);
+      pipe_.Finish();
+    }
+
+   private:
+    Pipe& pipe_;
+    std::string piece_;
+  };
+
+  std::shared_ptr<Pipe> pipe_;
+  std::thread thread_;
+  std::string piece_;
+  std::size_t pos_ = 0;
+  bool done_ = false;
+};
+
+// Counts what a stream gives until its end, following its line ends if
+// asked, and notes it in `learning` for `blob` (whose bytes it reads).
+class NotingReader : public ReadStream {
+ public:
+  NotingReader(std::unique_ptr<ReadStream> inner, std::shared_ptr<Blob> blob,
+               bool scan, Learning& learning)
+      : inner_(std::move(inner)),
+        blob_(std::move(blob)),
+        scan_(scan),
+        learning_(learning) {}
+  std::size_t Read(char* buf, std::size_t n) override {
+    const std::size_t got = inner_->Read(buf, n);
+    if (got > 0) {
+      if (scan_) scanner_.Scan(std::string_view(buf, got));
+      size_ += got;
+    } else if (blob_) {
+      learning_.facts.push_back(
+          {std::move(blob_), size_, scan_ ? scanner_.Flags() : LineFlags{}});
+    }
+    return got;
+  }
+
+ private:
+  std::unique_ptr<ReadStream> inner_;
+  std::shared_ptr<Blob> blob_;
+  bool scan_;
+  Learning& learning_;
+  LineScanner scanner_;
+  std::uint64_t size_ = 0;
+};
+
+// Reads a stream through a transform of its own.
+class TransformReader : public ReadStream {
+ public:
+  TransformReader(std::unique_ptr<ReadStream> source,
+                  std::unique_ptr<ByteTransform> transform)
+      : source_(std::move(source)),
+        transform_(std::move(transform)),
+        raw_(new char[kChunk]) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    while (pos_ == out_.size()) {
+      if (done_) return 0;
+      out_.clear();
+      pos_ = 0;
+      const std::size_t got = source_->Read(raw_.get(), kChunk);
+      if (got == 0) {
+        transform_->Finish(out_);
+        done_ = true;
+      } else {
+        transform_->Feed(std::string_view(raw_.get(), got), out_);
+      }
+    }
+    const std::size_t count = std::min(n, out_.size() - pos_);
+    std::memcpy(buf, out_.data() + pos_, count);
+    pos_ += count;
+    return count;
+  }
+
+ private:
+  std::unique_ptr<ReadStream> source_;
+  std::unique_ptr<ByteTransform> transform_;
+  std::unique_ptr<char[]> raw_;
+  std::string out_;
+  std::size_t pos_ = 0;
+  bool done_ = false;
+};
+
+// Makes detached streams of Detachable blobs, on the layer's thread; each
+// is then read on one other thread. The facts it notes are those of the
+// streams' blobs read whole.
+class Detacher {
+ public:
+  explicit Detacher(Learning& learning) : learning_(learning) {}
+
+  std::unique_ptr<ReadStream> Open(const std::shared_ptr<Blob>& blob) {
+    if (blob->view()) {
+      return std::make_unique<TransformReader>(Open(blob->source()),
+                                               blob->transform().make());
+    }
+    // A host copy whose line ends are not known yet learns them, as its
+    // own reader would.
+    const bool scan = blob->host_copy() && !blob->Flags(false).known;
+    return std::make_unique<NotingReader>(blob->held().ReadFrom(0), blob, scan,
+                                          learning_);
+  }
+
+  // The bytes of `blob` (Blob::Threaded) made on threads: a derived
+  // blob's by its derivation, a view's by its transform, on a thread of
+  // its own beside the one making its source.
+  std::unique_ptr<ReadStream> Make(const std::shared_ptr<Blob>& blob) {
+    if (!blob->view()) return Derive(blob);
+    auto source = std::shared_ptr<ReadStream>(Make(blob->source()));
+    auto transform =
+        std::shared_ptr<ByteTransform>(blob->transform().make());
+    auto made = std::make_unique<Pipeline>([source, transform](WriteStream& out) {
+      std::unique_ptr<char[]> raw(new char[kChunk]);
+      std::string bytes;
+      for (;;) {
+        const std::size_t got = source->Read(raw.get(), kChunk);
+        bytes.clear();
+        if (got == 0) {
+          transform->Finish(bytes);
+          out.Write(bytes);
+          return;
+        }
+        transform->Feed(std::string_view(raw.get(), got), bytes);
+        out.Write(bytes);
+      }
+    });
+    return std::make_unique<NotingReader>(std::move(made), blob, false,
+                                          learning_);
+  }
+
+ private:
+  // The bytes `blob` (derived) makes of its source, made on a thread.
+  std::unique_ptr<ReadStream> Derive(const std::shared_ptr<Blob>& blob) {
+    auto source = std::shared_ptr<ReadStream>(Open(blob->source()));
+    std::shared_ptr<const Derivation> derivation = blob->derivation();
+    auto made = std::make_unique<Pipeline>(
+        [derivation, source](WriteStream& out) {
+          derivation->Produce(*source, out);
+        });
+    return std::make_unique<NotingReader>(std::move(made), blob, false,
+                                          learning_);
+  }
+
+  Learning& learning_;
+};
+
+// Reads a Threaded blob as its bytes are made (see above). The threads
+// start at the first read (a copy that takes the bytes whole never reads
+// them); at the end the reader passes on what it learned.
+class ThreadedReader : public BlobReader {
+ public:
+  explicit ThreadedReader(std::shared_ptr<Blob> blob)
+      : BlobReader(std::move(blob)) {}
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    if (done_) return 0;
+    if (!stream_) {
+      learning_ = std::make_shared<Learning>();
+      stream_ = Detacher(*learning_).Make(blob_);
+    }
+    const std::size_t got = stream_->Read(buf, n);
+    if (got > 0) {
+      delivered_ += got;
+      return got;
+    }
+    done_ = true;
+    stream_.reset();  // the thread has ended: what it learned is all there
+    for (Learning::Fact& fact : learning_->facts) {
+      fact.blob->Learned(fact.size, fact.flags);
+    }
+    learning_.reset();
+    return 0;
+  }
+
+  bool at_start() const override { return delivered_ == 0 && !done_; }
+  void SkipToEnd() override {
+    done_ = true;
+    stream_.reset();
+  }
+
+ private:
+  std::shared_ptr<Learning> learning_;
+  std::unique_ptr<ReadStream> stream_;
+  std::uint64_t delivered_ = 0;
+  bool done_ = false;
+};
+
 const std::shared_ptr<Blob>& Blob::Made() {
   if (!made_) {
     // Made whole before anyone reads it, like any file that was written.
@@ -788,6 +1144,7 @@ const std::shared_ptr<Blob>& Blob::Made() {
 }
 
 std::unique_ptr<ReadStream> Blob::Reader() {
+  if (Threaded()) return std::make_unique<ThreadedReader>(shared_from_this());
   if (derived()) return Made()->Reader();
   if (view()) return std::make_unique<ViewReader>(shared_from_this());
   if (concat()) return std::make_unique<ConcatReader>(shared_from_this());
@@ -804,7 +1161,11 @@ std::uint64_t Blob::Size() {
     }
     return total;
   }
-  if (derived()) return Made()->Size();
+  if (derived()) {
+    // A reader that streamed the bytes to their end counted them.
+    if (!made_ && size_known_) return size_;
+    return Made()->Size();
+  }
   if (!size_known_) {
     std::unique_ptr<ReadStream> reader = Reader();
     std::unique_ptr<char[]> buf(new char[kChunk]);
@@ -1658,13 +2019,18 @@ bool OverlayFileSystem::WriteTransformed(const std::string& source,
 bool OverlayFileSystem::WriteDerived(
     const std::string& source, const std::string& target,
     std::shared_ptr<const Derivation> derivation) {
-  // Deferred only where the source is itself made of parts of other files
-  // (the scan's fragment of a message): holding it costs nothing then, and
-  // what is made of it is mostly replaced before anyone reads it. Of a file
-  // written whole the bytes are made at once, as the caller would, rather
-  // than walked now and made later.
+  // Deferred where the source is itself made of parts of other files (the
+  // scan's fragment of a message): holding it costs nothing then, and what
+  // is made of it is mostly replaced before anyone reads it. Deferred too
+  // where the source is out of memory (a large message): its bytes are then
+  // made as they are read, on a thread of their own, and never held or
+  // spilled (DerivedReader). Of a file in memory the bytes are made at
+  // once, as the caller would, rather than walked now and made later.
   const Node* from = HeldNode(source);
-  if (from == nullptr || !from->blob->concat()) return false;
+  if (from == nullptr ||
+      !(from->blob->concat() || from->blob->Detachable())) {
+    return false;
+  }
   return PutMade(source, target, [&](const std::shared_ptr<Blob>& bytes) {
     return std::make_shared<Blob>(store_,
                                   Blob::Derived{bytes, std::move(derivation)});
@@ -1916,6 +2282,49 @@ bool OverlayFileSystem::SameContent(const std::string& a,
   return FileSystem::SameContent(a, b);
 }
 
+// A message's new data file is its text part and the encoded attachment
+// one after the other; dos2unix.com of it is each part rewritten on its
+// own, the encoding made with LF ends at once (TransformMaker::make_lf)
+// rather than made with CR LF and rewritten. That holds only where no CR
+// LF spans two parts: every part but the last must end with something
+// other than a CR. nullptr where the concatenation is not such a one.
+std::shared_ptr<Blob> OverlayFileSystem::LfByParts(
+    const std::shared_ptr<Blob>& whole) {
+  const std::vector<Blob::Part>& parts = whole->parts();
+  std::vector<Blob::Part> rewritten;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Blob::Part& part = parts[i];
+    Blob& blob = *part.blob;
+    if (part.offset != 0 || part.length) return nullptr;
+    const bool last = i + 1 == parts.size();
+    if (blob.view() && blob.transform().lines && blob.transform().make_lf) {
+      // Its lines end with LF.
+      rewritten.push_back(
+          {std::make_shared<Blob>(
+               store_, blob.source(),
+               TransformMaker{blob.transform().make_lf, false, {}}, std::nullopt),
+           0, std::nullopt});
+      continue;
+    }
+    if (!blob.plain() || !blob.resident()) return nullptr;
+    const std::string_view bytes = blob.memory();
+    if (!last && !bytes.empty() && bytes.back() == '\r') return nullptr;
+    const overlay::LineFlags flags = blob.Flags(/*compute=*/false);
+    if (flags.known && !flags.crlf) {
+      rewritten.push_back({part.blob, 0, std::nullopt});
+    } else {
+      rewritten.push_back(
+          {std::make_shared<Blob>(store_, part.blob,
+                                  overlay::LineEndsMaker(LineEnds::kLf),
+                                  LineEnds::kLf),
+           0, std::nullopt});
+    }
+  }
+  auto joined = std::make_shared<Blob>(store_, Blob::Parts{std::move(rewritten)});
+  joined->Seal();
+  return joined;
+}
+
 bool OverlayFileSystem::RewriteLineEnds(const std::string& path, LineEnds to) {
   CheckName(path, "open");
   Node* node = HeldNode(path);
@@ -1937,7 +2346,11 @@ bool OverlayFileSystem::RewriteLineEnds(const std::string& path, LineEnds to) {
   const bool unchanged =
       flags.known && (to == LineEnds::kCrLf ? !flags.bare_lf : !flags.crlf);
   if (!unchanged) {
-    bytes = std::make_shared<Blob>(store_, bytes, overlay::LineEndsMaker(to), to);
+    std::shared_ptr<Blob> by_parts;
+    if (to == LineEnds::kLf && bytes->concat()) by_parts = LfByParts(bytes);
+    bytes = by_parts ? std::move(by_parts)
+                     : std::make_shared<Blob>(store_, bytes,
+                                              overlay::LineEndsMaker(to), to);
   }
   node->mtime = overlay::Now();
   Bump(path);

@@ -215,6 +215,10 @@ class OverlayFileSystem : public FileSystem {
                        const std::string& path, std::int64_t mtime,
                        bool replace);
   void Move(const std::string& from, const std::string& to, bool replace);
+  // A concatenation with LF ends made part by part, or nullptr (see the
+  // definition).
+  std::shared_ptr<overlay::Blob> LfByParts(
+      const std::shared_ptr<overlay::Blob>& whole);
   // Makes `target` a held file whose bytes `make` makes of `source`'s
   // (a view, a derived file); false when either is not held here.
   bool PutMade(const std::string& source, const std::string& target,

@@ -93,12 +93,13 @@ class DecodedPart : public Derivation {
 // of attachments must not read DIR once for each: where the file system
 // keeps listings each name is looked up there, else DIR is listed once.
 //
-// Where the file system holds the input and DIR's files itself, a file is
-// made as the part of the input it decodes (DecodedPart), decoded when it
-// is first read: the decoder then only walks the input to name the parts,
-// and a file that is replaced before anyone reads it (the scan's decoding,
-// which the rebuild's decoding of the whole message replaces) is never
-// decoded at all.
+// Where the file system holds the input and DIR's files itself, a file may
+// be made as the part of the input it decodes (DecodedPart), decoded when
+// it is read: the decoder then only walks the input to name the parts. A
+// file that is replaced before anyone reads it (the scan's decoding, which
+// the rebuild's decoding of the whole message replaces) is never decoded
+// at all, and one of a large message is decoded as the encoder reads it,
+// never held whole.
 class DirectoryTarget : public DecodeTarget {
  public:
   DirectoryTarget(FileSystem& fs, std::string host_dir, std::string input)
@@ -126,8 +127,10 @@ class DirectoryTarget : public DecodeTarget {
     }
     if (known.names.empty()) known.names.push_back(name);
     const std::string path = HostChild(host_dir_, known.names.front());
-    if (fs_.WriteDerived(input_, path,
+    if (deferred_ < kMostDeferred &&
+        fs_.WriteDerived(input_, path,
                          std::make_shared<DecodedPart>(short_name))) {
+      ++deferred_;
       return nullptr;
     }
     return std::make_unique<ReplacementStream>(fs_, path);
@@ -180,9 +183,15 @@ class DirectoryTarget : public DecodeTarget {
     return name;
   }
 
+  // Each file made as a part of the input walks the whole input when it is
+  // read: past this many in one run (hostile mail names thousands of
+  // parts) the rest are decoded at once, in this one walk.
+  static constexpr int kMostDeferred = 16;
+
   FileSystem& fs_;
   std::string host_dir_;
   std::string input_;
+  int deferred_ = 0;
   const bool by_name_;
   std::map<std::string, Entry> index_;  // upper-case name -> entry
 };

@@ -15,7 +15,7 @@ namespace dos::uu {
 namespace {
 
 constexpr std::size_t kBytesPerLine = 45;
-// Length character, 60 data characters, CR LF.
+// Length character, 60 data characters, CR LF (or LF alone).
 constexpr std::size_t kFullLineSize = 1 + kBytesPerLine / 3 * 4 + 2;
 // About 720 KiB read and 1 MiB written per block: large enough to run at
 // memory speed, small enough that memory stays flat.
@@ -49,8 +49,9 @@ inline char* EncodeGroup(const unsigned char* in, char* out) {
   return out + 4;
 }
 
-// Encodes `n` (1 to 45) bytes as one line, CR LF included; returns the end.
-char* EncodeLine(const unsigned char* in, std::size_t n, char* out) {
+// Encodes `n` (1 to 45) bytes as one line, its line end included (CR LF,
+// or LF alone where `lf`); returns the end.
+char* EncodeLine(const unsigned char* in, std::size_t n, char* out, bool lf) {
   *out++ = EncodeSix(static_cast<unsigned>(n));
   const std::size_t whole = n / 3;
   for (std::size_t g = 0; g < whole; ++g) out = EncodeGroup(in + 3 * g, out);
@@ -60,7 +61,7 @@ char* EncodeLine(const unsigned char* in, std::size_t n, char* out) {
     std::memcpy(tail, in + 3 * whole, n % 3);
     out = EncodeGroup(tail, out);
   }
-  *out++ = '\r';
+  if (!lf) *out++ = '\r';
   *out++ = '\n';
   return out;
 }
@@ -94,7 +95,7 @@ void UuEncoder::Begin(std::string& out) {
   begun_ = true;
   out.append("begin 644 ");
   out.append(BeginLineName(name_));
-  out.append("\r\n");
+  out.append(lf_ ? "\n" : "\r\n");
 }
 
 void UuEncoder::Feed(std::string_view in, std::string& out) {
@@ -109,8 +110,8 @@ void UuEncoder::Feed(std::string_view in, std::string& out) {
     n -= take;
     if (pending_size_ < kBytesPerLine) return;
     const std::size_t at = out.size();
-    out.resize(at + kFullLineSize);
-    EncodeLine(pending_, kBytesPerLine, out.data() + at);
+    out.resize(at + line_size_);
+    EncodeLine(pending_, kBytesPerLine, out.data() + at, lf_);
     pending_size_ = 0;
   }
   // Only the last line of the whole input may be short: a short rest waits
@@ -118,10 +119,10 @@ void UuEncoder::Feed(std::string_view in, std::string& out) {
   const std::size_t lines = n / kBytesPerLine;
   if (lines > 0) {
     const std::size_t at = out.size();
-    out.resize(at + lines * kFullLineSize);
+    out.resize(at + lines * line_size_);
     char* to = out.data() + at;
     for (std::size_t i = 0; i < lines; ++i) {
-      to = EncodeLine(bytes + i * kBytesPerLine, kBytesPerLine, to);
+      to = EncodeLine(bytes + i * kBytesPerLine, kBytesPerLine, to, lf_);
     }
   }
   pending_size_ = n - lines * kBytesPerLine;
@@ -133,11 +134,11 @@ void UuEncoder::Finish(std::string& out) {
   if (pending_size_ > 0) {
     const std::size_t at = out.size();
     out.resize(at + kFullLineSize);
-    char* end = EncodeLine(pending_, pending_size_, out.data() + at);
+    char* end = EncodeLine(pending_, pending_size_, out.data() + at, lf_);
     out.resize(static_cast<std::size_t>(end - out.data()));
     pending_size_ = 0;
   }
-  out.append("`\r\nend\r\n");
+  out.append(lf_ ? "`\nend\n" : "`\r\nend\r\n");
 }
 
 void UuEncode(ReadStream& input, std::string_view name, WriteStream& output) {
@@ -193,7 +194,8 @@ void EncoderCommand(CommandContext& context,
   // of the input's bytes, made when it is read. The "begin" line holds no
   // control character (BeginLineName), so every line ends with CR LF.
   const TransformMaker encoding{
-      [name] { return std::make_unique<UuEncoder>(name); }, /*lines=*/true};
+      [name] { return std::make_unique<UuEncoder>(name); }, /*lines=*/true,
+      [name] { return std::make_unique<UuEncoder>(name, LineEnd::kLf); }};
   if (fs.WriteTransformed(input_path, output_path, encoding)) return;
 
   std::unique_ptr<ReadStream> input = fs.OpenRead(input_path);

@@ -23,9 +23,15 @@ std::string BeginLineName(std::string_view name);
 // before the first bytes, a line for every 45 bytes as they come, and at
 // the end the short last line, the backquote line and "end" (see
 // UuEncode).
+// With LineEnd::kLf every line ends with LF alone: the bytes that
+// dos2unix.com makes of the CR LF encoding, made at once.
+enum class LineEnd { kCrLf, kLf };
 class UuEncoder : public ByteTransform {
  public:
-  explicit UuEncoder(std::string name) : name_(std::move(name)) {}
+  explicit UuEncoder(std::string name, LineEnd end = LineEnd::kCrLf)
+      : name_(std::move(name)),
+        lf_(end == LineEnd::kLf),
+        line_size_(lf_ ? 62 : 63) {}
   void Feed(std::string_view in, std::string& out) override;
   void Finish(std::string& out) override;
 
@@ -33,6 +39,8 @@ class UuEncoder : public ByteTransform {
   void Begin(std::string& out);
 
   std::string name_;
+  bool lf_;
+  std::size_t line_size_;  // of a full line
   bool begun_ = false;
   unsigned char pending_[45];
   std::size_t pending_size_ = 0;

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -393,6 +395,161 @@ TEST_F(OverlayTest, LineEndsLearnedFromAReadGiveTheConvertersBytes) {
       EXPECT_TRUE(ReadWholeFile(fs, At("work/m.d")) == expected);
     }
     EXPECT_TRUE(expected == Dos2Unix(Unix2Dos(bytes)));
+  }
+}
+
+// Makes the ASCII letters of its source upper-case, counting its runs;
+// with `fail_after`, fails (57) before it would make more bytes than that.
+class UpperCase : public Derivation {
+ public:
+  explicit UpperCase(std::optional<std::size_t> fail_after = std::nullopt)
+      : fail_after_(fail_after) {}
+  void Produce(ReadStream& source, WriteStream& out) const override {
+    ++runs;
+    char buf[1000];
+    std::size_t made = 0;
+    for (std::size_t got; (got = source.Read(buf, sizeof buf)) > 0;) {
+      for (std::size_t i = 0; i < got; ++i) {
+        if (buf[i] >= 'a' && buf[i] <= 'z') buf[i] = static_cast<char>(buf[i] - 32);
+      }
+      if (fail_after_ && made + got > *fail_after_) {
+        throw DosError(kDeviceIoError, "made up");
+      }
+      out.Write(std::string_view(buf, got));
+      made += got;
+    }
+  }
+  mutable std::atomic<int> runs{0};
+
+ private:
+  std::optional<std::size_t> fail_after_;
+};
+
+std::string UpperCased(std::string bytes) {
+  for (char& c : bytes) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return bytes;
+}
+
+// Counts the spill files made below the overlay.
+class SpillCounting : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir) override {
+    ++spills;
+    return ForwardingFileSystem::CreateSpillFile(dir);
+  }
+  int spills = 0;
+};
+
+// A file derived from one too large for memory (a decoded attachment of a
+// large message) is made as it is read, on a thread of its own: it is
+// neither held nor spilled, it gives the derivation's bytes each time it
+// is read (its source may be gone from the folder by then), its size is
+// known once it was read whole, a reader may stop early, and a failure of
+// the derivation reaches the reader. Of a file in memory the bytes are
+// made at once, by the caller.
+TEST_F(OverlayTest, AFileDerivedFromALargeOneIsMadeAsItIsRead) {
+  const OverlayLimits limits{/*file_in_memory=*/16 * 1024,
+                             /*memory_total=*/64 * 1024};
+  SpillCounting counting(host_);
+  OverlayFileSystem fs(counting, OverlayFileSystem::Mode::kPassThrough, limits);
+  std::string message;
+  while (message.size() < (3u << 20)) {
+    message += "a line of mail " + std::to_string(message.size()) + "\n";
+  }
+  folder_.Write("spool/m.d", message);
+  folder_.MakeFolder("work");
+  fs.KeepScratch(At("work"));
+  CopyAsTheCommandDoes(fs, At("spool/m.d"), At("work/m.d"));
+  ASSERT_TRUE(fs.RewriteLineEnds(At("work/m.d"), LineEnds::kCrLf));
+  auto upper = std::make_shared<UpperCase>();
+  ASSERT_TRUE(fs.WriteDerived(At("work/m.d"), At("work/m.up"), upper));
+  fs.Remove(At("work/m.d"));
+  EXPECT_EQ(0, upper->runs);
+
+  const std::string expected = UpperCased(Unix2Dos(message));
+  EXPECT_TRUE(ReadWholeFile(fs, At("work/m.up")) == expected);
+  EXPECT_EQ(expected.size(), fs.Info(At("work/m.up")).size);
+  EXPECT_EQ(1, upper->runs);
+  EXPECT_TRUE(ReadWholeFile(fs, At("work/m.up")) == expected);
+  {
+    std::unique_ptr<ReadStream> in = fs.OpenRead(At("work/m.up"));
+    char some[100];
+    ASSERT_EQ(sizeof some, in->Read(some, sizeof some));
+    EXPECT_EQ(expected.substr(0, sizeof some), std::string(some, sizeof some));
+  }
+  EXPECT_EQ(0, counting.spills);
+  EXPECT_LE(fs.PeakMemory(), limits.memory_total);
+
+  CopyAsTheCommandDoes(fs, At("spool/m.d"), At("work/n.d"));
+  ASSERT_TRUE(fs.WriteDerived(At("work/n.d"), At("work/n.up"),
+                              std::make_shared<UpperCase>(std::size_t{1} << 20)));
+  ExpectDosError(kDeviceIoError, [&] { ReadWholeFile(fs, At("work/n.up")); });
+
+  folder_.Write("spool/s.d", "small");
+  CopyAsTheCommandDoes(fs, At("spool/s.d"), At("work/s.d"));
+  EXPECT_FALSE(fs.WriteDerived(At("work/s.d"), At("work/s.up"), upper));
+  EXPECT_EQ(std::vector<std::string>{}, OnHost("work"));
+}
+
+// Each byte of its input as a line of its own ("x" CR LF), or with LF
+// alone: the shape of the UU encoding, lines ended by CR LF only.
+class ByteLines : public ByteTransform {
+ public:
+  explicit ByteLines(bool lf) : lf_(lf) {}
+  void Feed(std::string_view in, std::string& out) override {
+    for (char c : in) {
+      out += c == '\r' || c == '\n' ? '.' : c;
+      out += lf_ ? "\n" : "\r\n";
+    }
+  }
+  void Finish(std::string&) override {}
+
+ private:
+  bool lf_;
+};
+
+// dos2unix.com of a file made of text and of lines appended by reference
+// rewrites the text and makes the lines with LF ends at once; the bytes
+// are those the converter makes of the whole, also where a CR at the end
+// of one part meets a LF at the start of the next.
+TEST_F(OverlayTest, AFileOfTextAndLinesTakesLfEndsPartByPart) {
+  testing_support::MemoryFileSystem memory;
+  memory.AddDirectory("c/work");
+  OverlayFileSystem fs(memory);
+  fs.KeepScratch("c/work");
+  Put(fs, "c/work/data.bin", "abc\r\n");
+  const TransformMaker lines{[] { return std::make_unique<ByteLines>(false); },
+                             /*lines=*/true,
+                             [] { return std::make_unique<ByteLines>(true); }};
+  ASSERT_TRUE(fs.WriteTransformed("c/work/data.bin", "c/work/data.001", lines));
+  struct Case {
+    const char* name;
+    std::string before;  // text written before the lines
+    std::string after;   // and after them
+  };
+  const Case cases[] = {
+      {"text with CR LF ends", "one\r\ntwo\r\n", ""},
+      {"a CR before the lines, a LF after them", "one\r", "\nthree\r\n"},
+      {"lone CRs and bare LFs", "a\rb\nc\r\n", "\r\r\n\n"},
+      {"the lines alone", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<WriteStream> out = fs.OpenWrite("c/work/temp.txt", false);
+    out->Write(c.before);
+    {
+      std::unique_ptr<ReadStream> in = fs.OpenRead("c/work/data.001");
+      ASSERT_TRUE(fs.AppendLines(*in, *out));
+    }
+    out->Write(c.after);
+    out->Close();
+    const std::string whole = ReadWholeFile(fs, "c/work/temp.txt");
+    ASSERT_EQ(c.before + "a\r\nb\r\nc\r\n.\r\n.\r\n" + c.after, whole);
+    ASSERT_TRUE(fs.RewriteLineEnds("c/work/temp.txt", LineEnds::kLf));
+    EXPECT_EQ(Dos2Unix(whole), ReadWholeFile(fs, "c/work/temp.txt"));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "dos/commands/interpreter.h"
 #include "dos/dos_paths.h"
+#include "dos/forwarding_file_system.h"
 #include "dos/platform.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
@@ -54,6 +55,47 @@ TEST_F(DecoderCommandTest, WritesEachAttachmentUnderItsShortName) {
                                                 {"c/WORK/report.pdf", "ABC"},
                                                 {"c/WORK/con~1", "GIF"}}),
             WorkFiles());
+  EXPECT_EQ(std::vector<std::string>{}, console.errors);
+}
+
+// Takes every file it is offered to make from another (WriteDerived), and
+// makes it at once; counts them.
+class DerivingFileSystem : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  bool WriteDerived(const std::string& source, const std::string& target,
+                    std::shared_ptr<const Derivation> derivation) override {
+    ++derived;
+    std::unique_ptr<ReadStream> in = OpenRead(source);
+    std::unique_ptr<WriteStream> out = OpenWrite(target, /*append=*/false);
+    derivation->Produce(*in, *out);
+    out->Close();
+    return true;
+  }
+  int derived = 0;
+};
+
+// Each file made as a part of the input walks all of it again when read: a
+// message naming hundreds of parts has only the first few made so, the
+// rest decoded in the one walk. Either way each holds its part's bytes.
+TEST_F(DecoderCommandTest, OnlyAFewFilesOfOneRunAreMadeAsPartsOfTheInput) {
+  std::string message = "Content-Type: multipart/mixed; boundary=b\n\n";
+  for (int i = 0; i < 40; ++i) {
+    message += "--b\nContent-Type: application/octet-stream; name=\"f" +
+               std::to_string(i) +
+               ".bin\"\nContent-Transfer-Encoding: base64\n\nQUJD\n";
+  }
+  message += "--b--\n";
+  memory.AddFile("c/WORK/0A0001.D", message);
+  DerivingFileSystem deriving(memory);
+  DosPaths over{deriving, DriveMap{{'C', "c"}}, "."};
+  Interpreter run{over, console};
+  RegisterStandardCommands(run);
+  run.Run("uudeview -i C:\\WORK\\0A0001.D -p C:\\WORK");
+  EXPECT_EQ(16, deriving.derived);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ("ABC", memory.Files("c/WORK")["c/WORK/f" + std::to_string(i) + ".bin"]) << i;
+  }
   EXPECT_EQ(std::vector<std::string>{}, console.errors);
 }
 

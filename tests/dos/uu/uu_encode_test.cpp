@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/commands/line_ends.h"
 #include "dos/uu/uu_encoder.h"
 #include "support/mail_data.h"
 #include "uu_test_streams.h"
@@ -113,6 +114,25 @@ TEST(UuEncodeTest, ShortReadsGiveTheSameBytes) {
   for (std::size_t piece : {1u, 7u, 45u, 4096u, 65537u}) {
     SCOPED_TRACE(piece);
     EXPECT_TRUE(whole == Encoded(data, "x", piece));
+  }
+}
+
+// The encoder with LF ends gives what dos2unix.com makes of the CR LF
+// encoding, byte for byte, whatever the size and however it is fed.
+TEST(UuEncodeTest, LfEndsAreTheConvertedEncoding) {
+  for (std::size_t size : {0u, 1u, 2u, 44u, 45u, 46u, 90u, 1000u, 100003u}) {
+    const std::string data = RandomBytes(size, static_cast<int>(size % 7));
+    const std::string crlf = Encoded(data, "x.bin");
+    for (std::size_t piece : {1u, 45u, 4096u, 1u << 20}) {
+      SCOPED_TRACE(testing::Message() << size << " bytes, pieces of " << piece);
+      UuEncoder encoder("x.bin", LineEnd::kLf);
+      std::string lf;
+      for (std::size_t i = 0; i < size; i += piece) {
+        encoder.Feed(std::string_view(data).substr(i, piece), lf);
+      }
+      encoder.Finish(lf);
+      EXPECT_TRUE(lf == Dos2Unix(crlf));
+    }
   }
 }
 
