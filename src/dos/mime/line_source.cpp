@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -52,6 +53,78 @@ std::size_t ScanLine(const char* p, std::size_t n, bool& colon) {
   return n;
 }
 
+#if defined(__SSE2__)
+// Bit i set where p[i] == c, for the 64 bytes at p.
+inline std::uint64_t Mask64(const __m128i (&v)[4], char c) {
+  const __m128i want = _mm_set1_epi8(c);
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(v[k], want))))
+            << (16 * k);
+  }
+  return mask;
+}
+
+// The first of the plain lines from `at` (a line start) on, 64 bytes at a
+// time: a byte ends a line where it is a LF, or a CR that no LF follows; a
+// line starts after each. The run stops before the first line that starts
+// with a blank, a tab or a '-' or holds a ':', and wherever the bytes left
+// are too few to know how a line ends (the caller's loop, line by line,
+// takes the rest of the run by the same rules and stops where they say).
+// Advances `at` past the lines taken, adds them to `count`, and sets
+// `last_*` to the last of them.
+void TakePlainChunks(const char* data, std::size_t size, std::size_t& at,
+                     std::size_t& count, std::size_t& last_at,
+                     std::size_t& last_size, LineEnd& last_end) {
+  std::size_t c = at;
+  std::uint64_t carry = 1;  // c is a line start
+  std::size_t taken = 0;
+  std::size_t last_end_at = 0;
+  // One byte beyond the 64 tells whether a CR at the last of them ends a
+  // line; no line taken here is longer than the head (kHeadLimit).
+  while (c + 65 <= size && c + 64 - at <= LineSource::kHeadLimit) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
+      v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + c + 16 * k));
+    }
+    const std::uint64_t lf = Mask64(v, '\n');
+    const std::uint64_t cr = Mask64(v, '\r');
+    const std::uint64_t lf_next =
+        (lf >> 1) | (std::uint64_t{data[c + 64] == '\n'} << 63);
+    const std::uint64_t ends = lf | (cr & ~lf_next);
+    const std::uint64_t starts = (ends << 1) | carry;
+    const std::uint64_t special =
+        Mask64(v, ' ') | Mask64(v, '\t') | Mask64(v, '-');
+    const std::uint64_t bad = (starts & special) | Mask64(v, ':');
+    const std::uint64_t take =
+        bad == 0 ? ends : ends & ((std::uint64_t{1} << std::countr_zero(bad)) - 1);
+    if (take != 0) {
+      const int high = 63 - std::countl_zero(take);
+      const std::uint64_t before = take & ~(std::uint64_t{1} << high);
+      last_at = before != 0 ? c + (63 - std::countl_zero(before)) + 1 : at;
+      last_end_at = c + static_cast<std::size_t>(high);
+      at = last_end_at + 1;
+      taken += static_cast<std::size_t>(std::popcount(take));
+    }
+    if (bad != 0) break;
+    carry = ends >> 63;
+    c += 64;
+  }
+  if (taken == 0) return;
+  count += taken;
+  if (data[last_end_at] == '\r') {
+    last_end = LineEnd::kCr;
+    last_size = last_end_at - last_at;
+  } else if (last_end_at > last_at && data[last_end_at - 1] == '\r') {
+    last_end = LineEnd::kCrLf;
+    last_size = last_end_at - 1 - last_at;
+  } else {
+    last_end = LineEnd::kLf;
+    last_size = last_end_at - last_at;
+  }
+}
+#endif
 
 }  // namespace
 
@@ -179,6 +252,9 @@ LineSource::PlainLines LineSource::TakePlainLines() {
   std::size_t last_at = 0;
   std::size_t last_size = 0;
   LineEnd last_end = LineEnd::kNone;
+#if defined(__SSE2__)
+  TakePlainChunks(data, size_, at, count, last_at, last_size, last_end);
+#endif
   while (at < size_) {
     const char first = data[at];
     if (first == ' ' || first == '\t' || first == '-') break;

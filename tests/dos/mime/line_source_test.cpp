@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,36 @@ TEST(LineSourceTest, PlainRunsAreTheLinesNextGives) {
     // Reads of a few bytes rarely hold a line whole.
     if (piece == 0 || piece > 1000) {
       EXPECT_GT(taken, 40u * 4);
+    }
+  }
+}
+
+// The same over random bodies of short lines, where runs are found 64
+// bytes at a time: every line end (LF, CR LF, a lone CR, a CR LF or a CR
+// at a block's edge), a ':' or a leading blank, tab or '-' anywhere, now
+// and then a line too long for the head.
+TEST(LineSourceTest, RandomPlainRunsAreTheLinesNextGives) {
+  std::mt19937 random(1225);
+  const std::string_view ends[] = {"\n", "\r\n", "\r", "\n\r"};
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const int lines = static_cast<int>(random() % 200) + 1;
+    for (int line = 0; line < lines; ++line) {
+      std::size_t length = random() % 140;
+      if (random() % 400 == 0) length = LineSource::kHeadLimit - 70 + random() % 140;
+      std::string text(length, 'Q');
+      for (char& c : text) c = static_cast<char>('A' + random() % 26);
+      if (!text.empty() && random() % 30 == 0) text[random() % text.size()] = ':';
+      if (!text.empty() && random() % 30 == 0) text[0] = " \t-"[random() % 3];
+      input += text;
+      input += ends[random() % 4 == 0 ? random() % 4 : 0];
+    }
+    const std::vector<std::string> expected = Lines(input, 0);
+    for (std::size_t piece : {std::size_t{0}, std::size_t{100},
+                              static_cast<std::size_t>(random() % 5000 + 1)}) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", pieces of " << piece);
+      std::size_t taken = 0;
+      ASSERT_EQ(expected, LinesTakingPlainRuns(input, piece, taken));
     }
   }
 }
