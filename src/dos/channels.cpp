@@ -1,6 +1,8 @@
 #include "dos/channels.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,6 +16,53 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
 enum Mode { kInput, kOutput, kAppend };
+
+#if defined(__SSE2__)
+// The first of the plain lines from `stop` (a line start) on, 64 bytes at
+// a time: each line ends with CR LF, holds no other CR or LF and no ':',
+// and starts with neither a blank nor a tab. The run stops before the
+// first other line, and wherever the bytes left are too few to know how a
+// line ends; the caller's loop takes the rest of the run line by line by
+// the same rules. Advances `stop`, and counts what it took into `taken`
+// (its last line into `last_at` and taken.last).
+void TakePlainChunks(const char* buf, std::size_t end, std::size_t& stop,
+                     std::size_t& last_at, Channels::PlainLines& taken) {
+  std::size_t c = stop;
+  const std::size_t start = stop;
+  std::uint64_t carry = 1;  // c is a line start
+  std::size_t count = 0;
+  std::size_t last_lf = 0;
+  while (c + 65 <= end) {
+    const Block64 v(buf + c);
+    const std::uint64_t lf = ByteMask64(v, '\n');
+    const std::uint64_t cr = ByteMask64(v, '\r');
+    const std::uint64_t lf_next =
+        (lf >> 1) | (std::uint64_t{buf[c + 64] == '\n'} << 63);
+    const std::uint64_t ends = lf & (cr << 1);  // the LF of each CR LF
+    const std::uint64_t starts = (ends << 1) | carry;
+    const std::uint64_t bad = (lf & ~(cr << 1)) | (cr & ~lf_next) |
+                              ByteMask64(v, ':') |
+                              (starts & (ByteMask64(v, ' ') | ByteMask64(v, '\t')));
+    const std::uint64_t take =
+        bad == 0 ? ends : ends & ((std::uint64_t{1} << std::countr_zero(bad)) - 1);
+    if (take != 0) {
+      const int high = 63 - std::countl_zero(take);
+      const std::uint64_t before = take & ~(std::uint64_t{1} << high);
+      last_at = before != 0 ? c + (63 - std::countl_zero(before)) + 1 : stop;
+      last_lf = c + static_cast<std::size_t>(high);
+      stop = last_lf + 1;
+      count += static_cast<std::size_t>(std::popcount(take));
+    }
+    if (bad != 0) break;
+    carry = ends >> 63;
+    c += 64;
+  }
+  if (count == 0) return;
+  taken.count = count;
+  taken.bytes = stop - start - 2 * count;
+  taken.last = std::string_view(buf + last_at, last_lf - 1 - last_at);
+}
+#endif
 
 }  // namespace
 
@@ -322,6 +371,9 @@ Channels::PlainLines Channels::TakePlainLines(int from, int to) {
   std::size_t stop = start;
   std::size_t last_at = start;
   PlainLines taken;
+#if defined(__SSE2__)
+  TakePlainChunks(buf, c.end, stop, last_at, taken);
+#endif
   while (stop < c.end && buf[stop] != ' ' && buf[stop] != '\t') {
     const std::size_t k = PlainLineEnd(buf + stop, c.end - stop, '\r', '\r', '\n', ':');
     if (k == c.end - stop || stop + k + 1 == c.end || buf[stop + k + 1] != '\n') {

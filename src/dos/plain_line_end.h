@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,5 +43,30 @@ inline std::size_t PlainLineEnd(const char* p, std::size_t n, char end_a, char e
   }
   return n;
 }
+
+#if defined(__SSE2__)
+// The 64 bytes at p, for ByteMask64.
+struct Block64 {
+  explicit Block64(const char* p) {
+    for (int k = 0; k < 4; ++k) {
+      v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    }
+  }
+  __m128i v[4];
+};
+
+// Bit i set where byte i of the block is `c`: runs of lines are found 64
+// bytes at a time with masks of their line ends and stops.
+inline std::uint64_t ByteMask64(const Block64& block, char c) {
+  const __m128i want = _mm_set1_epi8(c);
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(block.v[k], want))))
+            << (16 * k);
+  }
+  return mask;
+}
+#endif
 
 }  // namespace dos

@@ -302,9 +302,13 @@ void PartWalker::StartForward() {
                        file_name);
     return;
   }
+  // A target that takes the name without the bytes gets none, but the
+  // forward is followed all the same: its level ends it, and it counts
+  // toward the nesting.
+  std::unique_ptr<WriteStream> file = target_.Create(file_name);
   forwards_.push_back(Forward{
-      std::make_unique<BodyWriter>(Encoding::kLines, target_.Create(file_name),
-                                   false),
+      file ? std::make_unique<BodyWriter>(Encoding::kLines, std::move(file), false)
+           : nullptr,
       boundaries_.size()});
 }
 
@@ -313,24 +317,36 @@ void PartWalker::FeedBody(LineSource& lines) {
   line_fed_ = true;
   const std::span<Forward> forwards(forwards_.data(), fed_forwards_);
   writer_->BeginLine(lines.head());
-  for (Forward& forward : forwards) forward.writer->BeginLine(lines.head());
+  for (Forward& forward : forwards) {
+    if (forward.writer) forward.writer->BeginLine(lines.head());
+  }
   lines.Rest([this, forwards](std::string_view piece) {
     writer_->More(piece);
-    for (Forward& forward : forwards) forward.writer->More(piece);
+    for (Forward& forward : forwards) {
+      if (forward.writer) forward.writer->More(piece);
+    }
   });
   writer_->EndLine(lines.end());
-  for (Forward& forward : forwards) forward.writer->EndLine(lines.end());
+  for (Forward& forward : forwards) {
+    if (forward.writer) forward.writer->EndLine(lines.end());
+  }
 }
 
 void PartWalker::FeedForwards(LineSource& lines) {
   if (fed_forwards_ == 0) return;
   line_fed_ = true;
   const std::span<Forward> forwards(forwards_.data(), fed_forwards_);
-  for (Forward& forward : forwards) forward.writer->BeginLine(lines.head());
+  for (Forward& forward : forwards) {
+    if (forward.writer) forward.writer->BeginLine(lines.head());
+  }
   lines.Rest([forwards](std::string_view piece) {
-    for (Forward& forward : forwards) forward.writer->More(piece);
+    for (Forward& forward : forwards) {
+      if (forward.writer) forward.writer->More(piece);
+    }
   });
-  for (Forward& forward : forwards) forward.writer->EndLine(lines.end());
+  for (Forward& forward : forwards) {
+    if (forward.writer) forward.writer->EndLine(lines.end());
+  }
 }
 
 void PartWalker::FinishBody(bool at_end_of_input) {
@@ -349,7 +365,7 @@ void PartWalker::EndForwards(const std::optional<BoundaryLine>& boundary,
            *boundary->level < forwards_.back().level))) {
     std::unique_ptr<BodyWriter> writer = std::move(forwards_.back().writer);
     forwards_.pop_back();
-    writer->Finish(at_end_of_input);
+    if (writer) writer->Finish(at_end_of_input);
   }
 }
 

@@ -54,18 +54,6 @@ std::size_t ScanLine(const char* p, std::size_t n, bool& colon) {
 }
 
 #if defined(__SSE2__)
-// Bit i set where p[i] == c, for the 64 bytes at p.
-inline std::uint64_t Mask64(const __m128i (&v)[4], char c) {
-  const __m128i want = _mm_set1_epi8(c);
-  std::uint64_t mask = 0;
-  for (int k = 0; k < 4; ++k) {
-    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(v[k], want))))
-            << (16 * k);
-  }
-  return mask;
-}
-
 // The first of the plain lines from `at` (a line start) on, 64 bytes at a
 // time: a byte ends a line where it is a LF, or a CR that no LF follows; a
 // line starts after each. The run stops before the first line that starts
@@ -84,19 +72,16 @@ void TakePlainChunks(const char* data, std::size_t size, std::size_t& at,
   // One byte beyond the 64 tells whether a CR at the last of them ends a
   // line; no line taken here is longer than the head (kHeadLimit).
   while (c + 65 <= size && c + 64 - at <= LineSource::kHeadLimit) {
-    __m128i v[4];
-    for (int k = 0; k < 4; ++k) {
-      v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + c + 16 * k));
-    }
-    const std::uint64_t lf = Mask64(v, '\n');
-    const std::uint64_t cr = Mask64(v, '\r');
+    const Block64 v(data + c);
+    const std::uint64_t lf = ByteMask64(v, '\n');
+    const std::uint64_t cr = ByteMask64(v, '\r');
     const std::uint64_t lf_next =
         (lf >> 1) | (std::uint64_t{data[c + 64] == '\n'} << 63);
     const std::uint64_t ends = lf | (cr & ~lf_next);
     const std::uint64_t starts = (ends << 1) | carry;
     const std::uint64_t special =
-        Mask64(v, ' ') | Mask64(v, '\t') | Mask64(v, '-');
-    const std::uint64_t bad = (starts & special) | Mask64(v, ':');
+        ByteMask64(v, ' ') | ByteMask64(v, '\t') | ByteMask64(v, '-');
+    const std::uint64_t bad = (starts & special) | ByteMask64(v, ':');
     const std::uint64_t take =
         bad == 0 ? ends : ends & ((std::uint64_t{1} << std::countr_zero(bad)) - 1);
     if (take != 0) {

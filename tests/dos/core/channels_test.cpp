@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -292,13 +293,8 @@ TEST_F(ChannelsTest, CopyLinesWritesWhatTheLineLoopWrites) {
   }
 }
 
-// Plain lines taken at once are read and written as the line loop (a head
-// of the buffer's size, its rest, then the head, the rest and CR LF
-// written) reads and writes them, on a file system that takes written
-// lines as parts of the file read and on one that does not: the same
-// output, the same count and bytes of lines, and the last one taken is the
-// line the loop read there. Lines a matcher must see are not taken.
-TEST(ChannelsPlainLinesTest, TakenLinesAreReadAndWrittenAsTheLineLoopDoes) {
+// Lines of every kind the run loop meets, over and over.
+std::string MixedLines() {
   std::string text;
   for (int i = 0; i < 3000; ++i) {
     switch (i % 13) {
@@ -314,7 +310,33 @@ TEST(ChannelsPlainLinesTest, TakenLinesAreReadAndWrittenAsTheLineLoopDoes) {
     }
   }
   text += "last without end";
-  for (const bool overlay : {false, true}) {
+  return text;
+}
+
+// Random lines: CR LF ends mostly, now and then a bare LF, a lone CR, a
+// ':' or a leading blank or tab, at any place of a 64-byte block.
+std::string RandomLines(std::mt19937& random) {
+  std::string text;
+  const int lines = static_cast<int>(random() % 400) + 1;
+  for (int line = 0; line < lines; ++line) {
+    std::string bytes(random() % 130, 'x');
+    for (char& c : bytes) c = static_cast<char>('A' + random() % 26);
+    if (!bytes.empty() && random() % 25 == 0) {
+      bytes[random() % bytes.size()] = ":\n\r"[random() % 3];
+    }
+    if (!bytes.empty() && random() % 25 == 0) bytes[0] = random() % 2 ? ' ' : '\t';
+    text += bytes + (random() % 40 == 0 ? "\r" : "\r\n");
+  }
+  return text;
+}
+
+// Plain lines taken at once are read and written as the line loop (a head
+// of the buffer's size, its rest, then the head, the rest and CR LF
+// written) reads and writes them, on a file system that takes written
+// lines as parts of the file read and on one that does not: the same
+// output, the same count and bytes of lines, and the last one taken is the
+// line the loop read there. Lines a matcher must see are not taken.
+void CheckTakenLines(const std::string& text) {  for (const bool overlay : {false, true}) {
     SCOPED_TRACE(overlay ? "parts taken" : "bytes written");
     testing_support::MemoryFileSystem memory;
     memory.AddDirectory("c/work");
@@ -386,6 +408,16 @@ TEST(ChannelsPlainLinesTest, TakenLinesAreReadAndWrittenAsTheLineLoopDoes) {
       // Both outputs are parts of in.txt, not bytes of their own.
       EXPECT_LT(layer.MemoryInUse(), text.size() + 64 * 1024);
     }
+  }
+}
+
+TEST(ChannelsPlainLinesTest, TakenLinesAreReadAndWrittenAsTheLineLoopDoes) {
+  CheckTakenLines(MixedLines());
+  std::mt19937 random(2512);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    CheckTakenLines(RandomLines(random));
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "dos/commands/interpreter.h"
 #include "dos/dos_paths.h"
 #include "dos/forwarding_file_system.h"
+#include "dos/overlay_file_system.h"
 #include "dos/platform.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
@@ -95,6 +96,52 @@ TEST_F(DecoderCommandTest, OnlyAFewFilesOfOneRunAreMadeAsPartsOfTheInput) {
   EXPECT_EQ(16, deriving.derived);
   for (int i = 0; i < 40; ++i) {
     EXPECT_EQ("ABC", memory.Files("c/WORK")["c/WORK/f" + std::to_string(i) + ".bin"]) << i;
+  }
+  EXPECT_EQ(std::vector<std::string>{}, console.errors);
+}
+
+// Decoded from a message out of memory, each file is made as it is read,
+// as the part of the message that it is; forwarded messages too (a
+// forward inside a forward, each copied whole), which the walk follows
+// without their bytes. Each file holds what the decoder writes at once.
+TEST_F(DecoderCommandTest, FilesMadeAsPartsOfALargeMessageHoldTheirBytes) {
+  const std::string inner =
+      "From: a@example.org\nContent-Type: multipart/mixed; boundary=\"in\"\n"
+      "\n--in\nContent-Type: application/pdf; name=\"inner.pdf\"\n"
+      "Content-Transfer-Encoding: base64\n\neHl6\n--in--\n";
+  const std::string middle =
+      "From: c@example.org\nContent-Type: multipart/mixed; boundary=\"mid\"\n"
+      "\n--mid\nContent-Type: message/rfc822\n\n" + inner + "--mid--\n";
+  std::string message =
+      "Content-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Type: message/rfc822\n\n" + middle +
+      "--b\nContent-Type: application/octet-stream; name=\"big.bin\"\n"
+      "Content-Transfer-Encoding: base64\n\n";
+  for (int i = 0; i < 200; ++i) message += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\n";
+  message += "--b\nContent-Type: text/plain; name=\"notes.txt\"\n\nsome notes\n--b--\n";
+
+  memory.AddFile("c/WORK/0A0001.D", message);
+  interpreter.Run("uudeview -i C:\\WORK\\0A0001.D -p C:\\WORK");
+  const std::map<std::string, std::string> expected = WorkFiles();
+  ASSERT_EQ(6u, expected.size());
+
+  testing_support::MemoryFileSystem below;
+  below.AddDirectory("c/WORK");
+  OverlayFileSystem layer(below, OverlayFileSystem::Mode::kPassThrough,
+                          OverlayLimits{/*file_in_memory=*/1024,
+                                        /*memory_total=*/4096});
+  layer.KeepScratch("c/WORK");
+  {
+    std::unique_ptr<WriteStream> out = layer.OpenWrite("c/WORK/0A0001.D", false);
+    out->Write(message);
+    out->Close();
+  }
+  DosPaths over{layer, DriveMap{{'C', "c"}}, "."};
+  Interpreter run{over, console};
+  RegisterStandardCommands(run);
+  run.Run("uudeview -i C:\\WORK\\0A0001.D -p C:\\WORK");
+  for (const auto& [path, bytes] : expected) {
+    EXPECT_EQ(bytes, ReadWholeFile(layer, path)) << path;
   }
   EXPECT_EQ(std::vector<std::string>{}, console.errors);
 }
