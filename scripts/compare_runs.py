@@ -24,6 +24,7 @@ import email.mime.multipart
 import email.mime.text
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -139,10 +140,13 @@ def tree(folder):
         for name in names:
             path = os.path.join(root, name)
             rel = os.path.relpath(path, folder)
-            if rel.endswith(".log"):
-                rel = "LOG"  # named after the minute it began
             with open(path, "rb") as f:
-                files[rel] = f.read()
+                data = f.read()
+            if rel.endswith(".log"):
+                # Named after the minute it began, and naming itself.
+                rel = "LOG"
+                data = re.sub(rb"\d{8}\.log", b"LOG.log", data)
+            files[rel] = data
     return files
 
 
@@ -161,7 +165,11 @@ def run(binary, folder, messages):
             f.write(control_file(number))
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "ATTXFER_DRIVE_C": "c"}
     proc = subprocess.run([binary], cwd=folder, env=env, capture_output=True)
-    return proc.returncode, proc.stdout, proc.stderr, tree(folder)
+    # The two runs stand in folders of their own, and each names its log
+    # after the minute it began: neither is a difference of the binaries.
+    stderr = proc.stderr.replace(os.path.abspath(folder).encode(), b"FOLDER")
+    stderr = re.sub(rb"\d{8}\.log", b"LOG", stderr)
+    return proc.returncode, proc.stdout, stderr, tree(folder)
 
 
 def main(argv):

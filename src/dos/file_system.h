@@ -348,6 +348,17 @@ class FileSystem {
     (void)mtime;
   }
 
+  // A hint that the host file `source` will soon be copied into the folder
+  // `dir` (a message's backup): the file system may begin that copy now,
+  // beside the run, under a hidden name, and end it when Copy is asked to
+  // copy a stream of `source` from its start into a new file in `dir`. No
+  // file a caller sees changes, and a failure changes nothing (the copy is
+  // then made as if there had been no hint). The default does nothing.
+  virtual void PrepareCopy(const std::string& source, const std::string& dir) {
+    (void)source;
+    (void)dir;
+  }
+
   // Starts a flush of everything written on the file systems that hold the
   // folders `dirs` (host paths): the bytes of every file, and every name
   // made, changed or removed, before the call (the host's syncfs; one flush

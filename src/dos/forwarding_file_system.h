@@ -114,6 +114,9 @@ class ForwardingFileSystem : public FileSystem {
                            std::int64_t mtime) override {
     inner_.SetModificationTime(path, mtime);
   }
+  void PrepareCopy(const std::string& source, const std::string& dir) override {
+    inner_.PrepareCopy(source, dir);
+  }
   std::unique_ptr<PendingFlush> StartFlush(
       const std::vector<std::string>& dirs) override {
     return inner_.StartFlush(dirs);

@@ -25,6 +25,7 @@
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
 #include "dos/host_platform.h"
+#include "dos/temp_names.h"
 
 namespace dos {
 namespace {
@@ -92,6 +93,8 @@ class HostReadStream : public ReadStream {
     at_end_ = true;
     return fd;
   }
+  // Bytes read so far (or skipped to, for a positioned stream).
+  std::uint64_t consumed() const { return consumed_; }
   // Where a positioned stream reads next; null for one that reads at the
   // descriptor's offset.
   std::optional<std::uint64_t>& position() { return position_; }
@@ -140,13 +143,75 @@ class HostReadStream : public ReadStream {
 // closed (see HostWriteStream::Close).
 constexpr std::uint64_t kEarlyWritebackFrom = std::uint64_t{1} << 20;
 
+}  // namespace
+
+// Hands closed files to the disk (sync_file_range, SYNC_FILE_RANGE_WRITE)
+// on a thread of its own: starting the writing of a large file costs the
+// caller the allocation of its blocks and the submission of its pages,
+// which the run need not wait for. Each file comes as a descriptor of its
+// own, closed once handed on.
+class HostWriteback {
+ public:
+  HostWriteback() = default;
+  ~HostWriteback() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    for (const int fd : queue_) ::close(fd);
+  }
+  HostWriteback(const HostWriteback&) = delete;
+  HostWriteback& operator=(const HostWriteback&) = delete;
+
+  // Takes `fd` (a duplicate the caller gives up). The thread starts with
+  // the first: a run of small mail never starts it.
+  void Hand(int fd) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(fd);
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      const int fd = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      // Only a hint: what is durable is what a flush said.
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      ::close(fd);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<int> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+namespace {
+
 class HostWriteStream : public WriteStream {
  public:
   // `keep_room`: the buffer's room is kept between flushes (a stream
   // written through); a spill file's lets it go, as thousands of them may
   // stay open.
-  HostWriteStream(int fd, std::string path, bool keep_room = true)
-      : fd_(fd), path_(std::move(path)), keep_room_(keep_room) {}
+  HostWriteStream(int fd, std::string path, bool keep_room = true,
+                  std::shared_ptr<HostWriteback> writeback = nullptr)
+      : fd_(fd),
+        path_(std::move(path)),
+        keep_room_(keep_room),
+        writeback_(std::move(writeback)) {}
   ~HostWriteStream() override {
     if (fd_ < 0) return;
     // An abandoned stream keeps what it was given as far as the host lets
@@ -162,6 +227,9 @@ class HostWriteStream : public WriteStream {
 
   // Bytes passed on to the descriptor so far.
   std::uint64_t written() const { return written_; }
+  // Nothing was written yet, not even into the buffer.
+  bool untouched() const { return written_ == 0 && buffer_.empty(); }
+  const std::string& path() const { return path_; }
   // Counts bytes that reached the descriptor without Write (a kernel copy).
   void Wrote(std::uint64_t n) { written_ += n; }
 
@@ -206,12 +274,13 @@ class HostWriteStream : public WriteStream {
       throw;
     }
     fd_ = -1;
-    if (written_ >= kEarlyWritebackFrom) {
+    if (writeback_ && written_ >= kEarlyWritebackFrom) {
       // The disk begins taking a large file now, beside the run, rather
       // than in the next flush (durability.md), where the spool's folder
       // would wait behind its bytes and every new file there with it. Only
-      // a hint: a failure here changes nothing.
-      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      // a hint: without a descriptor to hand on, nothing is lost.
+      const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (copy >= 0) writeback_->Hand(copy);
     }
     if (::close(fd) != 0 && errno != EINTR) {
       ThrowFor(LastError(), "close", path_);
@@ -242,6 +311,7 @@ class HostWriteStream : public WriteStream {
   int fd_;
   std::string path_;
   bool keep_room_;
+  std::shared_ptr<HostWriteback> writeback_;
   std::string buffer_;
   std::uint64_t written_ = 0;
 };
@@ -479,6 +549,11 @@ std::unique_ptr<ReadStream> HostFileSystem::OpenReadThroughLinks(
   return ReadStreamOn(fd, path);
 }
 
+const std::shared_ptr<HostWriteback>& HostFileSystem::Writeback() {
+  if (writeback_ == nullptr) writeback_ = std::make_shared<HostWriteback>();
+  return writeback_;
+}
+
 std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
                                                        bool append) {
   CheckName(path, "create");
@@ -489,7 +564,7 @@ std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) ThrowFor(LastError(), "create", path);
   RequireRegular(fd, "create", path);
-  return std::make_unique<HostWriteStream>(fd, path);
+  return std::make_unique<HostWriteStream>(fd, path, true, Writeback());
 }
 
 std::unique_ptr<WriteStream> HostFileSystem::CreateNew(
@@ -501,7 +576,7 @@ std::unique_ptr<WriteStream> HostFileSystem::CreateNew(
     if (errno == EEXIST) return nullptr;
     ThrowFor(LastError(), "create", path);
   }
-  return std::make_unique<HostWriteStream>(fd, path);
+  return std::make_unique<HostWriteStream>(fd, path, true, Writeback());
 }
 
 std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
@@ -548,9 +623,116 @@ std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
   return entries;
 }
 
+// A copy begun ahead by PrepareCopy: the source as it was when opened, the
+// hidden file it is copied into, and the thread copying it.
+struct HostFileSystem::Prepared {
+  std::string source;
+  struct stat seen {};
+  std::string temp;
+  std::thread thread;
+  bool ok = false;  // the thread's, read once it has ended
+};
+
+namespace {
+
+// A copy is begun ahead only for a file this large: a small one costs less
+// than the thread.
+constexpr off_t kPrepareFrom = off_t{1} << 20;
+// And only for so many at once (a message's pair).
+constexpr std::size_t kMostPrepared = 4;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+void HostFileSystem::PrepareCopy(const std::string& source,
+                                 const std::string& dir) {
+  if (source.find('\0') != std::string::npos ||
+      dir.find('\0') != std::string::npos) {
+    return;
+  }
+  if (prepared_.size() >= kMostPrepared) return;
+  for (const auto& prepared : prepared_) {
+    if (prepared->source == source) return;
+  }
+  const int in = OpenNoFollow(source);
+  if (in < 0) return;
+  auto prepared = std::make_unique<Prepared>();
+  prepared->source = source;
+  if (::fstat(in, &prepared->seen) != 0 || !S_ISREG(prepared->seen.st_mode) ||
+      prepared->seen.st_size < kPrepareFrom) {
+    ::close(in);
+    return;
+  }
+  int out = -1;
+  for (int tries = 0; tries < 100 && out < 0; ++tries) {
+    prepared->temp = NextTempPath(dir, HostBaseName(source));
+    out = ::open(prepared->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                 0666);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    ::close(in);
+    return;
+  }
+  Prepared* copy = prepared.get();
+  const off_t size = prepared->seen.st_size;
+  prepared->thread = std::thread([copy, in, out, size] {
+    bool ok = true;
+    for (off_t done = 0; done < size;) {
+      const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr,
+                                              static_cast<std::size_t>(size - done), 0);
+      if (moved < 0 && errno == EINTR) continue;
+      if (moved <= 0) {
+        ok = false;  // made the ordinary way when it is asked for
+        break;
+      }
+      done += moved;
+    }
+    if (ok) ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(out) != 0) ok = false;
+    ::close(in);
+    copy->ok = ok;
+  });
+  prepared_.push_back(std::move(prepared));
+}
+
+bool HostFileSystem::TakePrepared(ReadStream& from, WriteStream& to) {
+  if (prepared_.empty()) return false;
+  auto& in = dynamic_cast<HostReadStream&>(from);
+  auto& out = dynamic_cast<HostWriteStream&>(to);
+  if (in.consumed() != 0 || !out.untouched()) return false;
+  auto it = std::find_if(prepared_.begin(), prepared_.end(), [&](const auto& p) {
+    return p->source == in.path() && HostParent(p->temp) == HostParent(out.path());
+  });
+  if (it == prepared_.end()) return false;
+  std::unique_ptr<Prepared> prepared = std::move(*it);
+  prepared_.erase(it);
+  prepared->thread.join();
+  // Still the file that was copied, and the copy whole: it takes the new
+  // file's name (empty until now), and holds what a copy now would.
+  struct stat now;
+  const bool same = prepared->ok && ::fstat(in.fd(), &now) == 0 &&
+                    SameFile(now, prepared->seen) && in.size() &&
+                    *in.size() == static_cast<std::uint64_t>(now.st_size);
+  if (!same || ::rename(prepared->temp.c_str(), out.path().c_str()) != 0) {
+    ::unlink(prepared->temp.c_str());
+    return false;
+  }
+  const auto size = static_cast<std::uint64_t>(prepared->seen.st_size);
+  in.Advanced(static_cast<std::size_t>(size), static_cast<std::size_t>(size) + 1);
+  out.Wrote(size);
+  return true;
+}
+
 void HostFileSystem::Copy(ReadStream& from, WriteStream& to) {
   auto* in = dynamic_cast<HostReadStream*>(&from);
   auto* out = dynamic_cast<HostWriteStream*>(&to);
+  if (in != nullptr && out != nullptr && TakePrepared(from, to)) return;
   if (in != nullptr && out != nullptr) {
     // The kernel copies from file to file without the bytes passing through
     // this process. Where it cannot (another file system, an appending
@@ -757,7 +939,13 @@ class HostFlush : public PendingFlush {
 }  // namespace
 
 HostFileSystem::HostFileSystem() = default;
-HostFileSystem::~HostFileSystem() = default;
+HostFileSystem::~HostFileSystem() {
+  // A copy begun ahead that nobody asked for leaves nothing behind.
+  for (const auto& prepared : prepared_) {
+    prepared->thread.join();
+    ::unlink(prepared->temp.c_str());
+  }
+}
 
 std::unique_ptr<PendingFlush> HostFileSystem::StartFlush(
     const std::vector<std::string>& dirs) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dos/clock.h"
 #include "dos/console.h"
@@ -12,6 +14,7 @@
 namespace dos {
 
 class HostFlusher;
+class HostWriteback;
 
 class HostFileSystem : public FileSystem {
  public:
@@ -39,6 +42,7 @@ class HostFileSystem : public FileSystem {
   std::optional<std::string> DirectoryStamp(const std::string& dir) override;
   std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir) override;
   std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& stream) override;
+  void PrepareCopy(const std::string& source, const std::string& dir) override;
   std::unique_ptr<PendingFlush> StartFlush(
       const std::vector<std::string>& dirs) override;
   void SetModificationTime(const std::string& path,
@@ -48,6 +52,17 @@ class HostFileSystem : public FileSystem {
   // Started by the first flush; its thread and open folders last as long
   // as the file system.
   std::shared_ptr<HostFlusher> flusher_;
+  // Shared with the files it writes; its thread starts with the first
+  // large file closed (see HostWriteStream::Close).
+  const std::shared_ptr<HostWriteback>& Writeback();
+  std::shared_ptr<HostWriteback> writeback_;
+  // Copies begun by PrepareCopy and not taken yet.
+  struct Prepared;
+  std::vector<std::unique_ptr<Prepared>> prepared_;
+  // Ends a copy begun ahead for `from` into `to` (host streams), if there
+  // is one and it still holds; false otherwise (the copy is then made as
+  // usual).
+  bool TakePrepared(ReadStream& from, WriteStream& to);
 };
 
 // stdout for screen lines, stderr for command messages. Clears only when

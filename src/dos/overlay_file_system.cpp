@@ -23,6 +23,9 @@ namespace overlay {
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
+// A view of a file out of memory this large is made on a thread of its own
+// as it is read (a large message's line-end rewrites, read by the scan).
+constexpr std::uint64_t kThreadedViewFrom = std::uint64_t{1} << 20;
 
 std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -247,7 +250,12 @@ class Blob : public std::enable_shared_from_this<Blob> {
   // derived blob not made yet whose source is Detachable, or a view of
   // one (the UU encoding of a decoded attachment).
   bool Threaded() const {
-    if (view()) return source_->derived() && source_->Threaded();
+    if (view()) {
+      return source_->derived()
+                 ? source_->Threaded()
+                 : source_->plain() && source_->Detachable() &&
+                       source_->plain_size() >= kThreadedViewFrom;
+    }
     return derived() && !made_ && source_->Detachable();
   }
   // Whether the bytes are known to be lines each ended by CR LF and
@@ -1044,7 +1052,8 @@ class Detacher {
   // its own beside the one making its source.
   std::unique_ptr<ReadStream> Make(const std::shared_ptr<Blob>& blob) {
     if (!blob->view()) return Derive(blob);
-    auto source = std::shared_ptr<ReadStream>(Make(blob->source()));
+    auto source = std::shared_ptr<ReadStream>(
+        blob->source()->derived() ? Make(blob->source()) : Open(blob->source()));
     auto transform =
         std::shared_ptr<ByteTransform>(blob->transform().make());
     auto made = std::make_unique<Pipeline>([source, transform](WriteStream& out) {
@@ -2355,6 +2364,17 @@ bool OverlayFileSystem::RewriteLineEnds(const std::string& path, LineEnds to) {
   node->mtime = overlay::Now();
   Bump(path);
   return true;
+}
+
+void OverlayFileSystem::PrepareCopy(const std::string& source,
+                                    const std::string& dir) {
+  // Only a copy the host makes from its file into its folder.
+  if (mode_ == Mode::kPrivate) return;
+  for (const std::string& folder : {HostParent(source), dir}) {
+    auto it = folders_.find(folder);
+    if (it != folders_.end() && it->second.kind != FolderKind::kReal) return;
+  }
+  lower_.PrepareCopy(source, dir);
 }
 
 std::unique_ptr<PendingFlush> OverlayFileSystem::StartFlush(

@@ -123,6 +123,7 @@ class OverlayFileSystem : public FileSystem {
                   WriteStream& to) override;
   // A private copy has nothing to make durable; otherwise the host's
   // flush (held files are in memory and need none).
+  void PrepareCopy(const std::string& source, const std::string& dir) override;
   std::unique_ptr<PendingFlush> StartFlush(
       const std::vector<std::string>& dirs) override;
   void SetModificationTime(const std::string& path,

@@ -238,6 +238,13 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
       state.NotRebuiltMessage = entry.MsgName.Full();
       return;
     }
+    // Its backup copy, made at the end of its first delivery, may begin
+    // now beside the rebuild (a large message's is most of its delivery).
+    const std::string backup = context.paths.Directory(settings.BackupPath);
+    for (const std::string& original : context.paths.Match(
+             InFolder(settings.OriginalPath, context.MessageName) + ".?")) {
+      context.paths.fs().PrepareCopy(original, backup);
+    }
   } else if (state.NotRebuiltMessage == entry.MsgName.Full()) {
     context.Log(" Message " + context.MessageName +
                 " is not rebuilt: skipping this attachment.");

@@ -1,37 +1,11 @@
 #include "dos/commands/replacement_file.h"
 
-#include <atomic>
-#include <cstdio>
 #include <utility>
 
 #include "dos/dos_error.h"
+#include "dos/temp_names.h"
 
 namespace dos {
-
-namespace {
-
-// Numbers the temporary files of this process; a name already taken (a
-// leftover of a killed run) is skipped.
-std::atomic<unsigned> temp_counter{0};
-
-constexpr std::string_view kTempStart = ".attxfer-";
-constexpr std::string_view kTempEnd = ".tmp";
-
-std::string NextTempPath(std::string_view host_dir, std::string_view target) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%06u",
-                temp_counter.fetch_add(1) % 1000000u);
-  std::string name(kTempStart);
-  if (!target.empty()) {
-    name += target;
-    name += '-';
-  }
-  name += number;
-  name += kTempEnd;
-  return HostChild(host_dir, name);
-}
-
-}  // namespace
 
 ReplacementFile::ReplacementFile(FileSystem& fs, std::string_view host_dir,
                                  std::string target)
