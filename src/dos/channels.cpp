@@ -27,40 +27,26 @@ enum Mode { kInput, kOutput, kAppend };
 // (its last line into `last_at` and taken.last).
 void TakePlainChunks(const char* buf, std::size_t end, std::size_t& stop,
                      std::size_t& last_at, Channels::PlainLines& taken) {
-  std::size_t c = stop;
   const std::size_t start = stop;
-  std::uint64_t carry = 1;  // c is a line start
-  std::size_t count = 0;
-  std::size_t last_lf = 0;
-  while (c + 65 <= end) {
+  ChunkRun run(start);
+  for (std::size_t c = start; c + 65 <= end; c += 64) {
     const Block64 v(buf + c);
     const std::uint64_t lf = ByteMask64(v, '\n');
     const std::uint64_t cr = ByteMask64(v, '\r');
     const std::uint64_t lf_next =
         (lf >> 1) | (std::uint64_t{buf[c + 64] == '\n'} << 63);
     const std::uint64_t ends = lf & (cr << 1);  // the LF of each CR LF
-    const std::uint64_t starts = (ends << 1) | carry;
-    const std::uint64_t bad = (lf & ~(cr << 1)) | (cr & ~lf_next) |
-                              ByteMask64(v, ':') |
-                              (starts & (ByteMask64(v, ' ') | ByteMask64(v, '\t')));
-    const std::uint64_t take =
-        bad == 0 ? ends : ends & ((std::uint64_t{1} << std::countr_zero(bad)) - 1);
-    if (take != 0) {
-      const int high = 63 - std::countl_zero(take);
-      const std::uint64_t before = take & ~(std::uint64_t{1} << high);
-      last_at = before != 0 ? c + (63 - std::countl_zero(before)) + 1 : stop;
-      last_lf = c + static_cast<std::size_t>(high);
-      stop = last_lf + 1;
-      count += static_cast<std::size_t>(std::popcount(take));
-    }
-    if (bad != 0) break;
-    carry = ends >> 63;
-    c += 64;
+    const std::uint64_t bad =
+        (lf & ~(cr << 1)) | (cr & ~lf_next) | ByteMask64(v, ':') |
+        (run.Starts(ends) & (ByteMask64(v, ' ') | ByteMask64(v, '\t')));
+    if (!run.Take(c, ends, bad)) break;
   }
-  if (count == 0) return;
-  taken.count = count;
-  taken.bytes = stop - start - 2 * count;
-  taken.last = std::string_view(buf + last_at, last_lf - 1 - last_at);
+  if (run.count == 0) return;
+  stop = run.at;
+  last_at = run.last_at;
+  taken.count = run.count;
+  taken.bytes = stop - start - 2 * run.count;
+  taken.last = std::string_view(buf + run.last_at, run.last_end - 1 - run.last_at);
 }
 #endif
 

@@ -67,6 +67,40 @@ inline std::uint64_t ByteMask64(const Block64& block, char c) {
   }
   return mask;
 }
+
+// What the 64-byte scans of a run of lines keep: where the next line
+// starts, how many lines were taken, and where the last of them begins
+// and where its end's last byte stands.
+struct ChunkRun {
+  explicit ChunkRun(std::size_t start) : at(start) {}
+
+  // The line starts of the 64 bytes at `c`, given the bytes that end a
+  // line (`ends`; bit i is byte c + i).
+  std::uint64_t Starts(std::uint64_t ends) const { return (ends << 1) | carry; }
+  // Takes the lines of the 64 bytes at `c` that end before the first
+  // `bad` byte (one that keeps its line out of the run); false when the
+  // run stops in them.
+  bool Take(std::size_t c, std::uint64_t ends, std::uint64_t bad) {
+    const std::uint64_t take =
+        bad == 0 ? ends : ends & ((std::uint64_t{1} << std::countr_zero(bad)) - 1);
+    if (take != 0) {
+      const int high = 63 - std::countl_zero(take);
+      const std::uint64_t before = take & ~(std::uint64_t{1} << high);
+      last_at = before != 0 ? c + (63 - std::countl_zero(before)) + 1 : at;
+      last_end = c + static_cast<std::size_t>(high);
+      at = last_end + 1;
+      count += static_cast<std::size_t>(std::popcount(take));
+    }
+    carry = ends >> 63;
+    return bad == 0;
+  }
+
+  std::size_t at;
+  std::size_t count = 0;
+  std::size_t last_at = 0;
+  std::size_t last_end = 0;
+  std::uint64_t carry = 1;  // the next 64 bytes begin with a line
+};
 #endif
 
 }  // namespace dos

@@ -65,48 +65,36 @@ std::size_t ScanLine(const char* p, std::size_t n, bool& colon) {
 void TakePlainChunks(const char* data, std::size_t size, std::size_t& at,
                      std::size_t& count, std::size_t& last_at,
                      std::size_t& last_size, LineEnd& last_end) {
-  std::size_t c = at;
-  std::uint64_t carry = 1;  // c is a line start
-  std::size_t taken = 0;
-  std::size_t last_end_at = 0;
+  ChunkRun run(at);
   // One byte beyond the 64 tells whether a CR at the last of them ends a
   // line; no line taken here is longer than the head (kHeadLimit).
-  while (c + 65 <= size && c + 64 - at <= LineSource::kHeadLimit) {
+  for (std::size_t c = at; c + 65 <= size && c + 64 - run.at <= LineSource::kHeadLimit;
+       c += 64) {
     const Block64 v(data + c);
     const std::uint64_t lf = ByteMask64(v, '\n');
     const std::uint64_t cr = ByteMask64(v, '\r');
     const std::uint64_t lf_next =
         (lf >> 1) | (std::uint64_t{data[c + 64] == '\n'} << 63);
     const std::uint64_t ends = lf | (cr & ~lf_next);
-    const std::uint64_t starts = (ends << 1) | carry;
     const std::uint64_t special =
         ByteMask64(v, ' ') | ByteMask64(v, '\t') | ByteMask64(v, '-');
-    const std::uint64_t bad = (starts & special) | ByteMask64(v, ':');
-    const std::uint64_t take =
-        bad == 0 ? ends : ends & ((std::uint64_t{1} << std::countr_zero(bad)) - 1);
-    if (take != 0) {
-      const int high = 63 - std::countl_zero(take);
-      const std::uint64_t before = take & ~(std::uint64_t{1} << high);
-      last_at = before != 0 ? c + (63 - std::countl_zero(before)) + 1 : at;
-      last_end_at = c + static_cast<std::size_t>(high);
-      at = last_end_at + 1;
-      taken += static_cast<std::size_t>(std::popcount(take));
-    }
-    if (bad != 0) break;
-    carry = ends >> 63;
-    c += 64;
+    const std::uint64_t bad = (run.Starts(ends) & special) | ByteMask64(v, ':');
+    if (!run.Take(c, ends, bad)) break;
   }
-  if (taken == 0) return;
-  count += taken;
-  if (data[last_end_at] == '\r') {
+  if (run.count == 0) return;
+  at = run.at;
+  count += run.count;
+  last_at = run.last_at;
+  const std::size_t end = run.last_end;
+  if (data[end] == '\r') {
     last_end = LineEnd::kCr;
-    last_size = last_end_at - last_at;
-  } else if (last_end_at > last_at && data[last_end_at - 1] == '\r') {
+    last_size = end - last_at;
+  } else if (end > last_at && data[end - 1] == '\r') {
     last_end = LineEnd::kCrLf;
-    last_size = last_end_at - 1 - last_at;
+    last_size = end - 1 - last_at;
   } else {
     last_end = LineEnd::kLf;
-    last_size = last_end_at - last_at;
+    last_size = end - last_at;
   }
 }
 #endif

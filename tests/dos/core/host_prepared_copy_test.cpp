@@ -10,6 +10,7 @@
 
 #include "dos/host_paths.h"
 #include "dos/host_platform.h"
+#include "support/command_copy.h"
 #include "support/host_programs.h"
 #include "support/mail_data.h"
 
@@ -18,17 +19,7 @@ namespace {
 
 using testing_support::TempFolder;
 
-// A copy the way the copy command makes one: a hidden name, then renamed.
-void CopyAsTheCommandDoes(FileSystem& fs, const std::string& from,
-                          const std::string& to) {
-  std::unique_ptr<ReadStream> in = fs.OpenRead(from);
-  const std::string temp = JoinHostPath(HostParent(to), ".attxfer-test.tmp");
-  std::unique_ptr<WriteStream> out = fs.CreateNew(temp);
-  ASSERT_NE(nullptr, out);
-  fs.Copy(*in, *out);
-  out->Close();
-  fs.Replace(temp, to);
-}
+using testing_support::CopyAsTheCommandDoes;
 
 std::size_t HiddenFiles(const TempFolder& folder, const std::string& dir) {
   const std::vector<std::string> files = folder.Files(dir);

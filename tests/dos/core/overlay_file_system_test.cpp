@@ -27,6 +27,7 @@
 #include "dos/forwarding_file_system.h"
 #include "dos/host_paths.h"
 #include "dos/host_platform.h"
+#include "support/command_copy.h"
 #include "support/expect_dos_error.h"
 #include "support/faulty_file_system.h"
 #include "support/host_programs.h"
@@ -44,17 +45,7 @@ void Put(FileSystem& fs, const std::string& path, std::string_view bytes) {
   out->Close();
 }
 
-// A copy the way the copy command makes one: a hidden name, then renamed.
-void CopyAsTheCommandDoes(FileSystem& fs, const std::string& from,
-                          const std::string& to) {
-  std::unique_ptr<ReadStream> in = fs.OpenRead(from);
-  const std::string temp = JoinHostPath(HostParent(to), ".attxfer-test.tmp");
-  std::unique_ptr<WriteStream> out = fs.CreateNew(temp);
-  ASSERT_NE(nullptr, out);
-  fs.Copy(*in, *out);
-  out->Close();
-  fs.Replace(temp, to);
-}
+using testing_support::CopyAsTheCommandDoes;
 
 std::string Pattern(std::size_t size, char seed) {
   std::string bytes(size, '\0');
@@ -369,6 +360,8 @@ TEST_F(OverlayTest, LineEndsLearnedFromAReadGiveTheConvertersBytes) {
       plain + "\r" + "x\ny\n",          // a lone CR at a piece's end
       "a\r\nb\r\nc\n",                // both, in one piece
       std::string(10000, '\r'),         // CRs and no line feed
+      // Too large for memory: the host's file, its views made on a thread.
+      std::string(3 << 20, 'a') + "\r\nb\nc\r" + plain + "\n",
   };
   folder_.MakeFolder("spool");
   folder_.MakeFolder("work");
