@@ -23,9 +23,10 @@ namespace overlay {
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
-// A view of a file out of memory this large is made on a thread of its own
-// as it is read (a large message's line-end rewrites, read by the scan).
-constexpr std::uint64_t kThreadedViewFrom = std::uint64_t{1} << 20;
+// A file this large (a large message) is worth a thread: files derived from
+// it, and views of it, are made on threads as they are read; and its
+// backup copy may be begun ahead (PrepareCopy).
+constexpr std::uint64_t kLargeFile = std::uint64_t{1} << 20;
 
 std::int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -251,12 +252,18 @@ class Blob : public std::enable_shared_from_this<Blob> {
   // one (the UU encoding of a decoded attachment).
   bool Threaded() const {
     if (view()) {
-      return source_->derived()
-                 ? source_->Threaded()
-                 : source_->plain() && source_->Detachable() &&
-                       source_->plain_size() >= kThreadedViewFrom;
+      return source_->derived() ? source_->Threaded() : source_->LargeAndDetachable();
     }
-    return derived() && !made_ && source_->Detachable();
+    return derived() && !made_ && source_->LargeAndDetachable();
+  }
+  // Detachable, and its bytes come from a file of kLargeFile bytes or
+  // more (worth a thread; small files go out of memory too, when many
+  // are held).
+  bool LargeAndDetachable() const {
+    if (!Detachable()) return false;
+    const Blob* bytes = this;
+    while (bytes->view()) bytes = bytes->source_.get();
+    return bytes->size_ >= kLargeFile;
   }
   // Whether the bytes are known to be lines each ended by CR LF and
   // nothing else (a UU encoding).
@@ -1942,6 +1949,7 @@ void OverlayFileSystem::Copy(ReadStream& from, WriteStream& to) {
     if (lower_in != nullptr) {
       lower_in->Touch();
       const std::uint64_t remaining = lower_in->Remaining().value_or(0);
+      if (remaining >= overlay::kLargeFile) large_copied_.insert(lower_in->path());
       held_out->AppendFrom(lower_in->inner_ptr(), remaining);
       return;
     }
@@ -2031,13 +2039,13 @@ bool OverlayFileSystem::WriteDerived(
   // Deferred where the source is itself made of parts of other files (the
   // scan's fragment of a message): holding it costs nothing then, and what
   // is made of it is mostly replaced before anyone reads it. Deferred too
-  // where the source is out of memory (a large message): its bytes are then
+  // where the source is a large message out of memory: its bytes are then
   // made as they are read, on a thread of their own, and never held or
-  // spilled (DerivedReader). Of a file in memory the bytes are made at
-  // once, as the caller would, rather than walked now and made later.
+  // spilled (ThreadedReader). Of other files the bytes are made at once,
+  // as the caller would, rather than walked now and made later.
   const Node* from = HeldNode(source);
   if (from == nullptr ||
-      !(from->blob->concat() || from->blob->Detachable())) {
+      !(from->blob->concat() || from->blob->LargeAndDetachable())) {
     return false;
   }
   return PutMade(source, target, [&](const std::shared_ptr<Blob>& bytes) {
@@ -2368,8 +2376,10 @@ bool OverlayFileSystem::RewriteLineEnds(const std::string& path, LineEnds to) {
 
 void OverlayFileSystem::PrepareCopy(const std::string& source,
                                     const std::string& dir) {
-  // Only a copy the host makes from its file into its folder.
-  if (mode_ == Mode::kPrivate) return;
+  // Only a copy the host makes from its file into its folder, and only of
+  // a file known to be large (a message whose work copy this layer made):
+  // for the many small ones even a look at their size would cost more.
+  if (mode_ == Mode::kPrivate || !large_copied_.contains(source)) return;
   for (const std::string& folder : {HostParent(source), dir}) {
     auto it = folders_.find(folder);
     if (it != folders_.end() && it->second.kind != FolderKind::kReal) return;

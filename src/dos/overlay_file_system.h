@@ -33,6 +33,7 @@
 #include <functional>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -241,6 +242,9 @@ class OverlayFileSystem : public FileSystem {
   FileSystem& lower_;
   Mode mode_;
   std::shared_ptr<overlay::Store> store_;
+  // Host files of kLargeFile bytes or more copied into held files (the
+  // work copies of large messages), for PrepareCopy.
+  std::set<std::string> large_copied_;
   bool spill_dir_set_ = false;
   std::map<std::string, Folder> folders_;  // by host path
   std::unordered_map<std::string, std::uint64_t> versions_;
