@@ -441,8 +441,8 @@ class SpillCounting : public ForwardingFileSystem {
 // neither held nor spilled, it gives the derivation's bytes each time it
 // is read (its source may be gone from the folder by then), its size is
 // known once it was read whole, a reader may stop early, and a failure of
-// the derivation reaches the reader. Of a file in memory the bytes are
-// made at once, by the caller.
+// the derivation reaches the reader. Of a small file the bytes are made
+// at once, by the caller.
 TEST_F(OverlayTest, AFileDerivedFromALargeOneIsMadeAsItIsRead) {
   const OverlayLimits limits{/*file_in_memory=*/16 * 1024,
                              /*memory_total=*/64 * 1024};
@@ -484,6 +484,10 @@ TEST_F(OverlayTest, AFileDerivedFromALargeOneIsMadeAsItIsRead) {
   folder_.Write("spool/s.d", "small");
   CopyAsTheCommandDoes(fs, At("spool/s.d"), At("work/s.d"));
   EXPECT_FALSE(fs.WriteDerived(At("work/s.d"), At("work/s.up"), upper));
+  // Out of memory too, but small: a thread would cost more than it saves.
+  folder_.Write("spool/t.d", std::string(100 * 1024, 't'));
+  CopyAsTheCommandDoes(fs, At("spool/t.d"), At("work/t.d"));
+  EXPECT_FALSE(fs.WriteDerived(At("work/t.d"), At("work/t.up"), upper));
   EXPECT_EQ(std::vector<std::string>{}, OnHost("work"));
 }
 
