@@ -57,6 +57,32 @@ TEST(BackupTest, AFullBackupFolderTakesTheNewPairsBackOnEveryRun) {
   }
 }
 
+// A large message's backup is begun ahead, beside its rebuild; in a BACKUP
+// too small for it that copy fails, and the copy command then meets the
+// full disk itself: the message stays, its new messages are taken back,
+// and no hidden file is left in the backup folder.
+TEST(BackupTest, ABackupBegunAheadIntoAFullFolderIsMadeAsAnyOther) {
+  TempFolder folder;
+  folder.StandardLayout();
+  e2e::Tmpfs backup(folder.path() / "c" / "BACKUP", "size=1m");
+  if (!backup.mounted()) GTEST_SKIP() << "needs a tmpfs: " << backup.why();
+  const std::vector<e2e::SpoolPair> spool = {
+      e2e::PairWithAttachment("0AAAA1", "large.bin", 2 << 20, 44)};
+  e2e::WritePairs(folder, spool);
+  const e2e::RunResult r = folder.Run();
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(r.err.find("'copy C:\\SPOOL\\0AAAA1.? C:\\BACKUP' failed: error 61 (disk full)"),
+            std::string::npos)
+      << r.err;
+  e2e::ExpectOriginalsKept(folder, spool);
+  EXPECT_EQ(folder.Files("c/SPOOL"), (std::vector<std::string>{"0AAAA1.d", "0AAAA1.x"}));
+  EXPECT_EQ(folder.Files("c/BACKUP"), std::vector<std::string>{});
+  EXPECT_EQ(e2e::LogLinesWith(folder, "del C:\\SPOOL\\0C01AA.? - withdrawn from the "
+                                      "incoming directory.")
+                .size(),
+            1u);
+}
+
 // A read-only BACKUP is refused by the configuration stage's probe before
 // anything is touched.
 TEST(BackupTest, AReadOnlyBackupFolderTouchesNothing) {
