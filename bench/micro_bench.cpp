@@ -84,10 +84,12 @@ std::string Message(const std::string& encoding, const std::string& body) {
          "\n"
          "--BOUNDARY\n"
          "Content-Type: application/octet-stream; name=\"data.bin\"\n"
-         "Content-Transfer-Encoding: " + encoding + "\n"
+         "Content-Transfer-Encoding: " +
+         encoding +
+         "\n"
          "Content-Disposition: attachment; filename=\"data.bin\"\n"
-         "\n" + body +
-         "--BOUNDARY--\n";
+         "\n" +
+         body + "--BOUNDARY--\n";
 }
 
 // Writes every file to a stream that keeps nothing.

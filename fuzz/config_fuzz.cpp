@@ -34,8 +34,8 @@ using fuzzing::Check;
 // Drive roots: D: is C: again, E: is C:\WORK.
 const std::map<char, std::string> kDrives = {
     {'C', "c"}, {'D', "c"}, {'E', "c/WORK"}};
-const char* const kFolders[] = {"c/SPOOL", "c/WORK", "c/BACKUP",
-                                "c/WORK/SUB", "c/SPOOL/IN"};
+const char* const kFolders[] = {"c/SPOOL", "c/WORK", "c/BACKUP", "c/WORK/SUB",
+                                "c/SPOOL/IN"};
 
 // The host folder a configured folder names, upper-cased, or nullopt when
 // it names none of the drive's folders.
@@ -70,7 +70,8 @@ std::optional<std::string> OracleFolder(const std::string& item) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::string config(reinterpret_cast<const char*>(data), size);
   testing_support::MemoryFileSystem fs;
   for (const char* folder : kFolders) fs.AddDirectory(folder);
@@ -126,9 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 3; ++i) {
     for (int j = i + 1; j < 3; ++j) {
       if (oracle[i] == oracle[j]) {
-        equal_pairs.push_back(std::string(" ERROR: ") + folders[i].label + " '" +
-                              folders[i].path + "' and " + folders[j].label +
-                              " '" + folders[j].path + "' are the same folder.");
+        equal_pairs.push_back(std::string(" ERROR: ") + folders[i].label +
+                              " '" + folders[i].path + "' and " +
+                              folders[j].label + " '" + folders[j].path +
+                              "' are the same folder.");
       }
     }
   }
@@ -136,15 +138,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // looked for as one block.
   std::string block = "\r\n";
   for (const std::string& line : equal_pairs) block += line + "\r\n";
-  block += " The spool, work and backup folders must be three different folders.\r\n";
+  block +=
+      " The spool, work and backup folders must be three different "
+      "folders.\r\n";
   const std::string log = fs.FileBytes("run.log");
   if (outcome == Outcome::kAccepted) {
     Check(equal_pairs.empty(), "an accepted configuration has three folders",
           equal_pairs.empty() ? "" : equal_pairs.front());
   } else {
-    Check(!equal_pairs.empty(), "a refused configuration has two folders in one",
-          context.ExitReason);
-    Check(log.ends_with(block), "the log ends naming exactly the pairs that are one folder");
+    Check(!equal_pairs.empty(),
+          "a refused configuration has two folders in one", context.ExitReason);
+    Check(log.ends_with(block),
+          "the log ends naming exactly the pairs that are one folder");
   }
   return 0;
 }

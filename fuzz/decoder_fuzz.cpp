@@ -36,7 +36,8 @@ class CountingWriteStream : public dos::WriteStream {
 
 class RecordingTarget : public dos::mime::DecodeTarget {
  public:
-  std::unique_ptr<dos::WriteStream> Create(const std::string& short_name) override {
+  std::unique_ptr<dos::WriteStream> Create(
+      const std::string& short_name) override {
     fuzzing::CheckSafeShortName(fuzzing::ParseFileName(short_name),
                                 "decoder output");
     Check(created.insert(dos::UpperAsciiCopy(short_name)).second,
@@ -54,10 +55,12 @@ class RecordingTarget : public dos::mime::DecodeTarget {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size == 0) return 0;
   const std::size_t piece = data[0] % 8;
-  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1,
+                               size - 1);
   testing_support::ViewReadStream stream(input, piece);
   RecordingTarget target;
   testing_support::NullConsole console;

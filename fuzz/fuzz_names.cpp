@@ -9,7 +9,8 @@ namespace fuzzing {
 bool IsSafeNameByte(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   if (u < 32 || u == 127) return false;
-  return std::string_view(" .\"*+,/:;<=>?[\\]|").find(c) == std::string_view::npos;
+  return std::string_view(" .\"*+,/:;<=>?[\\]|").find(c) ==
+         std::string_view::npos;
 }
 
 bool LooksReserved(const dos::ShortName& name) {
@@ -20,12 +21,13 @@ bool LooksReserved(const dos::ShortName& name) {
                           "CODE.TXT", "JUNK.TXT"}) {
     if (whole == own) return true;
   }
-  if (ext == "001") return true;                       // encoder output
+  if (ext == "001") return true;  // encoder output
   if (!file.empty() && file[0] == '0' && ext.size() <= 1) return true;  // 0*.?
   for (const char* device : {"CON", "NUL", "PRN", "AUX"}) {
     if (file == device) return true;
   }
-  if (file.size() == 4 && (file.rfind("COM", 0) == 0 || file.rfind("LPT", 0) == 0) &&
+  if (file.size() == 4 &&
+      (file.rfind("COM", 0) == 0 || file.rfind("LPT", 0) == 0) &&
       file[3] >= '1' && file[3] <= '9') {
     return true;
   }
@@ -35,19 +37,21 @@ bool LooksReserved(const dos::ShortName& name) {
 void CheckSafeShortName(const dos::ShortName& name, std::string_view context) {
   const std::string shown =
       std::string(context) + ": \"" + name.file + "." + name.ext + "\"";
-  Check(!name.file.empty() && name.file.size() <= 8, "base is 1-8 bytes", shown);
+  Check(!name.file.empty() && name.file.size() <= 8, "base is 1-8 bytes",
+        shown);
   Check(name.ext.size() <= 3, "extension is 0-3 bytes", shown);
   Check(std::all_of(name.file.begin(), name.file.end(), IsSafeNameByte) &&
             std::all_of(name.ext.begin(), name.ext.end(), IsSafeNameByte),
         "only safe bytes", shown);
-  Check(!dos::IsReservedShortName(name), "not reserved (IsReservedShortName)", shown);
+  Check(!dos::IsReservedShortName(name), "not reserved (IsReservedShortName)",
+        shown);
   Check(!LooksReserved(name), "not reserved (independent rules)", shown);
   (void)context;
 }
 
 dos::ShortName ParseFileName(std::string_view file_name) {
-  Check(file_name.find('/') == std::string_view::npos, "no slash in a file name",
-        file_name);
+  Check(file_name.find('/') == std::string_view::npos,
+        "no slash in a file name", file_name);
   dos::ShortName name;
   const std::size_t dot = file_name.find('.');
   if (dot == std::string_view::npos) {

@@ -42,14 +42,16 @@ Items ReadAll(const std::string& bytes, std::size_t piece) {
     // Every item consumes at least one byte.
     fuzzing::Check(result.items.size() <= bytes.size(), "items consume input");
     const std::string& item = result.items.back();
-    fuzzing::Check(item.size() <= bytes.size(), "an item is no longer than the file");
+    fuzzing::Check(item.size() <= bytes.size(),
+                   "an item is no longer than the file");
   }
   return result;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size == 0) return 0;
   const std::size_t piece = data[0] % 8;  // 0: whole chunks; 1-7 bytes
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -39,7 +39,8 @@ std::vector<std::string> ReadAll(const std::string& bytes, std::size_t piece) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size == 0) return 0;
   const std::size_t piece = data[0] % 8;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);

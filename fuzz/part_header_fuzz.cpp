@@ -35,7 +35,8 @@ void CheckName(const std::optional<std::string>& name, std::size_t input_size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   // The input as encoded words and as a parameter list.
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   dos::mime::HeaderRun run;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    Check(run.lines().size() <= dos::mime::kBlockLines, "the run's lines bounded");
+    Check(run.lines().size() <= dos::mime::kBlockLines,
+          "the run's lines bounded");
     dos::mime::PartHeaderLines part(run, lines[i]);
     std::size_t below = 0;
     for (std::size_t j = i + 1; j < lines.size() && part.Offer(lines[j]); ++j) {
@@ -81,11 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::string::npos,
             "a read name never gives an all-_ base");
     }
-    (void)dos::mime::CopiedAsText(header, found.value_or(dos::mime::FoundName{}));
+    (void)dos::mime::CopiedAsText(header,
+                                  found.value_or(dos::mime::FoundName{}));
     const std::optional<std::string> value = dos::NameParameterValue(lines[i]);
     if (value) {
       const dos::mime::FoundName classic = dos::mime::ClassicName(*value);
-      Check(classic.name.size() <= 3 * value->size(), "a classic name in proportion");
+      Check(classic.name.size() <= 3 * value->size(),
+            "a classic name in proportion");
     }
     run.Add(lines[i]);
   }

@@ -32,12 +32,15 @@ constexpr std::size_t kRepeatedSize = 256 * 1024;
 
 class NameTarget : public dos::mime::DecodeTarget {
  public:
-  std::unique_ptr<dos::WriteStream> Create(const std::string& short_name) override {
-    created.insert(dos::UpperAsciiCopy(fuzzing::ParseFileName(short_name).FileName()));
+  std::unique_ptr<dos::WriteStream> Create(
+      const std::string& short_name) override {
+    created.insert(
+        dos::UpperAsciiCopy(fuzzing::ParseFileName(short_name).FileName()));
     return std::make_unique<testing_support::CountingWriteStream>();
   }
   void Remove(const std::string& short_name) override {
-    removed.insert(dos::UpperAsciiCopy(fuzzing::ParseFileName(short_name).FileName()));
+    removed.insert(
+        dos::UpperAsciiCopy(fuzzing::ParseFileName(short_name).FileName()));
   }
   std::set<std::string> created;
   std::set<std::string> removed;
@@ -45,7 +48,8 @@ class NameTarget : public dos::mime::DecodeTarget {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size == 0) return 0;
   const bool two = (data[0] & 1) != 0;
   const bool repeat = (data[0] & 2) != 0;
@@ -109,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& [path, bytes] : fixture.fs.Files()) {
     if (path == "test.log") continue;
-    Check(path.rfind("c/work/", 0) == 0, "nothing written outside the work folder",
-          path);
+    Check(path.rfind("c/work/", 0) == 0,
+          "nothing written outside the work folder", path);
     const std::string name = path.substr(7);
     if (name == "0ABC.d" || name == "0ABC.x" || name == "0ABD.d" ||
         name == "0ABD.x") {
@@ -142,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const std::string& name : scanned) {
       Check(target.created.count(name) + target.removed.count(name) > 0,
-            "the whole-file decoder writes or removes every name the scan gave", name);
+            "the whole-file decoder writes or removes every name the scan gave",
+            name);
     }
   }
   return 0;

@@ -21,7 +21,8 @@ namespace {
 
 using fuzzing::Check;
 
-bool Taken(const dos::ShortName& name, const std::vector<dos::ShortName>& taken) {
+bool Taken(const dos::ShortName& name,
+           const std::vector<dos::ShortName>& taken) {
   const std::string whole = dos::UpperAsciiCopy(name.FileName());
   return std::any_of(taken.begin(), taken.end(), [&](const dos::ShortName& t) {
     return dos::UpperAsciiCopy(t.FileName()) == whole;
@@ -30,10 +31,13 @@ bool Taken(const dos::ShortName& name, const std::vector<dos::ShortName>& taken)
 
 void CheckSplit(const dos::ShortName& split) {
   const std::string shown = split.file + "." + split.ext;
-  Check(!split.file.empty() && split.file.size() <= 8, "split base is 1-8 bytes", shown);
+  Check(!split.file.empty() && split.file.size() <= 8,
+        "split base is 1-8 bytes", shown);
   Check(split.ext.size() <= 3, "split extension is 0-3 bytes", shown);
-  Check(std::all_of(split.file.begin(), split.file.end(), fuzzing::IsSafeNameByte) &&
-            std::all_of(split.ext.begin(), split.ext.end(), fuzzing::IsSafeNameByte),
+  Check(std::all_of(split.file.begin(), split.file.end(),
+                    fuzzing::IsSafeNameByte) &&
+            std::all_of(split.ext.begin(), split.ext.end(),
+                        fuzzing::IsSafeNameByte),
         "split keeps only safe bytes", shown);
 }
 
@@ -68,10 +72,12 @@ class Message {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size == 0) return 0;
   const bool crowd = (data[0] & 1) != 0;  // many attachments of one name
-  const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string_view input(reinterpret_cast<const char*>(data) + 1,
+                               size - 1);
 
   Message message;
   std::optional<dos::ShortName> first;
@@ -89,10 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string lower = dos::LowerAsciiCopy(raw);
     const std::optional<std::string> value = dos::NameParameterValue(lower);
     const bool has_marker = lower.find("name=") != std::string::npos;
-    Check(value.has_value() == has_marker, "a value exactly when name= is there");
+    Check(value.has_value() == has_marker,
+          "a value exactly when name= is there");
     if (!value) continue;
-    Check(lower.find(*value) != std::string::npos, "the value is part of the line",
-          *value);
+    Check(lower.find(*value) != std::string::npos,
+          "the value is part of the line", *value);
     const dos::ShortName split = dos::SplitShortName(*value);
     CheckSplit(split);
     message.Name(split, /*compare=*/lines <= 64);

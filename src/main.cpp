@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   dos::CachingFileSystem cached(host_fs);
   const bool plain = env.Get("ATTXFER_TEST_NO_OVERLAY").has_value();
   dos::FileSystem& fs = plain ? static_cast<dos::FileSystem&>(cached) : overlay;
-  dos::Platform platform{fs,    console, clock, env,
-                         ".",   &lock,   plain ? nullptr : &overlay};
+  dos::Platform platform{
+      fs, console, clock, env, ".", &lock, plain ? nullptr : &overlay};
   return run::Main(platform, argc, argv);
 }

@@ -63,8 +63,8 @@ void CheckFoldersDiffer(context::RunContext& context,
       if (!refused) {
         context.Screen(" ");
         context.ExitReason =
-            std::string(kConfigFile) + ": " + a.label + " " + a.path +
-            " and " + b.label + " " + b.path + " are one folder (" +
+            std::string(kConfigFile) + ": " + a.label + " " + a.path + " and " +
+            b.label + " " + b.path + " are one folder (" +
             context.ForPerson(context.paths.Directory(a.path)) + ")";
       }
       refused = true;

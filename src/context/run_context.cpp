@@ -31,8 +31,8 @@ std::string DescribeError(int number) {
 }
 
 std::string DescribeFailure(const dos::CommandFailure& failure) {
-  std::string text = "the command '" + failure.command_line + "' failed: " +
-                     DescribeError(failure.number);
+  std::string text = "the command '" + failure.command_line +
+                     "' failed: " + DescribeError(failure.number);
   text += failure.path.empty() ? ": " + failure.detail : " on " + failure.path;
   return text;
 }

@@ -5,8 +5,8 @@
 
 namespace dos {
 
-CachingFileSystem::Listing::Index::iterator
-CachingFileSystem::Listing::Locate(std::string_view name) {
+CachingFileSystem::Listing::Index::iterator CachingFileSystem::Listing::Locate(
+    std::string_view name) {
   auto [it, end] = index_.equal_range(UpperAsciiCopy(name));
   for (; it != end; ++it) {
     if (entries_[it->second].name == name) return it;

@@ -46,7 +46,8 @@ void TakePlainChunks(const char* buf, std::size_t end, std::size_t& stop,
   last_at = run.last_at;
   taken.count = run.count;
   taken.bytes = stop - start - 2 * run.count;
-  taken.last = std::string_view(buf + run.last_at, run.last_end - 1 - run.last_at);
+  taken.last =
+      std::string_view(buf + run.last_at, run.last_end - 1 - run.last_at);
 }
 #endif
 
@@ -64,7 +65,7 @@ struct Channels::Channel {
   std::size_t pos = 0;
   std::size_t end = 0;
   bool in_rest = false;  // input: a line begun by ReadLineHead goes on
-  std::string pending;  // output not yet passed to the stream
+  std::string pending;   // output not yet passed to the stream
 
   // Input: where the buffer begins in the file, and the last line read:
   // where it began, its size, whether CR LF ended it, and whether its
@@ -126,9 +127,9 @@ struct Channels::Channel {
       const std::size_t available = end - pos;
       const void* cr = std::memchr(start, '\r', available);
       const std::size_t length =
-          cr == nullptr ? available
-                        : static_cast<std::size_t>(
-                              static_cast<const char*>(cr) - start);
+          cr == nullptr
+              ? available
+              : static_cast<std::size_t>(static_cast<const char*>(cr) - start);
       if (piece != nullptr && length > 0) {
         (*piece)(std::string_view(start, length));
       }
@@ -295,8 +296,7 @@ void Channels::ReadLine(int channel, std::string& line) {
   if (c.line_copied) c.line_copy = line;
 }
 
-bool Channels::ReadLineHead(int channel, std::string& head,
-                            std::size_t limit) {
+bool Channels::ReadLineHead(int channel, std::string& head, std::size_t limit) {
   Channel& c = Get(channel, /*input=*/true);
   c.Rest(nullptr);
   if (!c.Fill()) {
@@ -309,8 +309,7 @@ bool Channels::ReadLineHead(int channel, std::string& head,
   bool more = false;
   while (c.Fill()) {
     const char* start = c.buf.get() + c.pos;
-    const std::size_t available =
-        std::min(c.end - c.pos, limit - head.size());
+    const std::size_t available = std::min(c.end - c.pos, limit - head.size());
     const void* cr = std::memchr(start, '\r', available);
     if (cr != nullptr) {
       const auto length =
@@ -361,8 +360,10 @@ Channels::PlainLines Channels::TakePlainLines(int from, int to) {
   TakePlainChunks(buf, c.end, stop, last_at, taken);
 #endif
   while (stop < c.end && buf[stop] != ' ' && buf[stop] != '\t') {
-    const std::size_t k = PlainLineEnd(buf + stop, c.end - stop, '\r', '\r', '\n', ':');
-    if (k == c.end - stop || stop + k + 1 == c.end || buf[stop + k + 1] != '\n') {
+    const std::size_t k =
+        PlainLineEnd(buf + stop, c.end - stop, '\r', '\r', '\n', ':');
+    if (k == c.end - stop || stop + k + 1 == c.end ||
+        buf[stop + k + 1] != '\n') {
       break;
     }
     last_at = stop;
@@ -377,7 +378,8 @@ Channels::PlainLines Channels::TakePlainLines(int from, int to) {
   // follows it at once, as each Write would have found.
   std::size_t at = out != nullptr ? start : stop;
   while (at < stop) {
-    const std::size_t size = PlainLineEnd(buf + at, stop - at, '\r', '\r', '\n', ':');
+    const std::size_t size =
+        PlainLineEnd(buf + at, stop - at, '\r', '\r', '\n', ':');
     c.pos = at + size + 2;
     c.line_at = c.base + at;
     c.line_size = size;
@@ -501,8 +503,9 @@ void Channels::CopyLines(int from, int to) {
     const std::size_t available = in.end - in.pos;
     const void* cr = std::memchr(start, '\r', available);
     const std::size_t length =
-        cr == nullptr ? available
-                      : static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+        cr == nullptr
+            ? available
+            : static_cast<std::size_t>(static_cast<const char*>(cr) - start);
     if (length > 0) {
       out.pending.append(start, length);
       open_line = true;

@@ -56,15 +56,24 @@ void AppendCodePoint(std::uint32_t code, std::string& out) {
 // ISO-8859-15 differs from ISO-8859-1 in eight places.
 std::uint32_t Latin9(unsigned char byte) {
   switch (byte) {
-    case 0xA4: return 0x20AC;  // euro sign
-    case 0xA6: return 0x0160;
-    case 0xA8: return 0x0161;
-    case 0xB4: return 0x017D;
-    case 0xB8: return 0x017E;
-    case 0xBC: return 0x0152;
-    case 0xBD: return 0x0153;
-    case 0xBE: return 0x0178;
-    default: return byte;
+    case 0xA4:
+      return 0x20AC;  // euro sign
+    case 0xA6:
+      return 0x0160;
+    case 0xA8:
+      return 0x0161;
+    case 0xB4:
+      return 0x017D;
+    case 0xB8:
+      return 0x017E;
+    case 0xBC:
+      return 0x0152;
+    case 0xBD:
+      return 0x0153;
+    case 0xBE:
+      return 0x0178;
+    default:
+      return byte;
   }
 }
 
@@ -101,8 +110,8 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     if ((byte(i) & 0xC0) != 0x80) return 0;
     code = (code << 6) | (byte(i) & 0x3F);
   }
-  const bool overlong = (length == 3 && code < 0x800) ||
-                        (length == 4 && code < 0x10000);
+  const bool overlong =
+      (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
   const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
   if (overlong || surrogate || code > 0x10FFFF) return 0;
   return length;
@@ -183,12 +192,12 @@ std::string_view CutUtf8(std::string_view text, std::size_t limit) {
   // Back over continuation bytes to the start of the cut sequence, then
   // keep it only if it ends within the limit.
   std::size_t start = end;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 &&
+  while (start > 0 &&
+         (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 &&
          end - start < 4) {
     --start;
   }
-  if (start < end &&
-      (static_cast<unsigned char>(text[start]) & 0xC0) == 0xC0) {
+  if (start < end && (static_cast<unsigned char>(text[start]) & 0xC0) == 0xC0) {
     return text.substr(0, start);
   }
   return text.substr(0, end);

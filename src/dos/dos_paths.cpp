@@ -248,7 +248,8 @@ std::string DosPaths::ExistingFile(std::string_view dos_path) {
   std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
   if (name) return HostChild(dir, *name);
   if (is_folder) {
-    throw DosError(kPathFileAccessError, "not a file: " + std::string(dos_path));
+    throw DosError(kPathFileAccessError,
+                   "not a file: " + std::string(dos_path));
   }
   throw DosError(kFileNotFound, "file not found: " + std::string(dos_path));
 }
@@ -259,7 +260,8 @@ std::string DosPaths::FileToWrite(std::string_view dos_path) {
   std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
   if (name) return HostChild(dir, *name);
   if (is_folder) {
-    throw DosError(kPathFileAccessError, "not a file: " + std::string(dos_path));
+    throw DosError(kPathFileAccessError,
+                   "not a file: " + std::string(dos_path));
   }
   return HostChild(dir, written);
 }
@@ -286,9 +288,8 @@ std::string DosPaths::Directory(std::string_view dos_path) {
     std::string dir =
         WalkFolders(fs_, parsed, parsed.names.size() - 1, dos_path, folders_);
     bool is_file = false;
-    std::optional<std::string> name =
-        FindEntry(fs_, dir, parsed.names.back(), Want::kDirectory, false,
-                  is_file);
+    std::optional<std::string> name = FindEntry(
+        fs_, dir, parsed.names.back(), Want::kDirectory, false, is_file);
     if (!name) {
       throw DosError(kPathNotFound, "path not found: " + std::string(dos_path));
     }
@@ -394,9 +395,9 @@ std::vector<std::string> DosPaths::MatchEntries(std::string_view dos_pattern,
   WildcardPattern compiled(pattern);
   const bool confined = parsed.on_drive;
   std::erase_if(candidates, [&](const DirEntry& entry) {
-    const bool kind = special ? entry.is_special
-                              : !entry.is_directory &&
-                                    !(confined && entry.is_special);
+    const bool kind =
+        special ? entry.is_special
+                : !entry.is_directory && !(confined && entry.is_special);
     return !kind || !compiled.Matches(entry.name) || !IsShortName(entry.name);
   });
   auto before = [](const DirEntry& a, const DirEntry& b) {

@@ -306,7 +306,8 @@ class FileSystem {
   // file system holds both files itself and finds it cheaper than having
   // the caller make them now; false otherwise, and then nothing happened.
   // Throws as OpenRead and OpenWrite.
-  virtual bool WriteDerived(const std::string& source, const std::string& target,
+  virtual bool WriteDerived(const std::string& source,
+                            const std::string& target,
                             std::shared_ptr<const Derivation> derivation) {
     (void)source;
     (void)target;

@@ -83,7 +83,8 @@ class ForwardingFileSystem : public FileSystem {
   std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir) override {
     return inner_.CreateSpillFile(dir);
   }
-  std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& stream) override {
+  std::unique_ptr<HeldBytes> Keep(
+      std::unique_ptr<ReadStream>& stream) override {
     return inner_.Keep(stream);
   }
   bool SameContent(const std::string& a, const std::string& b) override {
@@ -106,8 +107,8 @@ class ForwardingFileSystem : public FileSystem {
                     std::shared_ptr<const Derivation> derivation) override {
     return inner_.WriteDerived(source, target, std::move(derivation));
   }
-  bool AppendPart(ReadStream& source, std::uint64_t offset, std::uint64_t length,
-                  WriteStream& to) override {
+  bool AppendPart(ReadStream& source, std::uint64_t offset,
+                  std::uint64_t length, WriteStream& to) override {
     return inner_.AppendPart(source, offset, length, to);
   }
   void SetModificationTime(const std::string& path,

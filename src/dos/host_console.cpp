@@ -19,8 +19,8 @@ HostConsole::HostConsole(Environment& env) {
   // only the program's own lines; nor a terminal that cannot clear, where
   // the sequence would only show as junk.
   const std::optional<std::string> term = env.Get("TERM");
-  may_clear_ = ::isatty(STDOUT_FILENO) == 1 && term && !term->empty() &&
-               *term != "dumb";
+  may_clear_ =
+      ::isatty(STDOUT_FILENO) == 1 && term && !term->empty() && *term != "dumb";
 }
 
 void HostConsole::WriteLine(std::string_view text) { PutLine(stdout, text); }

@@ -9,18 +9,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
+#include <thread>
 
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
@@ -102,8 +102,9 @@ class HostReadStream : public ReadStream {
   std::size_t Read(char* buf, std::size_t n) override {
     if (at_end_) return 0;
     for (;;) {
-      ssize_t got = position_ ? ::pread(fd_, buf, n, static_cast<off_t>(*position_))
-                              : ::read(fd_, buf, n);
+      ssize_t got = position_
+                        ? ::pread(fd_, buf, n, static_cast<off_t>(*position_))
+                        : ::read(fd_, buf, n);
       if (got >= 0) {
         Advanced(static_cast<std::size_t>(got), n);
         return static_cast<std::size_t>(got);
@@ -335,8 +336,7 @@ std::optional<std::string> TargetInOwnFolder(const std::string& path) {
 // Opens `path` for reading without following a last link and without
 // waiting on a FIFO; -1 with errno set on failure.
 int OpenNoFollow(const std::string& path) {
-  return ::open(path.c_str(),
-                O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 }
 
 // Keeps `fd` only when it is a regular file; throws 75 (closing it)
@@ -352,10 +352,10 @@ int RequireRegular(int fd, const char* operation, const std::string& path,
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw DosError(kPathFileAccessError,
-                   std::string(operation) + " " + path +
-                       (S_ISDIR(st.st_mode) ? ": a directory"
-                                            : ": not a regular file"));
+    throw DosError(
+        kPathFileAccessError,
+        std::string(operation) + " " + path +
+            (S_ISDIR(st.st_mode) ? ": a directory" : ": not a regular file"));
   }
   return fd;
 }
@@ -463,7 +463,8 @@ class HostKeptFile : public HeldBytes {
   static bool Room() {
     static const long limit = [] {
       struct rlimit rl;
-      if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
+      if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 ||
+          rl.rlim_cur == RLIM_INFINITY) {
         return 1024L;
       }
       return std::min(1024L, static_cast<long>(rl.rlim_cur / 4));
@@ -642,8 +643,8 @@ constexpr off_t kPrepareFrom = off_t{1} << 20;
 constexpr std::size_t kMostPrepared = 4;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+         a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
@@ -671,8 +672,8 @@ void HostFileSystem::PrepareCopy(const std::string& source,
   int out = -1;
   for (int tries = 0; tries < 100 && out < 0; ++tries) {
     prepared->temp = NextTempPath(dir, HostBaseName(source));
-    out = ::open(prepared->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                 0666);
+    out = ::open(prepared->temp.c_str(),
+                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0 && errno != EEXIST) break;
   }
   if (out < 0) {
@@ -684,8 +685,8 @@ void HostFileSystem::PrepareCopy(const std::string& source,
   prepared->thread = std::thread([copy, in, out, size] {
     bool ok = true;
     for (off_t done = 0; done < size;) {
-      const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr,
-                                              static_cast<std::size_t>(size - done), 0);
+      const ssize_t moved = ::copy_file_range(
+          in, nullptr, out, nullptr, static_cast<std::size_t>(size - done), 0);
       if (moved < 0 && errno == EINTR) continue;
       if (moved <= 0) {
         ok = false;  // made the ordinary way when it is asked for
@@ -706,9 +707,11 @@ bool HostFileSystem::TakePrepared(ReadStream& from, WriteStream& to) {
   auto& in = dynamic_cast<HostReadStream&>(from);
   auto& out = dynamic_cast<HostWriteStream&>(to);
   if (in.consumed() != 0 || !out.untouched()) return false;
-  auto it = std::find_if(prepared_.begin(), prepared_.end(), [&](const auto& p) {
-    return p->source == in.path() && HostParent(p->temp) == HostParent(out.path());
-  });
+  auto it =
+      std::find_if(prepared_.begin(), prepared_.end(), [&](const auto& p) {
+        return p->source == in.path() &&
+               HostParent(p->temp) == HostParent(out.path());
+      });
   if (it == prepared_.end()) return false;
   std::unique_ptr<Prepared> prepared = std::move(*it);
   prepared_.erase(it);
@@ -724,7 +727,8 @@ bool HostFileSystem::TakePrepared(ReadStream& from, WriteStream& to) {
     return false;
   }
   const auto size = static_cast<std::uint64_t>(prepared->seen.st_size);
-  in.Advanced(static_cast<std::size_t>(size), static_cast<std::size_t>(size) + 1);
+  in.Advanced(static_cast<std::size_t>(size),
+              static_cast<std::size_t>(size) + 1);
   out.Wrote(size);
   return true;
 }
@@ -746,8 +750,9 @@ void HostFileSystem::Copy(ReadStream& from, WriteStream& to) {
     constexpr std::size_t kAsk = std::size_t{1} << 30;
     for (;;) {
       loff_t offset = static_cast<loff_t>(in->position().value_or(0));
-      ssize_t copied = ::copy_file_range(
-          in->fd(), in->position() ? &offset : nullptr, out_fd, nullptr, kAsk, 0);
+      ssize_t copied =
+          ::copy_file_range(in->fd(), in->position() ? &offset : nullptr,
+                            out_fd, nullptr, kAsk, 0);
       if (copied > 0) {
         in->Advanced(static_cast<std::size_t>(copied), kAsk);
         out->Wrote(static_cast<std::uint64_t>(copied));
@@ -791,8 +796,7 @@ std::unique_ptr<SpillFile> HostFileSystem::CreateSpillFile(
 std::unique_ptr<HeldBytes> HostFileSystem::Keep(
     std::unique_ptr<ReadStream>& stream) {
   auto* in = dynamic_cast<HostReadStream*>(stream.get());
-  if (in == nullptr || !in->owns_fd() || !in->size() ||
-      !HostKeptFile::Room()) {
+  if (in == nullptr || !in->owns_fd() || !in->size() || !HostKeptFile::Room()) {
     return nullptr;
   }
   auto kept = std::make_unique<HostKeptFile>(in->Release(), in->path(),

@@ -56,8 +56,8 @@ class LineScanner {
     for (std::size_t pos = 0; !bare_lf_ && pos < n;) {
       const void* hit = std::memchr(data + pos, '\n', n - pos);
       if (hit == nullptr) break;
-      const std::size_t lf = static_cast<std::size_t>(
-          static_cast<const char*>(hit) - data);
+      const std::size_t lf =
+          static_cast<std::size_t>(static_cast<const char*>(hit) - data);
       const bool after_cr = lf > 0 ? data[lf - 1] == '\r' : last_cr_;
       (after_cr ? crlf_ : bare_lf_) = true;
       pos = lf + 1;
@@ -67,8 +67,8 @@ class LineScanner {
     for (std::size_t pos = 0; !crlf_ && pos < n;) {
       const void* hit = std::memchr(data + pos, '\r', n - pos);
       if (hit == nullptr) break;
-      const std::size_t cr = static_cast<std::size_t>(
-          static_cast<const char*>(hit) - data);
+      const std::size_t cr =
+          static_cast<std::size_t>(static_cast<const char*>(hit) - data);
       if (cr + 1 < n && data[cr + 1] == '\n') crlf_ = true;
       pos = cr + 1;
     }
@@ -252,7 +252,8 @@ class Blob : public std::enable_shared_from_this<Blob> {
   // one (the UU encoding of a decoded attachment).
   bool Threaded() const {
     if (view()) {
-      return source_->derived() ? source_->Threaded() : source_->LargeAndDetachable();
+      return source_->derived() ? source_->Threaded()
+                                : source_->LargeAndDetachable();
     }
     return derived() && !made_ && source_->LargeAndDetachable();
   }
@@ -289,8 +290,9 @@ class Blob : public std::enable_shared_from_this<Blob> {
       // each time made such a run take hours.
       if (!sealed_) return true;
       if (written_) return false;
-      written_ = std::none_of(parts_.begin(), parts_.end(),
-                              [](const Part& part) { return part.blob->writing(); });
+      written_ =
+          std::none_of(parts_.begin(), parts_.end(),
+                       [](const Part& part) { return part.blob->writing(); });
       return !written_;
     }
     return writers_ > 0;
@@ -303,7 +305,9 @@ class Blob : public std::enable_shared_from_this<Blob> {
   std::string_view memory() const { return memory_; }
   SpillFile& spill() { return *spill_; }
   // Where the bytes are when they are not in memory.
-  HeldBytes& held() { return spill_ ? static_cast<HeldBytes&>(*spill_) : *kept_; }
+  HeldBytes& held() {
+    return spill_ ? static_cast<HeldBytes&>(*spill_) : *kept_;
+  }
   std::uint64_t plain_size() const { return size_; }
 
   // The number of bytes; a view's is counted by reading it once.
@@ -673,7 +677,8 @@ class ViewReader : public BlobReader {
       // Straight from the source's memory.
       const std::string_view bytes = source.memory();
       if (source_pos_ < bytes.size()) {
-        in = bytes.substr(source_pos_, std::min(want, bytes.size() - source_pos_));
+        in = bytes.substr(source_pos_,
+                          std::min(want, bytes.size() - source_pos_));
         source_pos_ += in.size();
       }
     } else {
@@ -704,7 +709,8 @@ class ViewReader : public BlobReader {
       std::unique_ptr<char[]> skip(left > 0 ? new char[kChunk] : nullptr);
       while (left > 0) {
         const std::size_t got = source_->Read(
-            skip.get(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
+            skip.get(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
         if (got == 0) break;
         left -= got;
       }
@@ -743,7 +749,8 @@ class ConcatReader : public BlobReader {
         left_ = part.length;
       }
       std::size_t ask = n;
-      if (left_) ask = static_cast<std::size_t>(std::min<std::uint64_t>(n, *left_));
+      if (left_)
+        ask = static_cast<std::size_t>(std::min<std::uint64_t>(n, *left_));
       const std::size_t got = ask > 0 ? part_->Read(buf, ask) : 0;
       if (got > 0) {
         read_any_ = true;
@@ -789,7 +796,8 @@ class ConcatReader : public BlobReader {
     std::unique_ptr<char[]> skip(new char[kChunk]);
     while (count > 0) {
       const std::size_t got = stream.Read(
-          skip.get(), static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk)));
+          skip.get(),
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk)));
       if (got == 0) break;
       count -= got;
     }
@@ -1059,25 +1067,26 @@ class Detacher {
   // its own beside the one making its source.
   std::unique_ptr<ReadStream> Make(const std::shared_ptr<Blob>& blob) {
     if (!blob->view()) return Derive(blob);
-    auto source = std::shared_ptr<ReadStream>(
-        blob->source()->derived() ? Make(blob->source()) : Open(blob->source()));
-    auto transform =
-        std::shared_ptr<ByteTransform>(blob->transform().make());
-    auto made = std::make_unique<Pipeline>([source, transform](WriteStream& out) {
-      std::unique_ptr<char[]> raw(new char[kChunk]);
-      std::string bytes;
-      for (;;) {
-        const std::size_t got = source->Read(raw.get(), kChunk);
-        bytes.clear();
-        if (got == 0) {
-          transform->Finish(bytes);
-          out.Write(bytes);
-          return;
-        }
-        transform->Feed(std::string_view(raw.get(), got), bytes);
-        out.Write(bytes);
-      }
-    });
+    auto source = std::shared_ptr<ReadStream>(blob->source()->derived()
+                                                  ? Make(blob->source())
+                                                  : Open(blob->source()));
+    auto transform = std::shared_ptr<ByteTransform>(blob->transform().make());
+    auto made =
+        std::make_unique<Pipeline>([source, transform](WriteStream& out) {
+          std::unique_ptr<char[]> raw(new char[kChunk]);
+          std::string bytes;
+          for (;;) {
+            const std::size_t got = source->Read(raw.get(), kChunk);
+            bytes.clear();
+            if (got == 0) {
+              transform->Finish(bytes);
+              out.Write(bytes);
+              return;
+            }
+            transform->Feed(std::string_view(raw.get(), got), bytes);
+            out.Write(bytes);
+          }
+        });
     return std::make_unique<NotingReader>(std::move(made), blob, false,
                                           learning_);
   }
@@ -1087,8 +1096,8 @@ class Detacher {
   std::unique_ptr<ReadStream> Derive(const std::shared_ptr<Blob>& blob) {
     auto source = std::shared_ptr<ReadStream>(Open(blob->source()));
     std::shared_ptr<const Derivation> derivation = blob->derivation();
-    auto made = std::make_unique<Pipeline>(
-        [derivation, source](WriteStream& out) {
+    auto made =
+        std::make_unique<Pipeline>([derivation, source](WriteStream& out) {
           derivation->Produce(*source, out);
         });
     return std::make_unique<NotingReader>(std::move(made), blob, false,
@@ -1409,8 +1418,8 @@ class LowerWriter : public WriteStream {
 }  // namespace overlay
 
 using overlay::Blob;
-using overlay::BlobWriter;
 using overlay::BlobReader;
+using overlay::BlobWriter;
 using overlay::ConcatReader;
 using overlay::LowerReader;
 using overlay::LowerWriter;
@@ -1526,8 +1535,7 @@ void OverlayFileSystem::KeepScratch(const std::string& given) {
   Folder folder;
   folder.kind = FolderKind::kScratch;
   for (const DirEntry& entry : lower_.List(dir)) {
-    folder.Put(entry.name,
-               Node{LowerKind(entry)});
+    folder.Put(entry.name, Node{LowerKind(entry)});
   }
   folders_.insert_or_assign(dir, std::move(folder));
   if (!spill_dir_set_) {
@@ -1559,8 +1567,7 @@ OverlayFileSystem::Folder* OverlayFileSystem::ReadListing(
   Folder folder;
   folder.kind = FolderKind::kReal;
   for (const DirEntry& entry : entries) {
-    folder.Put(entry.name,
-               Node{LowerKind(entry)});
+    folder.Put(entry.name, Node{LowerKind(entry)});
   }
   folder.stamp = *stamp;
   folder.confirmed = std::chrono::steady_clock::now();
@@ -1587,14 +1594,14 @@ OverlayFileSystem::Folder* OverlayFileSystem::PrivateFolder(
     return nullptr;
   }
   for (const DirEntry& entry : lower_.List(dir)) {
-    folder.Put(entry.name,
-               Node{LowerKind(entry)});
+    folder.Put(entry.name, Node{LowerKind(entry)});
   }
   return &folders_.insert_or_assign(dir, std::move(folder)).first->second;
 }
 
-OverlayFileSystem::Folder* OverlayFileSystem::FolderOf(
-    const std::string& dir, bool list_if_needed, Read* read) {
+OverlayFileSystem::Folder* OverlayFileSystem::FolderOf(const std::string& dir,
+                                                       bool list_if_needed,
+                                                       Read* read) {
   auto it = folders_.find(dir);
   if (it != folders_.end()) {
     Folder& folder = it->second;
@@ -1754,7 +1761,8 @@ std::unique_ptr<ReadStream> OverlayFileSystem::OpenReadThroughLinks(
       path, Version(path));
 }
 
-std::optional<std::string> OverlayFileSystem::Identity(const std::string& path) {
+std::optional<std::string> OverlayFileSystem::Identity(
+    const std::string& path) {
   // A held file is no file of the host's.
   if (HeldNode(path) != nullptr) return std::nullopt;
   return lower_.Identity(path);
@@ -1840,8 +1848,8 @@ std::unique_ptr<WriteStream> OverlayFileSystem::WriteHeld(
     Node& node, const std::string& path, bool append) {
   if (!append) {
     node.blob = std::make_shared<Blob>(store_);
-  } else if (!node.blob->plain() || node.blob->writing() ||
-             node.blob->kept() || node.blob.use_count() > 1) {
+  } else if (!node.blob->plain() || node.blob->writing() || node.blob->kept() ||
+             node.blob.use_count() > 1) {
     // Appending changes the file's bytes only, never a copy's.
     auto own = std::make_shared<Blob>(store_);
     own->BeginWrite();
@@ -1949,7 +1957,8 @@ void OverlayFileSystem::Copy(ReadStream& from, WriteStream& to) {
     if (lower_in != nullptr) {
       lower_in->Touch();
       const std::uint64_t remaining = lower_in->Remaining().value_or(0);
-      if (remaining >= overlay::kLargeFile) large_copied_.insert(lower_in->path());
+      if (remaining >= overlay::kLargeFile)
+        large_copied_.insert(lower_in->path());
       held_out->AppendFrom(lower_in->inner_ptr(), remaining);
       return;
     }
@@ -1996,18 +2005,17 @@ bool OverlayFileSystem::AppendPart(ReadStream& source, std::uint64_t offset,
                                    std::uint64_t length, WriteStream& to) {
   auto* held_in = dynamic_cast<BlobReader*>(&source);
   auto* held_out = dynamic_cast<BlobWriter*>(&to);
-  if (held_in == nullptr || held_out == nullptr ||
-      held_in->blob()->writing()) {
+  if (held_in == nullptr || held_out == nullptr || held_in->blob()->writing()) {
     return false;
   }
   if (length > 0) held_out->AppendRange(held_in->blob(), offset, length);
   return true;
 }
 
-bool OverlayFileSystem::PutMade(const std::string& source,
-                                const std::string& target,
-                                const std::function<std::shared_ptr<Blob>(
-                                    const std::shared_ptr<Blob>&)>& make) {
+bool OverlayFileSystem::PutMade(
+    const std::string& source, const std::string& target,
+    const std::function<std::shared_ptr<Blob>(const std::shared_ptr<Blob>&)>&
+        make) {
   CheckName(source, "open");
   CheckName(target, "create");
   Node* from = HeldNode(source);
@@ -2159,7 +2167,8 @@ void OverlayFileSystem::Move(const std::string& from, const std::string& to,
           in_way->kind == Kind::kLowerFile);
     if (held_target) {
       Node moving = *node;
-      if (moving.kind != Kind::kFile && moving.lower.empty()) moving.lower = from;
+      if (moving.kind != Kind::kFile && moving.lower.empty())
+        moving.lower = from;
       source->Erase(from_name);
       target->Put(to_name, std::move(moving));
     } else {
@@ -2319,7 +2328,8 @@ std::shared_ptr<Blob> OverlayFileSystem::LfByParts(
       rewritten.push_back(
           {std::make_shared<Blob>(
                store_, blob.source(),
-               TransformMaker{blob.transform().make_lf, false, {}}, std::nullopt),
+               TransformMaker{blob.transform().make_lf, false, {}},
+               std::nullopt),
            0, std::nullopt});
       continue;
     }
@@ -2337,7 +2347,8 @@ std::shared_ptr<Blob> OverlayFileSystem::LfByParts(
            0, std::nullopt});
     }
   }
-  auto joined = std::make_shared<Blob>(store_, Blob::Parts{std::move(rewritten)});
+  auto joined =
+      std::make_shared<Blob>(store_, Blob::Parts{std::move(rewritten)});
   joined->Seal();
   return joined;
 }

@@ -30,12 +30,12 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
-#include <set>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -120,8 +120,8 @@ class OverlayFileSystem : public FileSystem {
   bool AppendLines(ReadStream& from, WriteStream& to) override;
   bool WriteDerived(const std::string& source, const std::string& target,
                     std::shared_ptr<const Derivation> derivation) override;
-  bool AppendPart(ReadStream& source, std::uint64_t offset, std::uint64_t length,
-                  WriteStream& to) override;
+  bool AppendPart(ReadStream& source, std::uint64_t offset,
+                  std::uint64_t length, WriteStream& to) override;
   // A private copy has nothing to make durable; otherwise the host's
   // flush (held files are in memory and need none).
   void PrepareCopy(const std::string& source, const std::string& dir) override;

@@ -46,7 +46,8 @@ std::optional<char> HexEscape(std::string_view text, std::size_t at) {
       HexValue(text[at + 2]) < 0) {
     return std::nullopt;
   }
-  return static_cast<char>(HexValue(text[at + 1]) * 16 + HexValue(text[at + 2]));
+  return static_cast<char>(HexValue(text[at + 1]) * 16 +
+                           HexValue(text[at + 2]));
 }
 
 std::string PercentDecoded(std::string_view text) {
@@ -371,8 +372,8 @@ PartHeader::PartHeader(const std::vector<std::string_view>& lines) {
   for (const std::string& field : fields) {
     const std::size_t colon = field.find(':');
     if (colon == std::string::npos) continue;
-    const std::string name = LowerAsciiCopy(TrimBlanks(
-        std::string_view(field).substr(0, colon)));
+    const std::string name =
+        LowerAsciiCopy(TrimBlanks(std::string_view(field).substr(0, colon)));
     const std::string_view value = std::string_view(field).substr(colon + 1);
     if (name == "content-type" && !type_field_) {
       type_field_.emplace(value);

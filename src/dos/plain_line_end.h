@@ -15,8 +15,8 @@ namespace dos {
 // The offset in p[0, n) of the first `end_a` or `end_b` when neither
 // `stop_a` nor `stop_b` stands before it; n when there is none or a stop
 // comes first. (A byte may be given twice to look for one alone.)
-inline std::size_t PlainLineEnd(const char* p, std::size_t n, char end_a, char end_b,
-                                char stop_a, char stop_b) {
+inline std::size_t PlainLineEnd(const char* p, std::size_t n, char end_a,
+                                char end_b, char stop_a, char stop_b) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i ea = _mm_set1_epi8(end_a);
@@ -24,7 +24,8 @@ inline std::size_t PlainLineEnd(const char* p, std::size_t n, char end_a, char e
   const __m128i sa = _mm_set1_epi8(stop_a);
   const __m128i sb = _mm_set1_epi8(stop_b);
   for (; i + 16 <= n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, ea), _mm_cmpeq_epi8(bytes, eb))));
     const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
@@ -82,7 +83,8 @@ struct ChunkRun {
   // run stops in them.
   bool Take(std::size_t c, std::uint64_t ends, std::uint64_t bad) {
     const std::uint64_t take =
-        bad == 0 ? ends : ends & ((std::uint64_t{1} << std::countr_zero(bad)) - 1);
+        bad == 0 ? ends
+                 : ends & ((std::uint64_t{1} << std::countr_zero(bad)) - 1);
     if (take != 0) {
       const int high = 63 - std::countl_zero(take);
       const std::uint64_t before = take & ~(std::uint64_t{1} << high);

@@ -47,8 +47,8 @@ void RemoveStaleTempFile(context::RunContext& context,
                          const config::Settings& settings) {
   const std::string temp = InFolder(settings.WorkPath, kNewDataFile);
   if (context.paths.Match(temp).empty()) return;
-  RequireCommand(
-      context.LogAndRun("del " + temp, " - left behind by an interrupted run."));
+  RequireCommand(context.LogAndRun("del " + temp,
+                                   " - left behind by an interrupted run."));
 }
 
 // Reads the first TextLines lines of the message into TextBuffer.
@@ -95,9 +95,9 @@ void WriteTextPartAndFooter(context::RunContext& context,
                              " This file attachment processed by:");
   context.channels.WriteLine(kNewDataChannel, context::IdentificationLine());
   context.channels.WriteLine(kNewDataChannel, " ");
-  context.channels.WriteLine(
-      kNewDataChannel,
-      " Original attachment File Name: " + context::Visible(entry.OrigName.Full()));
+  context.channels.WriteLine(kNewDataChannel,
+                             " Original attachment File Name: " +
+                                 context::Visible(entry.OrigName.Full()));
   context.channels.WriteLine(kNewDataChannel, " ");
   context.Close(kNewDataChannel);
   context.Log(" Finish creating the message part of *.d file at: " + temp);
@@ -227,8 +227,8 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
         context.paths.fs().Info(found.front()).size > kControlFileLimit) {
       state.NotRebuiltMessage = entry.MsgName.Full();
       context.Log(" Control file '" + control + "' is larger than " +
-                  std::to_string(kControlFileLimit >> 10) + " KiB, so message " +
-                  context.MessageName +
+                  std::to_string(kControlFileLimit >> 10) +
+                  " KiB, so message " + context.MessageName +
                   " stays in the incoming directory as it arrived.");
       return;
     }
@@ -253,15 +253,16 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
 
   if (first) {
     context.Log(" ");
-    RequireCommand(context.LogAndRun(
-        "uudeview -i " + InFolder(work, context.MessageName) + ".d -p " + work));
+    RequireCommand(context.LogAndRun("uudeview -i " +
+                                     InFolder(work, context.MessageName) +
+                                     ".d -p " + work));
   } else {
     context.Log(
         " skip uudeview step because this was done for this file already.");
   }
-  RequireCommand(context.LogAndRun(
-      "uuenview -u " + InFolder(work, state.AttachmentFileName) + " -od " +
-      work));
+  RequireCommand(context.LogAndRun("uuenview -u " +
+                                   InFolder(work, state.AttachmentFileName) +
+                                   " -od " + work));
 
   if (first) {
     context.Log(" Getting ready to create the new file with new attachment.");

@@ -30,7 +30,8 @@ std::string KeptName(context::RunContext& context,
                      const config::Settings& settings, const std::string& name,
                      const std::string& ext) {
   std::set<std::string> taken;
-  const std::string pattern = InFolder(settings.BackupPath, name + "." + ext + "??");
+  const std::string pattern =
+      InFolder(settings.BackupPath, name + "." + ext + "??");
   for (const std::string& path : context.paths.Match(pattern)) {
     taken.insert(dos::UpperAsciiCopy(dos::HostBaseName(path)));
   }
@@ -38,8 +39,8 @@ std::string KeptName(context::RunContext& context,
     taken.insert(dos::UpperAsciiCopy(dos::HostBaseName(path)));
   }
   for (int number = 1; number <= kLastKept; ++number) {
-    const std::string kept = name + "." + ext + (number < 10 ? "0" : "") +
-                             std::to_string(number);
+    const std::string kept =
+        name + "." + ext + (number < 10 ? "0" : "") + std::to_string(number);
     if (taken.count(dos::UpperAsciiCopy(kept)) == 0) return kept;
   }
   return "";
@@ -53,10 +54,11 @@ bool MakeRoomForBackup(context::RunContext& context,
   const std::string pattern = InFolder(settings.BackupPath, name + ".?");
   const std::vector<std::string> specials = context.paths.MatchSpecial(pattern);
   if (!specials.empty()) {
-    context.Log(" " + InFolder(settings.BackupPath,
-                               dos::HostBaseName(specials.front())) +
-                " is not a regular file: it is left alone, and message " +
-                name + " stays in the incoming directory as it arrived.");
+    context.Log(
+        " " +
+        InFolder(settings.BackupPath, dos::HostBaseName(specials.front())) +
+        " is not a regular file: it is left alone, and message " + name +
+        " stays in the incoming directory as it arrived.");
     return false;
   }
   // The message's files by upper-case name, and whether a backup of the
@@ -69,7 +71,8 @@ bool MakeRoomForBackup(context::RunContext& context,
   const std::vector<std::string> earlier = context.paths.Match(pattern);
   bool differs = false;
   for (const std::string& backup : earlier) {
-    auto same_name = incoming.find(dos::UpperAsciiCopy(dos::HostBaseName(backup)));
+    auto same_name =
+        incoming.find(dos::UpperAsciiCopy(dos::HostBaseName(backup)));
     if (same_name == incoming.end() ||
         !context.paths.fs().SameContent(same_name->second, backup)) {
       differs = true;
@@ -81,9 +84,8 @@ bool MakeRoomForBackup(context::RunContext& context,
               ": it is kept under other names.");
   for (const std::string& backup : earlier) {
     const std::string held(dos::HostBaseName(backup));
-    const std::string kept = KeptName(context, settings,
-                                      held.substr(0, held.find('.')),
-                                      ExtensionOf(held));
+    const std::string kept = KeptName(
+        context, settings, held.substr(0, held.find('.')), ExtensionOf(held));
     if (kept.empty()) {
       context.Log(" No name is left to keep " +
                   InFolder(settings.BackupPath, held) + " under, so message " +

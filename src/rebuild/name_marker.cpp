@@ -26,8 +26,7 @@ bool NamesAttachment(std::string_view line, std::string_view orig_name) {
   for (std::size_t at = lower.find(kNameKey); at != std::string::npos;
        at = lower.find(kNameKey, at + 1)) {
     const std::size_t start = at + kNameKey.size();
-    const std::string_view written =
-        dos::ParameterValueAt(line.substr(start));
+    const std::string_view written = dos::ParameterValueAt(line.substr(start));
     const dos::mime::FoundName found = dos::mime::ClassicName(written);
     if (found.read) {
       if (found.name.starts_with(orig_name)) return true;

@@ -39,7 +39,9 @@ constexpr std::size_t kRemovalsPerFlush = 8;
 
 }  // namespace
 
-void PendingRemovals::Poll(context::RunContext& context) { Advance(context, false); }
+void PendingRemovals::Poll(context::RunContext& context) {
+  Advance(context, false);
+}
 
 void PendingRemovals::Advance(context::RunContext& context, bool all) {
   for (;;) {

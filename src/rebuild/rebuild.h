@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "rebuild/pending_removals.h"
 #include "context/run_context.h"
+#include "rebuild/pending_removals.h"
 #include "scan/attachment_table.h"
 
 namespace rebuild {
@@ -92,10 +92,11 @@ bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number);
 // first entry of a message (IsFirstEntryOfMessage) first reserves the codes
 // of all the message's entries; when too few are left, after its control
 // file was found missing, or after a command for it failed on the host, the
-// message's entries are not rebuilt and return at once for Delivery. Failures throw dos::DosError for the error trap: 53
-// with CurrentFile == MessageName is a missing control file, 53 with
-// CurrentFile == AttachmentBaseName a missing encoded attachment (channel 2
-// then open for appending); anything else ends the run.
+// message's entries are not rebuilt and return at once for Delivery. Failures
+// throw dos::DosError for the error trap: 53 with CurrentFile == MessageName is
+// a missing control file, 53 with CurrentFile == AttachmentBaseName a missing
+// encoded attachment (channel 2 then open for appending); anything else ends
+// the run.
 void ProcessAttachment(context::RunContext& context,
                        const config::Settings& settings,
                        scan::AttachmentTable& table, RebuildState& state);

@@ -25,8 +25,8 @@ bool AdvanceSequence(SequencePosition& position);
 std::string FormatSequenceCode(SequencePosition position);
 
 // Finds `count` free codes after the state's current position (looking
-// each code up in OriginalPath) and keeps them in state.ReservedCodes. Returns false,
-// reserving nothing, when fewer are left before C99ZZ. Throws 76 when
+// each code up in OriginalPath) and keeps them in state.ReservedCodes. Returns
+// false, reserving nothing, when fewer are left before C99ZZ. Throws 76 when
 // OriginalPath does not exist.
 bool ReserveSequenceCodes(context::RunContext& context,
                           const config::Settings& settings, int count,

@@ -22,8 +22,7 @@ void MissingDirectory(RunState& state, const std::string& detail) {
     context.ExitReason =
         path + " is not a folder (" + context.WhereOnHost(path) + ")";
   } else {
-    context.ExitReason =
-        "a folder of a path is missing (" + detail + ")";
+    context.ExitReason = "a folder of a path is missing (" + detail + ")";
   }
   context.Screen(" ");
   context.Screen(" ERROR: '" + path + "' is an invalid path.");

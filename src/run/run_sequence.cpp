@@ -1,11 +1,11 @@
 #include "run/run_sequence.h"
 
-#include <cstdio>
-#include <set>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "config/configuration.h"
@@ -111,11 +111,10 @@ int WriteOutWorkFiles(dos::OverlayFileSystem* overlay, dos::Console& console,
                       const RunContext& context, int status) {
   if (overlay == nullptr) return status;
   for (const dos::OverlayFileSystem::Failure& failure : overlay->WriteOut()) {
-    console.ErrorLine("attxfer: the work file " +
-                      context.ForPerson(failure.path) +
-                      " could not be written: " +
-                      context::DescribeError(failure.number) + "; see " +
-                      context.ForPerson(context.RunLogFile));
+    console.ErrorLine(
+        "attxfer: the work file " + context.ForPerson(failure.path) +
+        " could not be written: " + context::DescribeError(failure.number) +
+        "; see " + context.ForPerson(context.RunLogFile));
     if (status == kNormalStatus) status = kPartialStatus;
   }
   return status;
@@ -172,9 +171,9 @@ int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
   for (int entry = 1; entry <= state.table.Count(); ++entry) {
     context.CurrentEntry = entry;
     // Originals whose replacements the disk now holds leave the spool.
-    if (!RunStage(state, [&] {
-          rebuild::RemoveFlushedOriginals(context, state.rebuild);
-        }) ||
+    if (!RunStage(
+            state,
+            [&] { rebuild::RemoveFlushedOriginals(context, state.rebuild); }) ||
         !ProcessEntry(state)) {
       return ErrorExit(state);
     }
@@ -255,8 +254,9 @@ bool ParseOptions(dos::Console& console, int argc, char** argv,
       options.dry_run = true;
     } else {
       // Whatever was meant, it was not a run.
-      console.ErrorLine("attxfer: unexpected argument '" + arg +
-                        "'; a run takes no arguments but -C DIR and --dry-run.");
+      console.ErrorLine(
+          "attxfer: unexpected argument '" + arg +
+          "'; a run takes no arguments but -C DIR and --dry-run.");
       console.ErrorLine(
           "Usage: attxfer [-C DIR] [--dry-run]   (or attxfer --help)");
       return false;
@@ -267,8 +267,8 @@ bool ParseOptions(dos::Console& console, int argc, char** argv,
 
 // What a dry run reports once the run on the private copy has ended.
 struct Preview {
-  std::string log_path;          // the run log, as the host would name it
-  std::uint64_t log_offset = 0;  // where this run's lines begin in it
+  std::string log_path;                // the run log, as the host would name it
+  std::uint64_t log_offset = 0;        // where this run's lines begin in it
   std::set<std::string> spool_before;  // the spool's messages, upper case
   std::set<std::string> spool_after;
 };
@@ -312,9 +312,12 @@ int DryRun(dos::Platform& platform) {
   dos::OverlayFileSystem copy(platform.fs,
                               dos::OverlayFileSystem::Mode::kPrivate);
   PreviewConsole console(platform.console);
-  dos::Platform private_platform{copy,          console,
-                                 platform.clock, platform.env,
-                                 platform.current_dir, platform.lock,
+  dos::Platform private_platform{copy,
+                                 console,
+                                 platform.clock,
+                                 platform.env,
+                                 platform.current_dir,
+                                 platform.lock,
                                  nullptr};
   Preview preview;
   const int status = RunOnce(private_platform, &preview);
@@ -426,12 +429,11 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
   }
   int status = RunStages(state, platform.overlay);
   channels.CloseAll();
-  status = WriteOutWorkFiles(platform.overlay, platform.console, context,
-                             status);
+  status =
+      WriteOutWorkFiles(platform.overlay, platform.console, context, status);
   if (preview != nullptr) preview->spool_after = SpoolMessages(paths);
   return status;
 }
-
 
 }  // namespace
 

@@ -112,8 +112,8 @@ void SaveNaming(context::RunContext& context, ScanState& state,
 
   AttachmentEntry& entry = table.Append();
   entry.MsgName = context.MessageName;
-  entry.OrigName = found.read ? dos::CutUtf8(name, kOrigNameWidth)
-                              : std::string_view(name);
+  entry.OrigName =
+      found.read ? dos::CutUtf8(name, kOrigNameWidth) : std::string_view(name);
   entry.File = short_name.file;
   entry.Ext = short_name.ext;
   entry.Type = type;

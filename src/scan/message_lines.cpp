@@ -66,8 +66,9 @@ dos::Channels::PlainLines MessageLines::TakePlainLines(
   return plain;
 }
 
-void MessageLines::ReadRest(context::RunContext& context,
-                            const std::function<void(std::string_view)>& piece) {
+void MessageLines::ReadRest(
+    context::RunContext& context,
+    const std::function<void(std::string_view)>& piece) {
   if (!rest_pending_) return;
   rest_pending_ = false;
   context.channels.ReadRest(channel_, piece);

@@ -132,7 +132,8 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
     // names no file. One such message must not stop every run, so it is
     // skipped and the scan goes on.
     if (error.number() != dos::kFileNotFound) throw;
-    context.Log(" Message file '" + message + "' is missing, so it is skipped.");
+    context.Log(" Message file '" + message +
+                "' is missing, so it is skipped.");
     return;
   }
   state.LineNumber = 0;
@@ -148,7 +149,8 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
   state.lines.Clear();
 
   const std::string mime = InFolder(work, kDecoderInputFile);
-  context.Log(" Open 'mime.txt' for file attachment, for decoding by UUDEVIEW.");
+  context.Log(
+      " Open 'mime.txt' for file attachment, for decoding by UUDEVIEW.");
   context.OpenOutput(kDecoderInputChannel, mime);
 
   const int entries_before = table.Count();
@@ -235,8 +237,9 @@ void EndMessageLine(context::RunContext& context, ScanState& state,
   if (to_decoder) context.channels.Write(kDecoderInputChannel, "\r\n");
 }
 
-void ScanMessages(context::RunContext& context, const config::Settings& settings,
-                  ScanState& state, AttachmentTable& table) {
+void ScanMessages(context::RunContext& context,
+                  const config::Settings& settings, ScanState& state,
+                  AttachmentTable& table) {
   const std::string& work = settings.WorkPath;
   context.Screen(
       "There was mail, so starting to read message files in work directory "

@@ -95,8 +95,9 @@ void EndMessageLine(context::RunContext& context, ScanState& state,
 // A listed message whose data file is not found (53) is logged and skipped;
 // it still counts in MessageCount. Every other failure throws dos::DosError
 // for the error trap (53 for a missing zfiles.txt, 61/57 on writing, ...).
-void ScanMessages(context::RunContext& context, const config::Settings& settings,
-                  ScanState& state, AttachmentTable& table);
+void ScanMessages(context::RunContext& context,
+                  const config::Settings& settings, ScanState& state,
+                  AttachmentTable& table);
 
 // Called by the scan when `state.LowerLine` holds a marker; the message file
 // is open on the message channel and its lines are read through

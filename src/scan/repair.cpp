@@ -23,7 +23,8 @@ std::map<std::string, std::string> FilesOf(dos::FileSystem& fs,
                                            const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const dos::DirEntry& entry : fs.List(dir)) {
-    if (!entry.is_directory) files[dos::UpperAsciiCopy(entry.name)] = entry.name;
+    if (!entry.is_directory)
+      files[dos::UpperAsciiCopy(entry.name)] = entry.name;
   }
   return files;
 }

@@ -28,7 +28,8 @@ void DeleteIfThere(context::RunContext& context,
 bool WorkFolderOfItsOwn(context::RunContext& context,
                         const config::Settings& settings) {
   try {
-    return !context.paths.SameFolder(settings.WorkPath, settings.OriginalPath) &&
+    return !context.paths.SameFolder(settings.WorkPath,
+                                     settings.OriginalPath) &&
            !context.paths.SameFolder(settings.WorkPath, settings.BackupPath);
   } catch (const dos::DosError&) {
     return false;
@@ -39,8 +40,8 @@ void RemoveOwnKinds(context::RunContext& context,
                     const config::Settings& settings, std::string_view tail) {
   if (!WorkFolderOfItsOwn(context, settings)) return;
   DeleteIfThere(context, settings, "0*.?", tail);
-  DeleteIfThere(context, settings, "*." + std::string(dos::run_files::kEncodedExtension),
-                tail);
+  DeleteIfThere(context, settings,
+                "*." + std::string(dos::run_files::kEncodedExtension), tail);
   for (std::string_view work_file : dos::run_files::kWorkFiles) {
     DeleteIfThere(context, settings, work_file, tail);
   }

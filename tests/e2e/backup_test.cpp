@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
+#include "support/mail_data.h"
 
 namespace {
 
@@ -37,21 +37,23 @@ TEST(BackupTest, AFullBackupFolderTakesTheNewPairsBackOnEveryRun) {
     EXPECT_EQ(r.status, 3) << r.out << r.err;
     const std::vector<std::string> err = SplitLines(r.err, false);
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err.back().rfind("attxfer: some mail stays in the spool for a later "
-                               "run: the command 'copy C:\\SPOOL\\0AAAA1.? C:\\BACKUP' "
-                               "failed: error 61 (disk full) on ",
-                               0),
+    EXPECT_EQ(err.back().rfind(
+                  "attxfer: some mail stays in the spool for a later "
+                  "run: the command 'copy C:\\SPOOL\\0AAAA1.? C:\\BACKUP' "
+                  "failed: error 61 (disk full) on ",
+                  0),
               0u)
         << err.back();
     e2e::ExpectOriginalsKept(folder, spool);
     e2e::ExpectDeliveredOnce(folder, spool);
     EXPECT_EQ(folder.Files("c/SPOOL").size(), 6u);
     for (const char* code : {"0C01AA", "0C01AB"}) {
-      EXPECT_EQ(e2e::LogLinesWith(folder, std::string("del C:\\SPOOL\\") + code +
-                                              ".? - withdrawn from the incoming "
-                                              "directory.")
-                    .size(),
-                static_cast<std::size_t>(run));
+      EXPECT_EQ(
+          e2e::LogLinesWith(folder, std::string("del C:\\SPOOL\\") + code +
+                                        ".? - withdrawn from the incoming "
+                                        "directory.")
+              .size(),
+          static_cast<std::size_t>(run));
     }
     if (HasFailure()) return;
   }
@@ -71,14 +73,18 @@ TEST(BackupTest, ABackupBegunAheadIntoAFullFolderIsMadeAsAnyOther) {
   e2e::WritePairs(folder, spool);
   const e2e::RunResult r = folder.Run();
   EXPECT_EQ(r.status, 3) << r.out << r.err;
-  EXPECT_NE(r.err.find("'copy C:\\SPOOL\\0AAAA1.? C:\\BACKUP' failed: error 61 (disk full)"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(
+          "'copy C:\\SPOOL\\0AAAA1.? C:\\BACKUP' failed: error 61 (disk full)"),
+      std::string::npos)
       << r.err;
   e2e::ExpectOriginalsKept(folder, spool);
-  EXPECT_EQ(folder.Files("c/SPOOL"), (std::vector<std::string>{"0AAAA1.d", "0AAAA1.x"}));
+  EXPECT_EQ(folder.Files("c/SPOOL"),
+            (std::vector<std::string>{"0AAAA1.d", "0AAAA1.x"}));
   EXPECT_EQ(folder.Files("c/BACKUP"), std::vector<std::string>{});
-  EXPECT_EQ(e2e::LogLinesWith(folder, "del C:\\SPOOL\\0C01AA.? - withdrawn from the "
-                                      "incoming directory.")
+  EXPECT_EQ(e2e::LogLinesWith(folder,
+                              "del C:\\SPOOL\\0C01AA.? - withdrawn from the "
+                              "incoming directory.")
                 .size(),
             1u);
 }
@@ -95,7 +101,8 @@ TEST(BackupTest, AReadOnlyBackupFolderTouchesNothing) {
   e2e::WritePairs(folder, spool);
   const e2e::RunResult r = folder.Run();
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_EQ(folder.Files("c/SPOOL"), (std::vector<std::string>{"0AAAA1.d", "0AAAA1.x"}));
+  EXPECT_EQ(folder.Files("c/SPOOL"),
+            (std::vector<std::string>{"0AAAA1.d", "0AAAA1.x"}));
   EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});
   e2e::ExpectOriginalsKept(folder, spool);
 }
@@ -104,13 +111,19 @@ TEST(BackupTest, AReadOnlyBackupFolderTouchesNothing) {
 // original leaves the spool, that part lives only in the backup folder.
 e2e::SpoolPair WithHtmlPart(const std::string& name, unsigned seed) {
   const std::string pdf = testing_support::RandomBytes(1500, seed);
-  std::string data = testing_support::MimeMessage(name + " " + std::to_string(seed), "See the file.\n",
-                                      {{"file.pdf", "application/pdf", pdf}});
+  std::string data = testing_support::MimeMessage(
+      name + " " + std::to_string(seed), "See the file.\n",
+      {{"file.pdf", "application/pdf", pdf}});
   const std::string close = "--------------0123456789ABCDEF--\n";
   data.insert(data.rfind(close),
-              "--------------0123456789ABCDEF\nContent-Type: text/html\n\n<p>only here " +
+              "--------------0123456789ABCDEF\nContent-Type: "
+              "text/html\n\n<p>only here " +
                   std::to_string(seed) + "</p>\n");
-  return {name, data, testing_support::ControlFile(name) + "Z " + std::to_string(seed) + "\n", {pdf}};
+  return {
+      name,
+      data,
+      testing_support::ControlFile(name) + "Z " + std::to_string(seed) + "\n",
+      {pdf}};
 }
 
 // Spool names come round again; the classic backup copy of a later message
@@ -132,19 +145,26 @@ TEST(BackupTest, ALaterMessageOfTheSameNameKeepsTheEarlierBackup) {
     EXPECT_EQ(folder.Read("c/BACKUP/0A0001.x"), generations.back().control);
     for (unsigned earlier = 1; earlier < run; ++earlier) {
       const std::string number = "0" + std::to_string(earlier);
-      EXPECT_EQ(folder.Read("c/BACKUP/0A0001.d" + number), generations[earlier - 1].data);
-      EXPECT_EQ(folder.Read("c/BACKUP/0A0001.x" + number), generations[earlier - 1].control);
+      EXPECT_EQ(folder.Read("c/BACKUP/0A0001.d" + number),
+                generations[earlier - 1].data);
+      EXPECT_EQ(folder.Read("c/BACKUP/0A0001.x" + number),
+                generations[earlier - 1].control);
     }
     EXPECT_EQ(folder.Files("c/BACKUP").size(), 2u * run);
   }
   // Each message's kept names were logged as it was moved aside.
-  EXPECT_EQ(e2e::LogLinesWith(folder, "ren "),
-            (std::vector<std::string>{
-                "ren C:\\BACKUP\\0A0001.d 0A0001.d01 - an earlier message of that name, kept.",
-                "ren C:\\BACKUP\\0A0001.x 0A0001.x01 - an earlier message of that name, kept.",
-                "ren C:\\BACKUP\\0A0001.d 0A0001.d02 - an earlier message of that name, kept.",
-                "ren C:\\BACKUP\\0A0001.x 0A0001.x02 - an earlier message of that name, kept."}));
-  EXPECT_EQ(e2e::LogLinesWith(folder, " The backup directory holds").size(), 2u);
+  EXPECT_EQ(
+      e2e::LogLinesWith(folder, "ren "),
+      (std::vector<std::string>{"ren C:\\BACKUP\\0A0001.d 0A0001.d01 - an "
+                                "earlier message of that name, kept.",
+                                "ren C:\\BACKUP\\0A0001.x 0A0001.x01 - an "
+                                "earlier message of that name, kept.",
+                                "ren C:\\BACKUP\\0A0001.d 0A0001.d02 - an "
+                                "earlier message of that name, kept.",
+                                "ren C:\\BACKUP\\0A0001.x 0A0001.x02 - an "
+                                "earlier message of that name, kept."}));
+  EXPECT_EQ(e2e::LogLinesWith(folder, " The backup directory holds").size(),
+            2u);
 }
 
 // Whatever the backup folder holds under the name, nothing is lost or
@@ -174,15 +194,18 @@ TEST(BackupTest, WhatTheBackupFolderHoldsUnderTheNameStays) {
   e2e::ExpectOriginalsKept(folder, {same, variant, special});
   e2e::ExpectDeliveredOnce(folder, {same, variant, special});
   EXPECT_EQ(folder.Read("c/SPOOL/0A0003.d"), special.data);
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "c" / "BACKUP" / "0A0003.d"));
+  EXPECT_TRUE(
+      std::filesystem::is_symlink(folder.path() / "c" / "BACKUP" / "0A0003.d"));
   EXPECT_EQ(folder.Read("c/outside.txt"), "not the backup's\n");
   EXPECT_EQ(e2e::LogLinesWith(folder, "0A0003 stays"),
             std::vector<std::string>{
-                " C:\\BACKUP\\0A0003.d is not a regular file: it is left alone, and message "
+                " C:\\BACKUP\\0A0003.d is not a regular file: it is left "
+                "alone, and message "
                 "0A0003 stays in the incoming directory as it arrived."});
   EXPECT_EQ(e2e::LogLinesWith(folder, "ren "),
-            std::vector<std::string>{"ren C:\\BACKUP\\0a0002.d 0a0002.d01 - an earlier "
-                                     "message of that name, kept."});
+            std::vector<std::string>{
+                "ren C:\\BACKUP\\0a0002.d 0a0002.d01 - an earlier "
+                "message of that name, kept."});
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
+#include "support/mail_data.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ bool HasControl(const std::string& text, const std::string& allowed = "") {
 
 TEST(BeginNamesTest, NamesFromMailBreakNeitherUudecodeNorTheLog) {
   struct Case {
-    std::string name;     // as the mail gives it
-    std::string shown;    // in the footer and the log
-    std::string begin;    // on the begin line
+    std::string name;   // as the mail gives it
+    std::string shown;  // in the footer and the log
+    std::string begin;  // on the begin line
   };
   const std::vector<Case> cases = {
       {"~/x.pdf", "~/x.pdf", "__x.pdf"},
@@ -42,13 +42,15 @@ TEST(BeginNamesTest, NamesFromMailBreakNeitherUudecodeNorTheLog) {
   std::vector<testing_support::Attachment> attachments;
   std::vector<std::string> payloads;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    payloads.push_back(testing_support::RandomBytes(1000 + i, 30 + static_cast<unsigned>(i)));
+    payloads.push_back(
+        testing_support::RandomBytes(1000 + i, 30 + static_cast<unsigned>(i)));
     attachments.push_back({cases[i].name, "application/pdf", payloads.back()});
   }
   TempFolder folder;
   folder.StandardLayout();
-  e2e::SpoolPair pair{"0AAAA1", testing_support::MimeMessage("names", "Names.\n", attachments),
-                      testing_support::ControlFile("0AAAA1"), payloads};
+  e2e::SpoolPair pair{
+      "0AAAA1", testing_support::MimeMessage("names", "Names.\n", attachments),
+      testing_support::ControlFile("0AAAA1"), payloads};
   e2e::WritePairs(folder, {pair});
 
   e2e::RunResult r = folder.Run();
@@ -65,28 +67,31 @@ TEST(BeginNamesTest, NamesFromMailBreakNeitherUudecodeNorTheLog) {
     EXPECT_FALSE(HasControl(message, "\n"));
     std::string footer = " Original attachment File Name: " + cases[i].shown;
     const std::vector<std::string> lines = SplitLines(message, false);
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.rfind(footer, 0) == 0;
-    }));
-    EXPECT_TRUE(std::find(lines.begin(), lines.end(), "begin 644 " + cases[i].begin) !=
-                lines.end());
+    EXPECT_TRUE(std::any_of(
+        lines.begin(), lines.end(),
+        [&](const std::string& l) { return l.rfind(footer, 0) == 0; }));
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(),
+                          "begin 644 " + cases[i].begin) != lines.end());
     // uudecode writes the file the begin line names, into its own folder.
     TempFolder scratch;
     scratch.Write("in.uu", message);
     e2e::RunResult decoded =
         testing_support::RunProgram({"uudecode", "in.uu"}, scratch.path(),
-                        {{"HOME", scratch.path().string()}});
+                                    {{"HOME", scratch.path().string()}});
     EXPECT_EQ(decoded.status, 0) << decoded.err;
     EXPECT_EQ(scratch.Read(cases[i].begin), payloads[i]);
-    EXPECT_EQ(e2e::LogLinesWith(folder, " original file attachment name: " +
-                                            cases[i].shown).size(), 1u);
+    EXPECT_EQ(e2e::LogLinesWith(
+                  folder, " original file attachment name: " + cases[i].shown)
+                  .size(),
+              1u);
   }
   // The log's only control bytes are its line ends and the NULs of fields
   // never set (the summary's Status, the entry after the last one).
   const std::string log = folder.Log();
   EXPECT_EQ(log.find('\x1b'), std::string::npos);
   for (const std::string& line : e2e::LogLinesWith(folder, "name")) {
-    if (line.find("\"\0\0\0"s) != std::string::npos) continue;  // after the last
+    if (line.find("\"\0\0\0"s) != std::string::npos)
+      continue;  // after the last
     EXPECT_FALSE(HasControl(line)) << line;
   }
 }

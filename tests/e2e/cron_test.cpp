@@ -45,7 +45,8 @@ std::string AddMessage(const TempFolder& folder, const std::string& name,
 // modification and status-change times, to the nanosecond.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
   std::map<std::string, std::string> state;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(root)) {
     struct stat st {};
     EXPECT_EQ(lstat(entry.path().c_str(), &st), 0);
     std::string facts = std::to_string(st.st_mtim.tv_sec) + "." +
@@ -55,12 +56,14 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
                         std::to_string(st.st_size);
     if (entry.is_regular_file()) {
       facts += " ";
-      const std::string relative = entry.path().lexically_relative(root).string();
+      const std::string relative =
+          entry.path().lexically_relative(root).string();
       std::FILE* file = std::fopen(entry.path().c_str(), "rb");
       EXPECT_NE(file, nullptr) << relative;
       if (file != nullptr) {
         char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        for (std::size_t n;
+             (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
           facts.append(buffer, n);
         }
         std::fclose(file);
@@ -88,10 +91,11 @@ TEST(CronTest, ADryRunChangesNothingAndShowsTheRealRunsLog) {
   TempFolder folder;
   folder.StandardLayout();
   AddMessage(folder, "0AB001", 3000, 5);
-  folder.Write("c/SPOOL/0AB002.d",
-               MimeMessage("two files", "Both.\n",
-                           {{"one.pdf", "application/pdf", RandomBytes(1000, 6)},
-                            {"two.png", "image/png", RandomBytes(2000, 7)}}));
+  folder.Write(
+      "c/SPOOL/0AB002.d",
+      MimeMessage("two files", "Both.\n",
+                  {{"one.pdf", "application/pdf", RandomBytes(1000, 6)},
+                   {"two.png", "image/png", RandomBytes(2000, 7)}}));
   folder.Write("c/SPOOL/0AB002.x", ControlFile("0AB002"));
   folder.Write("c/SPOOL/0AB003.d", "From: x\nSubject: no file\n\nJust text.\n");
   folder.Write("c/SPOOL/0AB003.x", ControlFile("0AB003"));
@@ -103,20 +107,24 @@ TEST(CronTest, ADryRunChangesNothingAndShowsTheRealRunsLog) {
   EXPECT_EQ(Snapshot(folder.path()), before);
 
   const std::string summary =
-      "attxfer --dry-run: 3 messages in the spool: 2 would be rebuilt into 3 new "
+      "attxfer --dry-run: 3 messages in the spool: 2 would be rebuilt into 3 "
+      "new "
       "messages (one an attachment), 1 would stay; nothing was changed.\n";
   ASSERT_GE(dry.out.size(), summary.size());
   EXPECT_EQ(dry.out.substr(dry.out.size() - summary.size()), summary);
-  const std::string dry_log = dry.out.substr(0, dry.out.size() - summary.size());
-  EXPECT_NE(dry_log.find(" (a dry run: no file is changed)\r\n"), std::string::npos);
+  const std::string dry_log =
+      dry.out.substr(0, dry.out.size() - summary.size());
+  EXPECT_NE(dry_log.find(" (a dry run: no file is changed)\r\n"),
+            std::string::npos);
 
   const e2e::RunResult real = folder.Run();
   EXPECT_EQ(real.status, 0) << real.err;
   EXPECT_EQ(real.err, dry.err);
   EXPECT_EQ(Comparable(folder.Log()), Comparable(dry_log));
   EXPECT_EQ(folder.Files("c/SPOOL"),
-            (std::vector<std::string>{"0AB003.d", "0AB003.x", "0C01AA.d", "0C01AA.x",
-                                      "0C01AB.d", "0C01AB.x", "0C01AC.d", "0C01AC.x"}));
+            (std::vector<std::string>{"0AB003.d", "0AB003.x", "0C01AA.d",
+                                      "0C01AA.x", "0C01AB.d", "0C01AB.x",
+                                      "0C01AC.d", "0C01AC.x"}));
 }
 
 // A rebuilt message with a text attachment carries the attachment's header
@@ -125,21 +133,24 @@ TEST(CronTest, ADryRunChangesNothingAndShowsTheRealRunsLog) {
 TEST(CronTest, RebuiltMessagesAreNotRebuiltAgain) {
   TempFolder folder;
   folder.StandardLayout();
-  folder.Write("c/SPOOL/0AB001.d",
-               MimeMessage("a picture and notes", "See both.\n",
-                           {{"dot.png", "image/png", RandomBytes(500, 8)},
-                            {"notes.txt", "text/plain", "Notes for the meeting.\n"}}));
+  folder.Write(
+      "c/SPOOL/0AB001.d",
+      MimeMessage("a picture and notes", "See both.\n",
+                  {{"dot.png", "image/png", RandomBytes(500, 8)},
+                   {"notes.txt", "text/plain", "Notes for the meeting.\n"}}));
   folder.Write("c/SPOOL/0AB001.x", ControlFile("0AB001"));
   ASSERT_EQ(folder.Run().status, 0);
   const std::vector<std::string> spool = folder.Files("c/SPOOL");
-  ASSERT_EQ(spool, (std::vector<std::string>{"0C01AA.d", "0C01AA.x", "0C01AB.d", "0C01AB.x"}));
+  ASSERT_EQ(spool, (std::vector<std::string>{"0C01AA.d", "0C01AA.x", "0C01AB.d",
+                                             "0C01AB.x"}));
   const std::string notes = folder.Read("c/SPOOL/0C01AB.d");
   ASSERT_NE(notes.find("name=\"notes.txt\""), std::string::npos);
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(folder.Run().status, 0);
     EXPECT_EQ(folder.Files("c/SPOOL"), spool);
     EXPECT_EQ(folder.Read("c/SPOOL/0C01AB.d"), notes);
-    EXPECT_EQ(folder.Files("c/BACKUP"), (std::vector<std::string>{"0AB001.d", "0AB001.x"}));
+    EXPECT_EQ(folder.Files("c/BACKUP"),
+              (std::vector<std::string>{"0AB001.d", "0AB001.x"}));
   }
 }
 
@@ -149,27 +160,32 @@ TEST(CronTest, LeftoversOfAnInterruptedRunAreRemovedBeforeTheIntake) {
   TempFolder folder;
   folder.StandardLayout();
   AddMessage(folder, "0AB001", 2000, 1);
-  for (const char* leftover : {"c/WORK/0OLD01.d", "c/WORK/0OLD01.x", "c/WORK/temp.txt",
-                               "c/WORK/mime.txt", "c/WORK/zfiles.txt", "c/WORK/report.001"}) {
+  for (const char* leftover :
+       {"c/WORK/0OLD01.d", "c/WORK/0OLD01.x", "c/WORK/temp.txt",
+        "c/WORK/mime.txt", "c/WORK/zfiles.txt", "c/WORK/report.001"}) {
     folder.Write(leftover, "left by a killed run\n");
   }
   folder.Write("c/WORK/notes.txt", "the administrator's own file\n");
-  folder.Write("c/WORK/report.pdf", "not a kind the program can tell as its own\n");
+  folder.Write("c/WORK/report.pdf",
+               "not a kind the program can tell as its own\n");
 
   const e2e::RunResult r = folder.Run();
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> log = folder.LogLines();
-  for (const char* line : {"del C:\\WORK\\0*.? - left behind by an interrupted run.",
-                           "del C:\\WORK\\*.001 - left behind by an interrupted run.",
-                           "del C:\\WORK\\zfiles.txt - left behind by an interrupted run.",
-                           "del C:\\WORK\\mime.txt - left behind by an interrupted run.",
-                           "del C:\\WORK\\temp.txt - left behind by an interrupted run."}) {
+  for (const char* line :
+       {"del C:\\WORK\\0*.? - left behind by an interrupted run.",
+        "del C:\\WORK\\*.001 - left behind by an interrupted run.",
+        "del C:\\WORK\\zfiles.txt - left behind by an interrupted run.",
+        "del C:\\WORK\\mime.txt - left behind by an interrupted run.",
+        "del C:\\WORK\\temp.txt - left behind by an interrupted run."}) {
     EXPECT_TRUE(Contains(log, line)) << line;
   }
   // The old work copy is gone, so it was neither listed nor rebuilt.
   EXPECT_FALSE(Contains(log, "OPEN #2: C:\\WORK\\0OLD01.d for input as #2"));
-  EXPECT_EQ(folder.Files("c/WORK"), (std::vector<std::string>{"notes.txt", "report.pdf"}));
-  EXPECT_EQ(folder.Files("c/SPOOL"), (std::vector<std::string>{"0C01AA.d", "0C01AA.x"}));
+  EXPECT_EQ(folder.Files("c/WORK"),
+            (std::vector<std::string>{"notes.txt", "report.pdf"}));
+  EXPECT_EQ(folder.Files("c/SPOOL"),
+            (std::vector<std::string>{"0C01AA.d", "0C01AA.x"}));
 }
 
 // A run started elsewhere with -C DIR is the run started in DIR: its
@@ -183,7 +199,8 @@ TEST(CronTest, DashCRunsAsIfStartedInTheFolder) {
       elsewhere.Run({"-C", site.path().string()}, {{"ATTXFER_DRIVE_C", "c"}});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(elsewhere.Files(), std::vector<std::string>{});
-  EXPECT_EQ(site.Files("c/SPOOL"), (std::vector<std::string>{"0C01AA.d", "0C01AA.x"}));
+  EXPECT_EQ(site.Files("c/SPOOL"),
+            (std::vector<std::string>{"0C01AA.d", "0C01AA.x"}));
   EXPECT_NE(site.Log(), "");
 }
 
@@ -209,25 +226,32 @@ TEST(CronTest, AFullWorkDiskIsStatusThreeAndLosesNothing) {
 
   EXPECT_EQ(r.status, 3) << r.out << r.err;
   const std::vector<std::string> log = folder.LogLines();
-  const bool logged = std::any_of(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind(" ERROR: the command 'copy C:\\SPOOL\\0*.? C:\\WORK' failed: error 61 "
-                      "(disk full) on ",
-                      0) == 0;
-  });
+  const bool logged =
+      std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind(
+                   " ERROR: the command 'copy C:\\SPOOL\\0*.? C:\\WORK' "
+                   "failed: error 61 "
+                   "(disk full) on ",
+                   0) == 0;
+      });
   EXPECT_TRUE(logged);
   const std::vector<std::string> err = SplitLines(r.err, false);
   ASSERT_FALSE(err.empty());
-  EXPECT_EQ(err.back().rfind("attxfer: some mail stays in the spool for a later run: the command "
-                             "'copy C:\\SPOOL\\0*.? C:\\WORK' failed: error 61 (disk full) on " +
-                                 work + "/",
-                             0),
-            0u)
+  EXPECT_EQ(
+      err.back().rfind(
+          "attxfer: some mail stays in the spool for a later run: the command "
+          "'copy C:\\SPOOL\\0*.? C:\\WORK' failed: error 61 (disk full) on " +
+              work + "/",
+          0),
+      0u)
       << r.err;
-  EXPECT_NE(err.back().find("; see " + folder.path().string() + "/"), std::string::npos);
+  EXPECT_NE(err.back().find("; see " + folder.path().string() + "/"),
+            std::string::npos);
   // The big message stays; the small one, copied before the disk filled,
   // was rebuilt and backed up as it arrived.
   EXPECT_EQ(folder.Read("c/SPOOL/0AB002.d"), big);
-  EXPECT_TRUE(std::find(files.begin(), files.end(), "SPOOL/0AB002.x") != files.end());
+  EXPECT_TRUE(std::find(files.begin(), files.end(), "SPOOL/0AB002.x") !=
+              files.end());
   if (!folder.Exists("c/SPOOL/0AB001.d")) {
     EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), small);
   }

@@ -7,8 +7,8 @@
 
 #include <csignal>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,8 +37,8 @@ std::vector<SpoolPair> Spool() {
 
 // The environment of a traced run: LeakSanitizer (in the sanitized build)
 // refuses to run under ptrace and would fail the run at its end.
-const std::map<std::string, std::string> kTracedEnv = {{"ATTXFER_DRIVE_C", "c"},
-                                                       {"ASAN_OPTIONS", "detect_leaks=0"}};
+const std::map<std::string, std::string> kTracedEnv = {
+    {"ATTXFER_DRIVE_C", "c"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
 
 void WriteSpool(const TempFolder& folder, const std::vector<SpoolPair>& spool) {
   folder.StandardLayout();
@@ -48,10 +48,10 @@ void WriteSpool(const TempFolder& folder, const std::vector<SpoolPair>& spool) {
 // One system call of a trace written by strace -f.
 struct Call {
   std::string pid;
-  std::string name;      // "rename", "syncfs", ...
-  std::string args;      // as printed
-  bool starts = true;    // the call begins here (it may end later)
-  bool ends = true;      // the call ends here (it may have begun earlier)
+  std::string name;    // "rename", "syncfs", ...
+  std::string args;    // as printed
+  bool starts = true;  // the call begins here (it may end later)
+  bool ends = true;    // the call ends here (it may have begun earlier)
 };
 
 std::vector<Call> ReadTrace(const std::string& text) {
@@ -89,7 +89,8 @@ TEST(DurabilityTest, EveryOriginalLeavesOnlyAfterAFlushOfItsReplacements) {
   WriteSpool(folder, spool);
   const e2e::RunResult r = testing_support::RunProgram(
       {"strace", "-f", "-qq", "-o", "trace.txt", "-e",
-       "trace=syncfs,rename,renameat,renameat2,unlink,unlinkat", ATTXFER_BINARY},
+       "trace=syncfs,rename,renameat,renameat2,unlink,unlinkat",
+       ATTXFER_BINARY},
       folder.path(), kTracedEnv);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Call> calls = ReadTrace(folder.Read("trace.txt"));
@@ -102,11 +103,13 @@ TEST(DurabilityTest, EveryOriginalLeavesOnlyAfterAFlushOfItsReplacements) {
     for (std::size_t i = 0; i < calls.size(); ++i) {
       const Call& call = calls[i];
       if (call.name.rfind("rename", 0) == 0 &&
-          call.args.find("\"c/BACKUP/" + message.name + ".x\")") != std::string::npos) {
+          call.args.find("\"c/BACKUP/" + message.name + ".x\")") !=
+              std::string::npos) {
         backed_up = i;
       }
       if (call.name.rfind("unlink", 0) == 0 && !removal &&
-          call.args.find("\"c/SPOOL/" + message.name + ".") != std::string::npos) {
+          call.args.find("\"c/SPOOL/" + message.name + ".") !=
+              std::string::npos) {
         removal = i;
       }
     }
@@ -121,13 +124,15 @@ TEST(DurabilityTest, EveryOriginalLeavesOnlyAfterAFlushOfItsReplacements) {
         break;
       }
       for (std::size_t j = i + 1; j < *removal; ++j) {
-        if (calls[j].name == "syncfs" && !calls[j].starts && calls[j].pid == calls[i].pid) {
+        if (calls[j].name == "syncfs" && !calls[j].starts &&
+            calls[j].pid == calls[i].pid) {
           flushed = true;
           break;
         }
       }
     }
-    EXPECT_TRUE(flushed) << "no finished flush between the backup and the removal";
+    EXPECT_TRUE(flushed)
+        << "no finished flush between the backup and the removal";
     ++removed;
   }
   EXPECT_EQ(removed, 3);
@@ -146,8 +151,10 @@ void KillAtEvery(const std::string& syscall) {
     TempFolder folder;
     WriteSpool(folder, spool);
     const e2e::RunResult first = testing_support::RunProgram(
-        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall, "-e",
-         "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(n), ATTXFER_BINARY},
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
+         "-e",
+         "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(n),
+         ATTXFER_BINARY},
         folder.path(), kTracedEnv);
     if (first.status == 0) break;  // fewer than n such calls
     ASSERT_EQ(first.status, 128 + SIGKILL) << first.err;
@@ -163,11 +170,13 @@ void KillAtEvery(const std::string& syscall) {
     const std::set<std::string> present(names.begin(), names.end());
     for (const std::string& name : names) {
       if (name.size() != 8 || name[6] != '.') continue;
-      const std::string partner = name.substr(0, 7) + (name[7] == 'd' ? "x" : "d");
+      const std::string partner =
+          name.substr(0, 7) + (name[7] == 'd' ? "x" : "d");
       EXPECT_TRUE(present.count(partner) != 0) << "half a pair: " << name;
     }
     e2e::ExpectOriginalsKept(folder, spool);
-    const std::multiset<std::string> delivered = e2e::DeliveredAttachments(folder);
+    const std::multiset<std::string> delivered =
+        e2e::DeliveredAttachments(folder);
     for (const SpoolPair& pair : spool) {
       if (present.count(pair.name + ".d") != 0) continue;
       for (const std::string& attachment : pair.attachments) {

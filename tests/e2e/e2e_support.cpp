@@ -32,7 +32,8 @@ std::string TempFolder::Log() const {
   // either side of a minute write two logs: all of them, oldest first.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(path())) {
-    if (entry.path().extension() == ".log") names.push_back(entry.path().filename());
+    if (entry.path().extension() == ".log")
+      names.push_back(entry.path().filename());
   }
   std::sort(names.begin(), names.end());
   std::string log;

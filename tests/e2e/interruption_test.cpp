@@ -32,19 +32,22 @@ std::vector<Original> Spool() {
   std::vector<Original> spool;
   spool.push_back({"0AAAA1",
                    MimeMessage("one", "Hello,\nthe file.\n",
-                                    {{"data.bin", "application/octet-stream",
-                                      RandomBytes(3000, 1)}}),
+                               {{"data.bin", "application/octet-stream",
+                                 RandomBytes(3000, 1)}}),
                    ControlFile("0AAAA1"),
                    {RandomBytes(3000, 1)}});
-  spool.push_back({"0AAAA2",
-                   MimeMessage("three", "Three files.\n",
-                                    {{"photo.jpg", "image/jpeg", RandomBytes(5000, 2)},
-                                     {"notes.txt", "text/plain", "line one\nline two\n"},
-                                     {"song.mp3", "audio/mpeg", RandomBytes(700, 3), true}}),
-                   ControlFile("0AAAA2"),
-                   {RandomBytes(5000, 2), RandomBytes(700, 3)}});
-  spool.push_back({"0AAAA3", "From: x\nSubject: plain\n\nno attachment\n",
-                   ControlFile("0AAAA3"), {}});
+  spool.push_back(
+      {"0AAAA2",
+       MimeMessage("three", "Three files.\n",
+                   {{"photo.jpg", "image/jpeg", RandomBytes(5000, 2)},
+                    {"notes.txt", "text/plain", "line one\nline two\n"},
+                    {"song.mp3", "audio/mpeg", RandomBytes(700, 3), true}}),
+       ControlFile("0AAAA2"),
+       {RandomBytes(5000, 2), RandomBytes(700, 3)}});
+  spool.push_back({"0AAAA3",
+                   "From: x\nSubject: plain\n\nno attachment\n",
+                   ControlFile("0AAAA3"),
+                   {}});
   return spool;
 }
 
@@ -60,11 +63,13 @@ bool IsShort(const std::string& name) {
   std::size_t dot = name.find('.');
   return name.find('/') == std::string::npos && dot != 0 &&
          name.find('.', dot + 1) == std::string::npos &&
-         (dot == std::string::npos ? name.size() <= 8 : dot <= 8 && name.size() - dot - 1 <= 3);
+         (dot == std::string::npos ? name.size() <= 8
+                                   : dot <= 8 && name.size() - dot - 1 <= 3);
 }
 
 // Rebuilt files of a complete, uninterrupted run, by name.
-std::map<std::string, std::string> ReferenceOutput(const std::vector<Original>& spool) {
+std::map<std::string, std::string> ReferenceOutput(
+    const std::vector<Original>& spool) {
   TempFolder folder;
   WriteSpool(folder, spool);
   e2e::RunResult r = folder.Run();
@@ -77,8 +82,9 @@ std::map<std::string, std::string> ReferenceOutput(const std::vector<Original>& 
 
 // After an interrupted run: every spool file a mail reader can see is an
 // original as it arrived or a whole rebuilt file.
-void ExpectNoHalfWrittenFile(const TempFolder& folder, const std::vector<Original>& spool,
-                             const std::map<std::string, std::string>& reference) {
+void ExpectNoHalfWrittenFile(
+    const TempFolder& folder, const std::vector<Original>& spool,
+    const std::map<std::string, std::string>& reference) {
   std::map<std::string, std::string> originals;
   for (const Original& o : spool) {
     originals[o.name + ".d"] = o.data;
@@ -104,12 +110,15 @@ void ExpectNoHalfWrittenFile(const TempFolder& folder, const std::vector<Origina
 }
 
 // After the run that followed: nothing lost.
-void ExpectNothingLost(const TempFolder& folder, const std::vector<Original>& spool) {
+void ExpectNothingLost(const TempFolder& folder,
+                       const std::vector<Original>& spool) {
   std::multiset<std::string> delivered;
   for (const std::string& name : folder.Files("c/SPOOL")) {
-    if (name.rfind("0C", 0) != 0 || name.size() < 2 || name.substr(name.size() - 2) != ".d")
+    if (name.rfind("0C", 0) != 0 || name.size() < 2 ||
+        name.substr(name.size() - 2) != ".d")
       continue;
-    for (std::string& block : e2e::DecodedBlocks(folder.Read("c/SPOOL/" + name)))
+    for (std::string& block :
+         e2e::DecodedBlocks(folder.Read("c/SPOOL/" + name)))
       delivered.insert(block);
   }
   for (const Original& o : spool) {
@@ -120,10 +129,12 @@ void ExpectNothingLost(const TempFolder& folder, const std::vector<Original>& sp
       EXPECT_EQ(folder.Read("c/SPOOL/" + o.name + ".d"), o.data);
       continue;
     }
-    EXPECT_FALSE(in_spool) << "a message with attachments is left after a normal run";
+    EXPECT_FALSE(in_spool)
+        << "a message with attachments is left after a normal run";
     EXPECT_EQ(folder.Read("c/BACKUP/" + o.name + ".d"), o.data);
     EXPECT_EQ(folder.Read("c/BACKUP/" + o.name + ".x"), o.control);
-    for (const std::string& binary : o.binaries) EXPECT_EQ(delivered.count(binary) > 0, true);
+    for (const std::string& binary : o.binaries)
+      EXPECT_EQ(delivered.count(binary) > 0, true);
   }
 }
 
@@ -136,7 +147,8 @@ TEST(InterruptionTest, KilledAtEveryCommandAndRunAgainLosesNothing) {
     SCOPED_TRACE("killed after command " + std::to_string(n));
     TempFolder folder;
     WriteSpool(folder, spool);
-    e2e::RunResult first = folder.Run({}, {{"ATTXFER_TEST_KILL_AFTER", std::to_string(n)}});
+    e2e::RunResult first =
+        folder.Run({}, {{"ATTXFER_TEST_KILL_AFTER", std::to_string(n)}});
     if (first.status == 0) break;  // the run ends before its n-th command
     ASSERT_EQ(first.status, 128 + 9) << first.out << first.err;
     ++killed_runs;

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
+#include "support/mail_data.h"
 
 namespace {
 
@@ -49,18 +49,21 @@ class HeldLock {
 
 std::vector<e2e::SpoolPair> SmallSpool() {
   return {e2e::PairWithAttachment("0AAAA1", "one.bin", 3000, 61),
-          e2e::PairWithAttachment("0AAAA2", "two.bin", 4000, 62), e2e::PlainPair("0AAAA3")};
+          e2e::PairWithAttachment("0AAAA2", "two.bin", 4000, 62),
+          e2e::PlainPair("0AAAA3")};
 }
 
 // Nothing of a refused run anywhere: no log in its folder, its own work and
 // backup folders empty, the spool as it was.
 void ExpectTouchedNothing(const TempFolder& folder, const e2e::RunResult& r,
-                          const std::vector<e2e::SpoolPair>& spool, const std::string& named) {
+                          const std::vector<e2e::SpoolPair>& spool,
+                          const std::string& named) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_EQ(r.out, "");
   const std::vector<std::string> err = SplitLines(r.err, false);
   ASSERT_EQ(err.size(), 1u) << r.err;
-  EXPECT_EQ(err[0].rfind("attxfer: another run is working on " + named + " (", 0), 0u)
+  EXPECT_EQ(
+      err[0].rfind("attxfer: another run is working on " + named + " (", 0), 0u)
       << err[0];
   EXPECT_TRUE(err[0].ends_with("); nothing was done.")) << err[0];
   EXPECT_EQ(folder.Log(), "");
@@ -80,18 +83,34 @@ TEST(LockTest, ASpoolOrBackupFolderInUseIsLeftAloneHoweverItIsNamed) {
     std::string config;
     std::string locked;  // below the temp folder
     std::map<std::string, std::string> env;
-    std::string named;   // the folder the message names
+    std::string named;  // the folder the message names
   };
   const Case cases[] = {
-      {"the spool", "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n", "c/SPOOL", {}, "C:\\SPOOL"},
-      {"the spool in another case", "c:\\spool\\\r\nC:\\WORK\r\nC:\\BACKUP\r\n", "c/SPOOL",
-       {}, "c:\\spool\\"},
-      {"the spool by another drive", "S:\\\r\nC:\\WORK\r\nC:\\BACKUP\r\n", "c/SPOOL",
-       {{"ATTXFER_DRIVE_S", "c/SPOOL"}}, "S:\\"},
-      {"the spool through a link", "C:\\LINK\r\nC:\\WORK\r\nC:\\BACKUP\r\n", "c/SPOOL", {},
+      {"the spool",
+       "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n",
+       "c/SPOOL",
+       {},
+       "C:\\SPOOL"},
+      {"the spool in another case",
+       "c:\\spool\\\r\nC:\\WORK\r\nC:\\BACKUP\r\n",
+       "c/SPOOL",
+       {},
+       "c:\\spool\\"},
+      {"the spool by another drive",
+       "S:\\\r\nC:\\WORK\r\nC:\\BACKUP\r\n",
+       "c/SPOOL",
+       {{"ATTXFER_DRIVE_S", "c/SPOOL"}},
+       "S:\\"},
+      {"the spool through a link",
+       "C:\\LINK\r\nC:\\WORK\r\nC:\\BACKUP\r\n",
+       "c/SPOOL",
+       {},
        "C:\\LINK"},
-      {"the backup folder", "C:\\SPOOL\r\nC:\\WORK\r\nC:\\WORK\\..\\BACKUP\r\n", "c/BACKUP",
-       {}, "C:\\WORK\\..\\BACKUP"},
+      {"the backup folder",
+       "C:\\SPOOL\r\nC:\\WORK\r\nC:\\WORK\\..\\BACKUP\r\n",
+       "c/BACKUP",
+       {},
+       "C:\\WORK\\..\\BACKUP"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +137,8 @@ pid_t Start(const std::vector<std::string>& argv, const fs::path& folder) {
     dup2(null, 1);
     dup2(null, 2);
     std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv)
+      args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
@@ -130,15 +150,16 @@ pid_t Start(const std::vector<std::string>& argv, const fs::path& folder) {
 // second started from another folder while the first works, on the same
 // spool and then on the same backup folder.
 TEST(LockTest, ASecondRunFromAnotherFolderWaitsForTheNextTurn) {
-  if (!e2e::StraceWorks()) GTEST_SKIP() << "needs strace (ptrace) to slow a run down";
+  if (!e2e::StraceWorks())
+    GTEST_SKIP() << "needs strace (ptrace) to slow a run down";
   for (const bool share_backup : {false, true}) {
     SCOPED_TRACE(share_backup ? "the same backup folder" : "the same spool");
     TempFolder first;
     first.StandardLayout();
     std::vector<e2e::SpoolPair> spool;
     for (int i = 0; i < 2; ++i) {
-      spool.push_back(e2e::PairWithAttachment("0AAAB" + std::to_string(i), "f.bin",
-                                              2000 + 100 * i, 70 + i));
+      spool.push_back(e2e::PairWithAttachment("0AAAB" + std::to_string(i),
+                                              "f.bin", 2000 + 100 * i, 70 + i));
     }
     e2e::WritePairs(first, spool);
     TempFolder second;
@@ -147,20 +168,25 @@ TEST(LockTest, ASecondRunFromAnotherFolderWaitsForTheNextTurn) {
         e2e::PairWithAttachment("0AAAC1", "g.bin", 1500, 80)};
     if (share_backup) {
       e2e::WritePairs(second, other);
-      second.Write("attxfer.cfg", "C:\\SPOOL\r\nC:\\WORK\r\nF:\\BACKUP\r\nuser@example.org\r\n");
+      second.Write(
+          "attxfer.cfg",
+          "C:\\SPOOL\r\nC:\\WORK\r\nF:\\BACKUP\r\nuser@example.org\r\n");
     } else {
-      second.Write("attxfer.cfg", "F:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
+      second.Write(
+          "attxfer.cfg",
+          "F:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
     }
     const std::map<std::string, std::string> env = {
         {"ATTXFER_DRIVE_F", (first.path() / "c").string()}};
 
-    const pid_t slow = Start({"strace", "-f", "-o", "/dev/null", "-e",
-                              "trace=rename,renameat,renameat2", "-e",
-                              "inject=rename,renameat,renameat2:delay_enter=40000",
-                              ATTXFER_BINARY},
-                             first.path());
+    const pid_t slow = Start(
+        {"strace", "-f", "-o", "/dev/null", "-e",
+         "trace=rename,renameat,renameat2", "-e",
+         "inject=rename,renameat,renameat2:delay_enter=40000", ATTXFER_BINARY},
+        first.path());
     // The first run holds its locks from before its log exists.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (first.Log().empty() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -168,9 +194,11 @@ TEST(LockTest, ASecondRunFromAnotherFolderWaitsForTheNextTurn) {
     int status = 0;
     const bool still_running = waitpid(slow, &status, WNOHANG) == 0;
     waitpid(slow, &status, 0);
-    ASSERT_TRUE(still_running) << "the first run ended before the second started";
+    ASSERT_TRUE(still_running)
+        << "the first run ended before the second started";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ExpectTouchedNothing(second, refused, share_backup ? other : std::vector<e2e::SpoolPair>{},
+    ExpectTouchedNothing(second, refused,
+                         share_backup ? other : std::vector<e2e::SpoolPair>{},
                          share_backup ? "F:\\BACKUP" : "F:\\SPOOL");
 
     // Its turn comes once the first has finished.
@@ -179,8 +207,9 @@ TEST(LockTest, ASecondRunFromAnotherFolderWaitsForTheNextTurn) {
     e2e::ExpectOriginalsKept(first, spool);
     e2e::ExpectDeliveredOnce(first, spool);
     if (share_backup) {
-      e2e::ExpectOriginalsKept(second, other, "c/SPOOL",
-                               "../" + first.path().filename().string() + "/c/BACKUP");
+      e2e::ExpectOriginalsKept(
+          second, other, "c/SPOOL",
+          "../" + first.path().filename().string() + "/c/BACKUP");
       e2e::ExpectDeliveredOnce(second, other);
     }
   }

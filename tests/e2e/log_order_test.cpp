@@ -9,32 +9,35 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
+#include "support/mail_data.h"
 
 namespace {
 
 using e2e::TempFolder;
 
 std::vector<e2e::SpoolPair> Spool() {
-  e2e::SpoolPair three{"0AAAA2",
-                       testing_support::MimeMessage("three", "Three files.\n",
-                                        {{"a.bin", "application/octet-stream",
-                                          testing_support::RandomBytes(900, 21)},
-                                         {"b.jpg", "image/jpeg",
-                                          testing_support::RandomBytes(800, 22)},
-                                         {"c.mp3", "audio/mpeg",
-                                          testing_support::RandomBytes(700, 23)}}),
-                       testing_support::ControlFile("0AAAA2"),
-                       {testing_support::RandomBytes(900, 21), testing_support::RandomBytes(800, 22),
-                        testing_support::RandomBytes(700, 23)}};
+  e2e::SpoolPair three{
+      "0AAAA2",
+      testing_support::MimeMessage(
+          "three", "Three files.\n",
+          {{"a.bin", "application/octet-stream",
+            testing_support::RandomBytes(900, 21)},
+           {"b.jpg", "image/jpeg", testing_support::RandomBytes(800, 22)},
+           {"c.mp3", "audio/mpeg", testing_support::RandomBytes(700, 23)}}),
+      testing_support::ControlFile("0AAAA2"),
+      {testing_support::RandomBytes(900, 21),
+       testing_support::RandomBytes(800, 22),
+       testing_support::RandomBytes(700, 23)}};
   return {e2e::PairWithAttachment("0AAAA1", "one.pdf", 3000, 20), three,
           e2e::PlainPair("0AAAA3"),
           e2e::PairWithAttachment("0AAAA4", "four.zip", 5000, 24)};
 }
 
 // The name of a spool file without its extension.
-std::string Base(const std::string& file) { return file.substr(0, file.find('.')); }
+std::string Base(const std::string& file) {
+  return file.substr(0, file.find('.'));
+}
 
 bool Logged(const std::vector<std::string>& log, const std::string& line) {
   for (const std::string& held : log) {

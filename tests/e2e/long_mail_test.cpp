@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
+#include "support/mail_data.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ TEST(LongMailTest, TextPartBeyondA16BitCountComesOutWhole) {
   const std::string payload = testing_support::RandomBytes(2000, 11);
   e2e::SpoolPair pair{
       "0AAAA1",
-      testing_support::MimeMessage("long", text,
-                       {{"data.bin", "application/octet-stream", payload}}),
+      testing_support::MimeMessage(
+          "long", text, {{"data.bin", "application/octet-stream", payload}}),
       testing_support::ControlFile("0AAAA1"),
       {payload}};
   e2e::WritePairs(folder, {pair});
@@ -76,7 +76,8 @@ std::pair<int, long> RunMeasured(const TempFolder& folder) {
     dup2(null, 1);
     dup2(null, 2);
     const char* path = std::getenv("PATH");
-    std::string path_variable = std::string("PATH=") + (path ? path : "/usr/bin:/bin");
+    std::string path_variable =
+        std::string("PATH=") + (path ? path : "/usr/bin:/bin");
     char* const argv[] = {const_cast<char*>(ATTXFER_BINARY), nullptr};
     char* const envp[] = {path_variable.data(), nullptr};
     execve(ATTXFER_BINARY, argv, envp);
@@ -85,7 +86,8 @@ std::pair<int, long> RunMeasured(const TempFolder& folder) {
   int status = 0;
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          usage.ru_maxrss};
 }
 
 // The spool of the long-line test, made the same way each time it is asked
@@ -107,32 +109,40 @@ LongSpool MakeLongSpool() {
   std::erase(one_line, '\n');
   std::string data = testing_support::MimeMessage("one line", "Hello.\n", {});
   data.resize(data.rfind("--------------0123456789ABCDEF--"));
-  data += "--------------0123456789ABCDEF\nContent-Type: application/octet-stream; "
-          "name=\"big.bin\"\nContent-Transfer-Encoding: base64\n\n" + one_line;
-  spool.pairs.push_back({"0AAAA1", data, testing_support::ControlFile("0AAAA1"), {big}});
+  data +=
+      "--------------0123456789ABCDEF\nContent-Type: application/octet-stream; "
+      "name=\"big.bin\"\nContent-Transfer-Encoding: base64\n\n" +
+      one_line;
+  spool.pairs.push_back(
+      {"0AAAA1", data, testing_support::ControlFile("0AAAA1"), {big}});
   // A text attachment holding a 10 MB line, copied through whole.
   const std::string small = testing_support::RandomBytes(500, 13);
-  spool.pairs.push_back({"0AAAA2",
-                         testing_support::MimeMessage("text", "Two files.\n",
-                                          {{"a.bin", "application/octet-stream", small},
-                                           {"log.txt", "text/plain",
-                                            "first\n" + huge_line + "\nlast\n"}}),
-                         testing_support::ControlFile("0AAAA2"),
-                         {small}});
+  spool.pairs.push_back(
+      {"0AAAA2",
+       testing_support::MimeMessage(
+           "text", "Two files.\n",
+           {{"a.bin", "application/octet-stream", small},
+            {"log.txt", "text/plain", "first\n" + huge_line + "\nlast\n"}}),
+       testing_support::ControlFile("0AAAA2"),
+       {small}});
   // A 10 MB line before the first attachment: the rebuild would hold it.
   const std::string kept = testing_support::RandomBytes(600, 14);
   spool.pairs.push_back({"0AAAA3",
-                         testing_support::MimeMessage("long text", huge_line + "\n",
-                                          {{"c.bin", "application/octet-stream", kept}}),
+                         testing_support::MimeMessage(
+                             "long text", huge_line + "\n",
+                             {{"c.bin", "application/octet-stream", kept}}),
                          testing_support::ControlFile("0AAAA3"),
                          {kept}});
   // A control file no UUCP writes.
   const std::string control_kept = testing_support::RandomBytes(700, 15);
-  spool.pairs.push_back({"0AAAA4",
-                         testing_support::MimeMessage("long control", "Hi.\n",
-                                          {{"d.bin", "application/octet-stream", control_kept}}),
-                         testing_support::ControlFile("0AAAA4") + std::string(2 << 20, 'C') + "\n",
-                         {control_kept}});
+  spool.pairs.push_back(
+      {"0AAAA4",
+       testing_support::MimeMessage(
+           "long control", "Hi.\n",
+           {{"d.bin", "application/octet-stream", control_kept}}),
+       testing_support::ControlFile("0AAAA4") + std::string(2 << 20, 'C') +
+           "\n",
+       {control_kept}});
   spool.pairs.push_back(e2e::PairWithAttachment("0AAAA5", "e.bin", 800, 16));
   return spool;
 }
@@ -157,14 +167,16 @@ TEST(LongMailTest, AnyLineLengthKeepsMemoryFlat) {
   }
   EXPECT_EQ(folder.Read("c/SPOOL/0AAAA3.d"), spool.pairs[2].data);
   EXPECT_EQ(folder.Read("c/SPOOL/0AAAA4.x"), spool.pairs[3].control);
-  EXPECT_EQ(e2e::LogLinesWith(folder, " so it is skipped: "),
-            std::vector<std::string>{
-                " Message file 'C:\\WORK\\0AAAA3.d' has more text before its first "
-                "attachment than a run holds (8 MiB), so it is skipped: del "
-                "C:\\WORK\\0AAAA3.?"});
+  EXPECT_EQ(
+      e2e::LogLinesWith(folder, " so it is skipped: "),
+      std::vector<std::string>{
+          " Message file 'C:\\WORK\\0AAAA3.d' has more text before its first "
+          "attachment than a run holds (8 MiB), so it is skipped: del "
+          "C:\\WORK\\0AAAA3.?"});
   EXPECT_EQ(e2e::LogLinesWith(folder, " KiB, so message "),
             std::vector<std::string>{
-                " Control file 'C:\\WORK\\0AAAA4.x' is larger than 64 KiB, so message "
+                " Control file 'C:\\WORK\\0AAAA4.x' is larger than 64 KiB, so "
+                "message "
                 "0AAAA4 stays in the incoming directory as it arrived."});
   // The text attachment's long line arrived whole.
   bool found = false;
@@ -175,10 +187,12 @@ TEST(LongMailTest, AnyLineLengthKeepsMemoryFlat) {
       found = true;
     }
   }
-  EXPECT_TRUE(found) << "no rebuilt message holds the text attachment's long line";
+  EXPECT_TRUE(found)
+      << "no rebuilt message holds the text attachment's long line";
 #ifdef ATTXFER_SANITIZED
   GTEST_SKIP() << "peak memory " << peak_kib / 1024
-               << " MiB not checked: a sanitized binary holds much more than the program";
+               << " MiB not checked: a sanitized binary holds much more than "
+                  "the program";
 #else
   EXPECT_LT(peak_kib, 32 * 1024) << "peak memory in KiB";
 #endif

@@ -18,13 +18,14 @@ using testing_support::MimeMessage;
 using testing_support::RandomBytes;
 
 const char kIdentification[] =
-    " ATTXFER version " ATTXFER_VERSION " - MIME to UU attachment converter for UUCP mail";
+    " ATTXFER version " ATTXFER_VERSION
+    " - MIME to UU attachment converter for UUCP mail";
 
 std::vector<std::string> Footer(const std::string& orig_name) {
   std::string padded = orig_name;
   padded.resize(50, ' ');
-  return {" ", " This file attachment processed by:", kIdentification, " ",
-          " Original attachment File Name: " + padded, " "};
+  return {" ", " This file attachment processed by:",       kIdentification,
+          " ", " Original attachment File Name: " + padded, " "};
 }
 
 // The first `count` lines of a file with LF ends.
@@ -42,15 +43,17 @@ TEST(RebuildTest, OneBinaryAttachment) {
   TempFolder folder;
   folder.StandardLayout();
   const std::string payload = RandomBytes(3000, 1);
-  const std::string data = MimeMessage(
-      "one", "Hello,\nthe file.\n", {{"data.bin", "application/octet-stream", payload}});
+  const std::string data =
+      MimeMessage("one", "Hello,\nthe file.\n",
+                  {{"data.bin", "application/octet-stream", payload}});
   const std::string control = ControlFile("0AAAA1");
   folder.Write("c/SPOOL/0AAAA1.d", data);
   folder.Write("c/SPOOL/0AAAA1.x", control);
 
   e2e::RunResult r = folder.Run();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(folder.Files("c/SPOOL"), (std::vector<std::string>{"0C01AA.d", "0C01AA.x"}));
+  EXPECT_EQ(folder.Files("c/SPOOL"),
+            (std::vector<std::string>{"0C01AA.d", "0C01AA.x"}));
   EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});
   EXPECT_EQ(folder.Read("c/BACKUP/0AAAA1.d"), data);
   EXPECT_EQ(folder.Read("c/BACKUP/0AAAA1.x"), control);
@@ -84,7 +87,8 @@ TEST(RebuildTest, OneBinaryAttachment) {
   const std::vector<std::string> delivery = {
       " ",
       " Do system cleanup for the *.d file, *.x, ... C:\\WORK\\temp.txt",
-      "copy C:\\WORK\\temp.txt C:\\WORK\\0C01AA.d - rename in working directory.",
+      "copy C:\\WORK\\temp.txt C:\\WORK\\0C01AA.d - rename in working "
+      "directory.",
       "del C:\\WORK\\temp.txt - delete from working directory.",
       "copy C:\\WORK\\0C01AA.? C:\\SPOOL - copy to incoming directory.",
       "del C:\\WORK\\0C01AA.? - delete from working directory.",
@@ -93,31 +97,35 @@ TEST(RebuildTest, OneBinaryAttachment) {
       "del C:\\SPOOL\\0AAAA1.? - in the incoming directory.",
       "del C:\\WORK\\data.bin - decoded file attachment.",
       "del C:\\WORK\\data.001 - the UU version of file"};
-  auto at = std::search(log.begin(), log.end(), delivery.begin(), delivery.end());
+  auto at =
+      std::search(log.begin(), log.end(), delivery.begin(), delivery.end());
   EXPECT_NE(at, log.end()) << "the eleven delivery lines";
   EXPECT_TRUE(Contains(log, " 1  files with attachments processed."));
-  EXPECT_TRUE(Contains(SplitLines(r.out, false), "Finished processing messages with file attachments."));
+  EXPECT_TRUE(Contains(SplitLines(r.out, false),
+                       "Finished processing messages with file attachments."));
 }
 
 TEST(RebuildTest, ThreeAttachmentsOfOneMessage) {
   TempFolder folder;
   folder.StandardLayout();
   const std::string photo = RandomBytes(5000, 2), song = RandomBytes(700, 3);
-  const std::string data = MimeMessage(
-      "three", "Three files.\n",
-      {{"photo.jpg", "image/jpeg", photo},
-       {"notes.txt", "text/plain", "line one\nline two\n"},
-       {"song.mp3", "audio/mpeg", song, true}});
+  const std::string data =
+      MimeMessage("three", "Three files.\n",
+                  {{"photo.jpg", "image/jpeg", photo},
+                   {"notes.txt", "text/plain", "line one\nline two\n"},
+                   {"song.mp3", "audio/mpeg", song, true}});
   folder.Write("c/SPOOL/0AAAA2.d", data);
   folder.Write("c/SPOOL/0AAAA2.x", ControlFile("0AAAA2"));
   ASSERT_EQ(folder.Run().status, 0);
 
   EXPECT_EQ(folder.Files("c/SPOOL"),
-            (std::vector<std::string>{"0C01AA.d", "0C01AA.x", "0C01AB.d", "0C01AB.x",
-                                      "0C01AC.d", "0C01AC.x"}));
+            (std::vector<std::string>{"0C01AA.d", "0C01AA.x", "0C01AB.d",
+                                      "0C01AB.x", "0C01AC.d", "0C01AC.x"}));
   EXPECT_EQ(folder.Read("c/BACKUP/0AAAA2.d"), data);
-  EXPECT_EQ(e2e::DecodedBlocks(folder.Read("c/SPOOL/0C01AA.d")), std::vector<std::string>{photo});
-  EXPECT_EQ(e2e::DecodedBlocks(folder.Read("c/SPOOL/0C01AC.d")), std::vector<std::string>{song});
+  EXPECT_EQ(e2e::DecodedBlocks(folder.Read("c/SPOOL/0C01AA.d")),
+            std::vector<std::string>{photo});
+  EXPECT_EQ(e2e::DecodedBlocks(folder.Read("c/SPOOL/0C01AC.d")),
+            std::vector<std::string>{song});
 
   // Later entries write a one-blank line where the first dropped a header,
   // and an empty line for the text line the first entry did not read.
@@ -139,17 +147,19 @@ TEST(RebuildTest, ThreeAttachmentsOfOneMessage) {
       "",
       ""};
   std::vector<std::string> text_message = later_text;
-  for (const std::string& line : Footer("notes.txt")) text_message.push_back(line);
+  for (const std::string& line : Footer("notes.txt"))
+    text_message.push_back(line);
   for (const char* line :
-       {"Content-Type: text/plain; name=\"notes.txt\"", "Content-Transfer-Encoding: 7bit",
-        "Content-Disposition: attachment;", " filename=\"notes.txt\"", "", "line one",
-        "line two", "",
+       {"Content-Type: text/plain; name=\"notes.txt\"",
+        "Content-Transfer-Encoding: 7bit", "Content-Disposition: attachment;",
+        " filename=\"notes.txt\"", "", "line one", "line two", "",
         // Copying stops at the line that names the next attachment, which
         // stands below its Content-Type line here.
         "--------------0123456789ABCDEF", "Content-Type: audio/mpeg;"})
     text_message.push_back(line);
   EXPECT_EQ(SplitLines(folder.Read("c/SPOOL/0C01AB.d"), false), text_message);
-  EXPECT_EQ(Head(folder.Read("c/SPOOL/0C01AC.d"), later_text.size()), later_text);
+  EXPECT_EQ(Head(folder.Read("c/SPOOL/0C01AC.d"), later_text.size()),
+            later_text);
   EXPECT_EQ(folder.Read("c/SPOOL/0C01AC.x"),
             "U uucp gateway\nF D.gatewC01AC\nI D.gatewC01AC\nC rmail user\n");
 
@@ -177,28 +187,34 @@ TEST(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
   EXPECT_TRUE(Contains(screen, " 1  recoverable errors encountered."));
   std::vector<std::string> log = folder.LogLines();
   EXPECT_TRUE(Contains(log, " ERROR: The '0AAAA1.x' file is missing."));
-  EXPECT_TRUE(Contains(log, " The message file (.d) can't be processed without the control file (.x)."));
+  EXPECT_TRUE(Contains(log,
+                       " The message file (.d) can't be processed without the "
+                       "control file (.x)."));
   EXPECT_TRUE(Contains(log, " 1  recoverable errors encountered"));
 }
 
 TEST(RebuildTest, UnknownTransferEncodingIsNotedInTheMessage) {
   TempFolder folder;
   folder.StandardLayout("notify@example.org");
-  std::string data = MimeMessage(
-      "binhex", "See the file.\n", {{"photo.hqx", "application/mac-binhex40", "xyz"}});
+  std::string data =
+      MimeMessage("binhex", "See the file.\n",
+                  {{"photo.hqx", "application/mac-binhex40", "xyz"}});
   const std::string base64 = "Content-Transfer-Encoding: base64";
-  data.replace(data.rfind(base64), base64.size(), "Content-Transfer-Encoding: x-binhex");
+  data.replace(data.rfind(base64), base64.size(),
+               "Content-Transfer-Encoding: x-binhex");
   folder.Write("c/SPOOL/0AAAA1.d", data);
   folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1") + "Z fifth line\n");
   e2e::RunResult r = folder.Run();
   ASSERT_EQ(r.status, 0) << r.out;
 
-  std::vector<std::string> message = SplitLines(folder.Read("c/SPOOL/0C01AA.d"), false);
+  std::vector<std::string> message =
+      SplitLines(folder.Read("c/SPOOL/0C01AA.d"), false);
   ASSERT_GE(message.size(), 9u);
   std::vector<std::string> tail(message.end() - 9, message.end());
   std::vector<std::string> expected = Footer("photo.hqx");
-  for (const char* line : {" ", "There was no MIME encoded file attached to this message.",
-                           "ERROR: The 'photo.hqx' file is missing."})
+  for (const char* line :
+       {" ", "There was no MIME encoded file attached to this message.",
+        "ERROR: The 'photo.hqx' file is missing."})
     expected.push_back(line);
   EXPECT_EQ(tail, expected);
   EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.x"),
@@ -209,7 +225,8 @@ TEST(RebuildTest, UnknownTransferEncodingIsNotedInTheMessage) {
   row.resize(6 + 1 + 5 + 1 + 50, ' ');
   EXPECT_TRUE(Contains(log, row));
   EXPECT_TRUE(Contains(log, " ERROR: The 'photo.001' file is missing."));
-  EXPECT_TRUE(Contains(SplitLines(r.out, false), " 1  recoverable errors encountered."));
+  EXPECT_TRUE(Contains(SplitLines(r.out, false),
+                       " 1  recoverable errors encountered."));
   EXPECT_EQ(folder.Read("c/BACKUP/0AAAA1.d"), data);
 }
 
@@ -220,11 +237,13 @@ TEST(RebuildTest, WaitingRebuiltMailIsNeverReplaced) {
   folder.Write("c/SPOOL/0C01AA.d", "earlier rebuilt message\n");
   folder.Write("c/SPOOL/0C01AA.x", "U uucp gateway\n");
   folder.Write("c/SPOOL/0AAAA1.d",
-               MimeMessage("one", "Hi.\n", {{"a.bin", "application/octet-stream", "abc"}}));
+               MimeMessage("one", "Hi.\n",
+                           {{"a.bin", "application/octet-stream", "abc"}}));
   folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
   ASSERT_EQ(folder.Run().status, 0);
   EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.d"), "earlier rebuilt message\n");
-  EXPECT_EQ(e2e::DecodedBlocks(folder.Read("c/SPOOL/0C01AB.d")), std::vector<std::string>{"abc"});
+  EXPECT_EQ(e2e::DecodedBlocks(folder.Read("c/SPOOL/0C01AB.d")),
+            std::vector<std::string>{"abc"});
 }
 
 }  // namespace

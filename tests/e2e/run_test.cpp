@@ -20,7 +20,8 @@ using e2e::TempFolder;
 
 std::vector<std::string> Banner() {
   return {" ",
-          " ATTXFER version " ATTXFER_VERSION " - MIME to UU attachment converter for UUCP mail",
+          " ATTXFER version " ATTXFER_VERSION
+          " - MIME to UU attachment converter for UUCP mail",
           " Rebuilds every MIME attachment of your mail as UU text,",
           " so that a UU-only mail reader gets every file.",
           " ",
@@ -29,9 +30,11 @@ std::vector<std::string> Banner() {
           " "};
 }
 
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+std::vector<std::string> Join(
+    std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const auto& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
@@ -39,7 +42,8 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 std::vector<std::string> MaskedLog(const TempFolder& folder) {
   std::vector<std::string> lines = folder.LogLines();
   const std::string head = "OPEN #9: ";
-  if (!lines.empty() && lines[0].rfind(head, 0) == 0 && lines[0].size() >= head.size() + 12 &&
+  if (!lines.empty() && lines[0].rfind(head, 0) == 0 &&
+      lines[0].size() >= head.size() + 12 &&
       lines[0].compare(head.size() + 8, 4, ".log") == 0 &&
       lines[0].find_first_not_of("0123456789", head.size()) == head.size() + 8)
     lines[0].replace(head.size(), 8, "MMDDHHMM");
@@ -48,21 +52,24 @@ std::vector<std::string> MaskedLog(const TempFolder& folder) {
 
 std::vector<std::string> LogHead() {
   return {"OPEN #9: MMDDHHMM.log for output as #9",
-          " ATTXFER version " ATTXFER_VERSION " - MIME to UU attachment converter for UUCP mail",
+          " ATTXFER version " ATTXFER_VERSION
+          " - MIME to UU attachment converter for UUCP mail",
           " "};
 }
 
 std::vector<std::string> ConfigLog() {
   return {"OPEN #1: attxfer.cfg for input as #1",
           "CLOSE #1",
-          " attxfer.cfg exists, so we will proceed with testing for valid directories.",
+          " attxfer.cfg exists, so we will proceed with testing for valid "
+          "directories.",
           " ",
           "OPEN #1: attxfer.cfg for input as #1",
           "CLOSE #1",
           " Checking for valid e-mail address"};
 }
 
-std::vector<std::string> ProbeLog(const std::string& spool, const std::string& work,
+std::vector<std::string> ProbeLog(const std::string& spool,
+                                  const std::string& work,
                                   const std::string& backup) {
   return {" ",
           " testing OriginalPath: '" + spool + "'",
@@ -85,29 +92,32 @@ std::vector<std::string> ProbeLog(const std::string& spool, const std::string& w
 }
 
 std::vector<std::string> IntakeAndEmptyScanLog(const std::string& work) {
-  return {" Look to see if there was any incoming e-mail messages from the ISP.",
-          "OPEN #1: " + work + "\\dfiles.txt for input as #1",
-          "OPEN #2: " + work + "\\zfiles.txt for output as #2",
-          "CLOSE #2",
-          "CLOSE #1",
-          " Finished looking to see if there were any incoming e-mail messages from the ISP.",
-          " ",
-          " Read message files in work directory looking for attachments.",
-          "OPEN #1: " + work + "\\zfiles.txt for input as #1",
-          "OPEN #3: " + work + "\\code.txt for output as #3",
-          "CLOSE #1",
-          "CLOSE #3",
-          " Delete temporary files. zfiles.txt and code.txt",
-          " "};
+  return {
+      " Look to see if there was any incoming e-mail messages from the ISP.",
+      "OPEN #1: " + work + "\\dfiles.txt for input as #1",
+      "OPEN #2: " + work + "\\zfiles.txt for output as #2",
+      "CLOSE #2",
+      "CLOSE #1",
+      " Finished looking to see if there were any incoming e-mail messages "
+      "from the ISP.",
+      " ",
+      " Read message files in work directory looking for attachments.",
+      "OPEN #1: " + work + "\\zfiles.txt for input as #1",
+      "OPEN #3: " + work + "\\code.txt for output as #3",
+      "CLOSE #1",
+      "CLOSE #3",
+      " Delete temporary files. zfiles.txt and code.txt",
+      " "};
 }
 
 std::vector<std::string> ErrorExitScreen() {
-  return {" ",
-          "There was some kind of error during processing of message attachments.",
-          " ",
-          "Please ZIP the LOG file, the *.X and *.D file that caused this problem",
-          "and email to: help@example.net",
-          "along with anything else (explain) that you thing might be useful."};
+  return {
+      " ",
+      "There was some kind of error during processing of message attachments.",
+      " ",
+      "Please ZIP the LOG file, the *.X and *.D file that caused this problem",
+      "and email to: help@example.net",
+      "along with anything else (explain) that you thing might be useful."};
 }
 
 const std::map<std::string, std::string> kEnv = {
@@ -120,7 +130,9 @@ TEST(RunTest, EmptySpoolGivesTheWholeLogAndScreen) {
   EXPECT_EQ(r.status, 0) << r.err;
 
   EXPECT_EQ(MaskedLog(folder),
-            Join({LogHead(), ConfigLog(), ProbeLog("C:\\SPOOL", "C:\\WORK", "C:\\BACKUP"),
+            Join({LogHead(),
+                  ConfigLog(),
+                  ProbeLog("C:\\SPOOL", "C:\\WORK", "C:\\BACKUP"),
                   IntakeAndEmptyScanLog("C:\\WORK"),
                   {" No messages with file attachments to process.", " ",
                    " No messages with attachments to process.",
@@ -128,20 +140,24 @@ TEST(RunTest, EmptySpoolGivesTheWholeLogAndScreen) {
                    " Finished running ATTXFER.  Normal exit.", "CLOSE #9"}}));
   EXPECT_EQ(SplitLines(r.out, false),
             Join({Banner(),
-                  {"attxfer.cfg exists, so we will proceed with testing for valid directories.",
+                  {"attxfer.cfg exists, so we will proceed with testing for "
+                   "valid directories.",
                    " Checking for valid e-mail address",
                    " All directories in configuration file exist."},
                   Banner(),
                   {"Look in work directory for files to process."},
                   Banner(),
-                  {"There was mail, so starting to read message files in work directory looking "
+                  {"There was mail, so starting to read message files in work "
+                   "directory looking "
                    "for attachments.",
-                   "Finished reading message files in work directory looking for attachments."},
+                   "Finished reading message files in work directory looking "
+                   "for attachments."},
                   Banner(),
                   {" ", "No messages with attachments to process.",
                    " 0  messages (with or without attachments) processed.",
                    "Finished running ATTXFER.  Normal exit."}}));
-  // Nothing is left behind in the work folder, and the probes' junk.txt is gone.
+  // Nothing is left behind in the work folder, and the probes' junk.txt is
+  // gone.
   EXPECT_EQ(folder.Files("c"), std::vector<std::string>{});
 }
 
@@ -166,12 +182,15 @@ TEST(RunTest, OnATerminalTheScreenIsClearedBeforeEachBanner) {
   for (std::size_t at = 0, next; at < lines.size(); at = next) {
     next = lines.find(banner, at + 1);
     if (next == std::string::npos) next = lines.size();
-    if (lines.compare(at, banner.size(), banner) == 0) expected += "\x1b[H\x1b[2J";
+    if (lines.compare(at, banner.size(), banner) == 0)
+      expected += "\x1b[H\x1b[2J";
     expected += lines.substr(at, next - at);
   }
   EXPECT_EQ(r.out, expected);
   std::size_t clears = 0;
-  for (std::size_t at = 0; (at = r.out.find("\x1b[", at)) != std::string::npos; at += 2) ++clears;
+  for (std::size_t at = 0; (at = r.out.find("\x1b[", at)) != std::string::npos;
+       at += 2)
+    ++clears;
   EXPECT_EQ(clears, 8u);  // four banners, two sequences each, nothing else
 }
 
@@ -219,7 +238,8 @@ TEST(RunTest, ArgumentsNeverStartARun) {
     EXPECT_EQ(!r.out.empty(), c.on_stdout);
     EXPECT_EQ(!r.err.empty(), !c.on_stdout);
     EXPECT_EQ(folder.Log(), "");
-    EXPECT_EQ(folder.Files(), (std::vector<std::string>{"attxfer.cfg", "c/SPOOL/0ABC.d"}));
+    EXPECT_EQ(folder.Files(),
+              (std::vector<std::string>{"attxfer.cfg", "c/SPOOL/0ABC.d"}));
   }
   TempFolder folder;
   EXPECT_EQ(folder.Run({"--version"}).out, "attxfer " ATTXFER_VERSION "\n");
@@ -266,7 +286,8 @@ TEST(RunTest, SecondRunAtOnceTouchesNothing) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("another run"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(folder.Files(), (std::vector<std::string>{"07010000.log", "attxfer.cfg"}));
+  EXPECT_EQ(folder.Files(),
+            (std::vector<std::string>{"07010000.log", "attxfer.cfg"}));
   EXPECT_EQ(folder.Read("07010000.log"), "the first run's log\r\n");
 }
 
@@ -274,18 +295,21 @@ TEST(RunTest, MissingConfigurationFile) {
   TempFolder folder;
   e2e::RunResult r = folder.Run({}, kEnv);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(MaskedLog(folder),
-            Join({LogHead(),
-                  {"OPEN #1: attxfer.cfg for input as #1",
-                   " ERROR: The 'attxfer.cfg' file is missing.",
-                   " There must be a configuration file for this program to work.",
-                   " There was some kind of error during processing of message attachments.",
-                   "CLOSE #9"}}));
-  EXPECT_EQ(SplitLines(r.out, false),
-            Join({Banner(),
-                  {" ", "ERROR: The 'attxfer.cfg' file is missing.",
-                   "There must be a configuration file for this program to work."},
-                  ErrorExitScreen()}));
+  EXPECT_EQ(
+      MaskedLog(folder),
+      Join({LogHead(),
+            {"OPEN #1: attxfer.cfg for input as #1",
+             " ERROR: The 'attxfer.cfg' file is missing.",
+             " There must be a configuration file for this program to work.",
+             " There was some kind of error during processing of message "
+             "attachments.",
+             "CLOSE #9"}}));
+  EXPECT_EQ(
+      SplitLines(r.out, false),
+      Join({Banner(),
+            {" ", "ERROR: The 'attxfer.cfg' file is missing.",
+             "There must be a configuration file for this program to work."},
+            ErrorExitScreen()}));
 }
 
 // Drive C: with its three folders, one message with an attachment in the
@@ -294,7 +318,8 @@ void AddOneMessageSpool(const TempFolder& folder, const std::string& cfg) {
   folder.MakeFolder("c/SPOOL");
   folder.MakeFolder("c/WORK");
   folder.MakeFolder("c/BACKUP");
-  folder.Write("c/SPOOL/0ABC.d", "Content-Type: application/pdf; name=\"a.pdf\"\n\nx\n");
+  folder.Write("c/SPOOL/0ABC.d",
+               "Content-Type: application/pdf; name=\"a.pdf\"\n\nx\n");
   folder.Write("c/SPOOL/0ABC.x", "U uucp host\n");
   folder.Write("attxfer.cfg", cfg);
 }
@@ -303,41 +328,54 @@ TEST(RunTest, BadConfigurationEndsBeforeAnySpoolFileIsTouched) {
   struct Case {
     const char* name;
     std::string cfg;
-    std::vector<std::string> log_tail;  // after the log head
+    std::vector<std::string> log_tail;     // after the log head
     std::vector<std::string> screen_tail;  // after the first banner
   };
   const std::vector<std::string> first_open = {
       "OPEN #1: attxfer.cfg for input as #1", "CLOSE #1",
-      " attxfer.cfg exists, so we will proceed with testing for valid directories.", " ",
-      "OPEN #1: attxfer.cfg for input as #1"};
+      " attxfer.cfg exists, so we will proceed with testing for valid "
+      "directories.",
+      " ", "OPEN #1: attxfer.cfg for input as #1"};
   const std::string exists =
-      "attxfer.cfg exists, so we will proceed with testing for valid directories.";
+      "attxfer.cfg exists, so we will proceed with testing for valid "
+      "directories.";
   const std::string error_exit_log =
       " There was some kind of error during processing of message attachments.";
   const std::string too_few =
-      " You need to enter 3 file names (including path) in the configuration file.";
+      " You need to enter 3 file names (including path) in the configuration "
+      "file.";
   const Case cases[] = {
-      {"three lines only", "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n",
+      {"three lines only",
+       "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n",
        Join({first_open, {"CLOSE #1", error_exit_log, "CLOSE #9"}}),
        {exists, " ", too_few, " "}},
-      {"two-character item: nothing logged", "C:\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
+      {"two-character item: nothing logged",
+       "C:\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
        Join({first_open, {error_exit_log, "CLOSE #9"}}),
        {exists, " ", " C: is an invalid file name (including path).", " "}},
-      {"no drive", "SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
-       Join({first_open, {"CLOSE #1", " Invalid file name.", error_exit_log, "CLOSE #9"}}),
+      {"no drive",
+       "SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
+       Join({first_open,
+             {"CLOSE #1", " Invalid file name.", error_exit_log, "CLOSE #9"}}),
        {exists, " ", " SPOOL is an invalid file name (including path).", " "}},
-      {"bad third item", "C:\\SPOOL\r\nC:\\WORK\r\nBACKUP\r\nu@x.org\r\n",
-       Join({first_open, {"CLOSE #1", " Invalid file name.", error_exit_log, "CLOSE #9"}}),
+      {"bad third item",
+       "C:\\SPOOL\r\nC:\\WORK\r\nBACKUP\r\nu@x.org\r\n",
+       Join({first_open,
+             {"CLOSE #1", " Invalid file name.", error_exit_log, "CLOSE #9"}}),
        {exists, " ", " BACKUP is an invalid file name (including path).", " "}},
-      {"three lines with LF ends", "C:\\SPOOL\nC:\\WORK\nC:\\BACKUP\n",
+      {"three lines with LF ends",
+       "C:\\SPOOL\nC:\\WORK\nC:\\BACKUP\n",
        Join({first_open, {"CLOSE #1", error_exit_log, "CLOSE #9"}}),
        {exists, " ", too_few, " "}},
-      {"only blanks where an item is due", "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n   ",
+      {"only blanks where an item is due",
+       "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n   ",
        Join({first_open,
-             {" Unrecoverable error 62 ", " ERDEV value is 0 ", " Device name is",
-              error_exit_log, "CLOSE #9"}}),
-       {exists, " Unrecoverable error 62 ", " ERDEV value is 0 ", " Device name is", " ",
-        " Please ZIP the LOG file, the *.X and *.D file that caused this problem",
+             {" Unrecoverable error 62 ", " ERDEV value is 0 ",
+              " Device name is", error_exit_log, "CLOSE #9"}}),
+       {exists, " Unrecoverable error 62 ", " ERDEV value is 0 ",
+        " Device name is", " ",
+        " Please ZIP the LOG file, the *.X and *.D file that caused this "
+        "problem",
         " and email to: help@example.net",
         " along with anything else (explain) that you think might be useful."}},
   };
@@ -348,14 +386,16 @@ TEST(RunTest, BadConfigurationEndsBeforeAnySpoolFileIsTouched) {
     e2e::RunResult r = folder.Run({}, kEnv);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(MaskedLog(folder), Join({LogHead(), c.log_tail}));
-    EXPECT_EQ(SplitLines(r.out, false), Join({Banner(), c.screen_tail, ErrorExitScreen()}));
+    EXPECT_EQ(SplitLines(r.out, false),
+              Join({Banner(), c.screen_tail, ErrorExitScreen()}));
     EXPECT_EQ(folder.Files("c"),
               (std::vector<std::string>{"SPOOL/0ABC.d", "SPOOL/0ABC.x"}));
     // One line for cron to mail: what, and which log tells more.
     const std::vector<std::string> err = SplitLines(r.err, false);
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.back().rfind("attxfer: ", 0), 0u) << r.err;
-    EXPECT_NE(err.back().find("; see " + folder.path().string() + "/"), std::string::npos)
+    EXPECT_NE(err.back().find("; see " + folder.path().string() + "/"),
+              std::string::npos)
         << r.err;
   }
 }
@@ -375,15 +415,17 @@ TEST(RunTest, AConfigurationWithLineFeedEndsRunsAsItsCrLfTwin) {
   }
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_EQ(files[0], files[1]);
-  EXPECT_EQ(files[1], (std::vector<std::string>{"BACKUP/0ABC.d", "BACKUP/0ABC.x",
-                                                "SPOOL/0C01AA.d", "SPOOL/0C01AA.x"}));
+  EXPECT_EQ(files[1],
+            (std::vector<std::string>{"BACKUP/0ABC.d", "BACKUP/0ABC.x",
+                                      "SPOOL/0C01AA.d", "SPOOL/0C01AA.x"}));
 }
 
 TEST(RunTest, AddressRulesAndIgnoredFifthLine) {
   // The address only matters to a missing encoded attachment; here it must
   // merely never stop the run, whatever it holds, and a fifth line is ignored.
-  const char* addresses[] = {"", "a@b.c", "ab@c.de", "no-at-sign.org", "no@dot",
-                             "\"quoted, address\" <x@y.z>"};
+  const char* addresses[] = {"",        "a@b.c",
+                             "ab@c.de", "no-at-sign.org",
+                             "no@dot",  "\"quoted, address\" <x@y.z>"};
   for (const char* address : addresses) {
     SCOPED_TRACE(address);
     TempFolder folder;
@@ -397,7 +439,8 @@ TEST(RunTest, MissingDirectoryStopsAtItsProbe) {
   TempFolder folder;
   folder.MakeFolder("c/SPOOL");
   folder.MakeFolder("c/BACKUP");
-  folder.Write("attxfer.cfg", "C:\\SPOOL\r\nC:\\NOWORK\r\nC:\\BACKUP\r\nu@x.org\r\n");
+  folder.Write("attxfer.cfg",
+               "C:\\SPOOL\r\nC:\\NOWORK\r\nC:\\BACKUP\r\nu@x.org\r\n");
   e2e::RunResult r = folder.Run({}, kEnv);
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> log = MaskedLog(folder);
@@ -422,11 +465,13 @@ TEST(RunTest, TrailingBackslashDoublesInLinesAndStillWorks) {
   folder.MakeFolder("c/SPOOL");
   folder.MakeFolder("c/WORK");
   folder.MakeFolder("c/BACKUP");
-  folder.Write("attxfer.cfg", "C:\\SPOOL\\\r\nC:\\WORK\\\r\nC:\\BACKUP\\\r\nu@x.org\r\n");
+  folder.Write("attxfer.cfg",
+               "C:\\SPOOL\\\r\nC:\\WORK\\\r\nC:\\BACKUP\\\r\nu@x.org\r\n");
   e2e::RunResult r = folder.Run();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(MaskedLog(folder),
-            Join({LogHead(), ConfigLog(),
+            Join({LogHead(),
+                  ConfigLog(),
                   ProbeLog("C:\\SPOOL\\", "C:\\WORK\\", "C:\\BACKUP\\"),
                   IntakeAndEmptyScanLog("C:\\WORK\\"),
                   {" No messages with file attachments to process.", " ",

@@ -47,7 +47,8 @@ void VariedSpool(const TempFolder& folder) {
   folder.StandardLayout();
   AddPair(folder, "0AB001",
           MimeMessage("one", "Hello,\nthe file.\n",
-                      {{"data.bin", "application/octet-stream", RandomBytes(3000, 1)}}));
+                      {{"data.bin", "application/octet-stream",
+                        RandomBytes(3000, 1)}}));
   AddPair(folder, "0AB002",
           MimeMessage("three", "Three files.\n",
                       {{"photo.jpg", "image/jpeg", RandomBytes(5000, 2)},
@@ -55,14 +56,16 @@ void VariedSpool(const TempFolder& folder) {
                        {"song.mp3", "audio/mpeg", RandomBytes(700, 3), true}}));
   AddPair(folder, "0AB003", "From: x\nSubject: plain\n\nno attachment\n");
   AddPair(folder, "0AB004",
-          WithCrLf(MimeMessage("crlf", "Sent with CR LF.\n",
-                               {{"report.pdf", "application/pdf", RandomBytes(4000, 4)}})));
+          WithCrLf(MimeMessage(
+              "crlf", "Sent with CR LF.\n",
+              {{"report.pdf", "application/pdf", RandomBytes(4000, 4)}})));
   AddPair(folder, "0AB005",
           MimeMessage("cr", "a lone\rCR in the text\n",
                       {{"clip.mp4", "video/mp4", RandomBytes(2500, 5)}}));
   AddPair(folder, "0AB006",
-          MimeMessage("no control", "Its control file is missing.\n",
-                      {{"lost.bin", "application/octet-stream", RandomBytes(900, 6)}}),
+          MimeMessage(
+              "no control", "Its control file is missing.\n",
+              {{"lost.bin", "application/octet-stream", RandomBytes(900, 6)}}),
           /*with_control=*/false);
   std::string binhex = MimeMessage(
       "binhex", "An encoding nobody knows.\n",
@@ -72,13 +75,16 @@ void VariedSpool(const TempFolder& folder) {
                  "Content-Transfer-Encoding: x-binhex");
   AddPair(folder, "0AB007", binhex);
   // Larger than a file held in memory may be.
-  AddPair(folder, "0AB008",
-          MimeMessage("large", "A large one.\n",
-                      {{"large.zip", "application/zip", RandomBytes(3 << 20, 8)},
-                       {"small.gif", "image/gif", RandomBytes(1000, 9)}}));
+  AddPair(
+      folder, "0AB008",
+      MimeMessage("large", "A large one.\n",
+                  {{"large.zip", "application/zip", RandomBytes(3 << 20, 8)},
+                   {"small.gif", "image/gif", RandomBytes(1000, 9)}}));
   AddPair(folder, "0AB009",
-          "From: x\nSubject: unnamed\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
-          "--b\nContent-Type: text/plain\n\ntext\n--b\nContent-Type: application/pdf\n"
+          "From: x\nSubject: unnamed\nContent-Type: multipart/mixed; "
+          "boundary=\"b\"\n\n"
+          "--b\nContent-Type: text/plain\n\ntext\n--b\nContent-Type: "
+          "application/pdf\n"
           "Content-Transfer-Encoding: base64\n\nAAAA\n--b--\n");
   // A rebuilt message of an earlier run still waiting, an old backup of
   // another message of the same name, and what a killed run and the
@@ -101,14 +107,15 @@ struct Outcome {
 // folder below the test folder the run starts in; `env` adds to the run's
 // environment (a value "@..." names a path below the test folder); `done`
 // is called before the folder goes.
-Outcome RunOnce(const std::function<void(const TempFolder&)>& make, bool overlay,
-                const std::string& cwd = "",
+Outcome RunOnce(const std::function<void(const TempFolder&)>& make,
+                bool overlay, const std::string& cwd = "",
                 std::map<std::string, std::string> env = {},
                 const std::function<void(const TempFolder&)>& done = {}) {
   TempFolder folder;
   make(folder);
   for (auto& [key, value] : env) {
-    if (!value.empty() && value[0] == '@') value = folder.path().string() + value.substr(1);
+    if (!value.empty() && value[0] == '@')
+      value = folder.path().string() + value.substr(1);
   }
   if (!overlay) env["ATTXFER_TEST_NO_OVERLAY"] = "1";
   Outcome outcome;
@@ -116,7 +123,8 @@ Outcome RunOnce(const std::function<void(const TempFolder&)>& make, bool overlay
     outcome.result = folder.Run({}, env);
     outcome.log = folder.Log();
   } else {
-    outcome.result = testing_support::RunProgram({ATTXFER_BINARY}, folder.path() / cwd, env);
+    outcome.result =
+        testing_support::RunProgram({ATTXFER_BINARY}, folder.path() / cwd, env);
     for (const std::string& name : folder.Files(cwd)) {
       if (name.ends_with(".log")) outcome.log = folder.Read(cwd + "/" + name);
     }
@@ -166,8 +174,11 @@ TEST(ScratchTest, VariedMailGivesTheSameRunWithAndWithoutTheOverlay) {
 TEST(ScratchTest, AnErrorExitHalfwayGivesTheSameRun) {
   auto make = [](const TempFolder& folder) {
     folder.MakeFolder("run");
-    if (mount("tmpfs", (folder.path() / "run").c_str(), "tmpfs", 0, "size=16k") != 0) return;
-    folder.Write("run/attxfer.cfg", "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
+    if (mount("tmpfs", (folder.path() / "run").c_str(), "tmpfs", 0,
+              "size=16k") != 0)
+      return;
+    folder.Write("run/attxfer.cfg",
+                 "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
     folder.MakeFolder("c/SPOOL");
     folder.MakeFolder("c/WORK");
     folder.MakeFolder("c/BACKUP");
@@ -176,13 +187,15 @@ TEST(ScratchTest, AnErrorExitHalfwayGivesTheSameRun) {
       const std::string name = "0AB" + std::to_string(100 + i);
       AddPair(folder, name,
               MimeMessage("m", "Text.\n",
-                          {{"f" + std::to_string(i) + ".bin", "application/octet-stream",
+                          {{"f" + std::to_string(i) + ".bin",
+                            "application/octet-stream",
                             RandomBytes(2000, static_cast<unsigned>(i))}}));
     }
   };
   TempFolder probe;
   probe.MakeFolder("run");
-  if (mount("tmpfs", (probe.path() / "run").c_str(), "tmpfs", 0, "size=16k") != 0) {
+  if (mount("tmpfs", (probe.path() / "run").c_str(), "tmpfs", 0, "size=16k") !=
+      0) {
     GTEST_SKIP() << "needs a tmpfs (root, or a user namespace) for a full disk";
   }
   umount2((probe.path() / "run").c_str(), MNT_DETACH);

@@ -10,16 +10,19 @@ namespace e2e {
 SpoolPair PairWithAttachment(const std::string& name, const std::string& file,
                              std::size_t size, unsigned seed) {
   const std::string bytes = testing_support::RandomBytes(size, seed);
-  return {name,
-          testing_support::MimeMessage(name, "Hello,\nthe file " + file + ".\n",
-                      {{file, "application/octet-stream", bytes}}),
-          testing_support::ControlFile(name),
-          {bytes}};
+  return {
+      name,
+      testing_support::MimeMessage(name, "Hello,\nthe file " + file + ".\n",
+                                   {{file, "application/octet-stream", bytes}}),
+      testing_support::ControlFile(name),
+      {bytes}};
 }
 
 SpoolPair PlainPair(const std::string& name) {
-  return {name, "From: x\nSubject: " + name + "\n\nno attachment\n",
-          testing_support::ControlFile(name), {}};
+  return {name,
+          "From: x\nSubject: " + name + "\n\nno attachment\n",
+          testing_support::ControlFile(name),
+          {}};
 }
 
 void WritePairs(const TempFolder& folder, const std::vector<SpoolPair>& pairs,
@@ -91,9 +94,8 @@ Tmpfs::Tmpfs(const std::filesystem::path& where, const std::string& options)
     return;
   }
   std::filesystem::create_directories(where_);
-  RunResult r = testing_support::RunProgram({"mount", "-t", "tmpfs", "-o", options, "tmpfs",
-                            where_.string()},
-                           "/");
+  RunResult r = testing_support::RunProgram(
+      {"mount", "-t", "tmpfs", "-o", options, "tmpfs", where_.string()}, "/");
   mounted_ = r.status == 0;
   if (!mounted_) why_ = "mount -t tmpfs failed: " + r.err;
 }
@@ -104,12 +106,15 @@ Tmpfs::~Tmpfs() {
 
 bool Tmpfs::Remount(const std::string& options) {
   if (!mounted_) return false;
-  return testing_support::RunProgram({"mount", "-o", options, where_.string()}, "/").status == 0;
+  return testing_support::RunProgram({"mount", "-o", options, where_.string()},
+                                     "/")
+             .status == 0;
 }
 
 bool StraceWorks() {
   static const bool works =
-      testing_support::RunProgram({"strace", "-o", "/dev/null", "true"}, "/").status == 0;
+      testing_support::RunProgram({"strace", "-o", "/dev/null", "true"}, "/")
+          .status == 0;
   return works;
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
-#include "support/mail_data.h"
 #include "e2e/spool_checks.h"
+#include "support/mail_data.h"
 
 namespace {
 
@@ -45,12 +45,16 @@ TEST(SpoolNamesTest, PairsThatDifferOnlyInCaseAreLeftAloneOnEveryRun) {
     e2e::ExpectDeliveredOnce(folder, others);
     e2e::ExpectOriginalsKept(folder, others);
     // One line a run (runs in one minute share a log).
-    EXPECT_EQ(e2e::LogLinesWith(folder, " Left in the incoming directory"),
-              std::vector<std::string>(
-                  run, " Left in the incoming directory, not handled: C:\\SPOOL\\0ABC01.d, "
-                       "C:\\SPOOL\\0ABC01.x, C:\\SPOOL\\0abc01.d and C:\\SPOOL\\0abc01.x "
-                       "(their names differ only in case)."));
-    EXPECT_EQ(folder.Files("c/BACKUP"), (std::vector<std::string>{"0ABC02.d", "0ABC02.x"}));
+    EXPECT_EQ(
+        e2e::LogLinesWith(folder, " Left in the incoming directory"),
+        std::vector<std::string>(
+            run,
+            " Left in the incoming directory, not handled: "
+            "C:\\SPOOL\\0ABC01.d, "
+            "C:\\SPOOL\\0ABC01.x, C:\\SPOOL\\0abc01.d and C:\\SPOOL\\0abc01.x "
+            "(their names differ only in case)."));
+    EXPECT_EQ(folder.Files("c/BACKUP"),
+              (std::vector<std::string>{"0ABC02.d", "0ABC02.x"}));
     EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});
   }
 }
@@ -77,19 +81,28 @@ TEST(SpoolNamesTest, ANameLongerThanASpoolNameNeverDoublesItsPrefix) {
     EXPECT_EQ(folder.Read("c/SPOOL/0A0001X.x"), longer[0].control);
     e2e::ExpectDeliveredOnce(folder, longer);
     EXPECT_EQ(folder.Files("c/SPOOL"),
-              (std::vector<std::string>{"0A0001X.d", "0A0001X.x", "0C01AA.d", "0C01AA.x"}));
-    EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.x").find("user@example.org"), std::string::npos);
-    EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.d").find("There was no MIME encoded file"),
+              (std::vector<std::string>{"0A0001X.d", "0A0001X.x", "0C01AA.d",
+                                        "0C01AA.x"}));
+    EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.x").find("user@example.org"),
               std::string::npos);
+    EXPECT_EQ(
+        folder.Read("c/SPOOL/0C01AA.d").find("There was no MIME encoded file"),
+        std::string::npos);
     EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});
-    EXPECT_EQ(e2e::LogLinesWith(folder, " Left in the incoming directory").back(),
-              " Left in the incoming directory, not handled: C:\\SPOOL\\0A0001X.d and "
-              "C:\\SPOOL\\0A0001X.x (a spool name has at most six characters).");
+    EXPECT_EQ(
+        e2e::LogLinesWith(folder, " Left in the incoming directory").back(),
+        " Left in the incoming directory, not handled: C:\\SPOOL\\0A0001X.d "
+        "and "
+        "C:\\SPOOL\\0A0001X.x (a spool name has at most six characters).");
   }
 }
 
-bool IsFifo(const fs::path& path) { return fs::is_fifo(fs::symlink_status(path)); }
-bool IsLink(const fs::path& path) { return fs::is_symlink(fs::symlink_status(path)); }
+bool IsFifo(const fs::path& path) {
+  return fs::is_fifo(fs::symlink_status(path));
+}
+bool IsLink(const fs::path& path) {
+  return fs::is_symlink(fs::symlink_status(path));
+}
 
 // The classic run hung for ever in open() on a FIFO (holding its lock, so
 // every later run failed too), read a .d that linked out of the drive into
@@ -101,22 +114,25 @@ TEST(SpoolNamesTest, EntriesThatAreNoRegularFilesAreLeftAlone) {
   const fs::path work = folder.path() / "c" / "WORK";
   // Outside the drive: a message whose attachment must never be mailed.
   const std::string secret = testing_support::RandomBytes(900, 96);
-  folder.Write("secret.eml", testing_support::MimeMessage("secret", "Not yours.\n",
-                                              {{"secret.bin", "application/octet-stream",
-                                                secret}}));
+  folder.Write("secret.eml",
+               testing_support::MimeMessage(
+                   "secret", "Not yours.\n",
+                   {{"secret.bin", "application/octet-stream", secret}}));
   ASSERT_EQ(mkfifo((spool / "0A0002.d").c_str(), 0600), 0);
   folder.Write("c/SPOOL/0A0002.x", testing_support::ControlFile("0A0002"));
   fs::create_symlink(folder.path() / "secret.eml", spool / "0A0003.d");
   folder.Write("c/SPOOL/0A0003.x", testing_support::ControlFile("0A0003"));
   fs::create_symlink("/dev/zero", spool / "0A0004.d");
   folder.Write("c/SPOOL/0A0004.x", testing_support::ControlFile("0A0004"));
-  const e2e::SpoolPair outside_x = e2e::PairWithAttachment("0A0005", "five.bin", 1000, 97);
+  const e2e::SpoolPair outside_x =
+      e2e::PairWithAttachment("0A0005", "five.bin", 1000, 97);
   folder.Write("c/SPOOL/0A0005.d", outside_x.data);
   fs::create_symlink(folder.path() / "secret.eml", spool / "0A0005.x");
   // A FIFO left in the work folder is neither a leftover to delete nor mail.
   ASSERT_EQ(mkfifo((work / "0A0009.d").c_str(), 0600), 0);
   // A link beside its target, in the spool itself, is that file.
-  const e2e::SpoolPair beside = e2e::PairWithAttachment("0A0006", "six.bin", 1100, 98);
+  const e2e::SpoolPair beside =
+      e2e::PairWithAttachment("0A0006", "six.bin", 1100, 98);
   folder.Write("c/SPOOL/0A0006.dat", beside.data);
   fs::create_symlink("0A0006.dat", spool / "0A0006.d");
   folder.Write("c/SPOOL/0A0006.x", beside.control);
@@ -124,8 +140,8 @@ TEST(SpoolNamesTest, EntriesThatAreNoRegularFilesAreLeftAlone) {
       e2e::PairWithAttachment("0A0001", "one.bin", 1200, 99)};
   e2e::WritePairs(folder, ordinary);
 
-  const e2e::RunResult r =
-      testing_support::RunProgram({"timeout", "30", ATTXFER_BINARY}, folder.path());
+  const e2e::RunResult r = testing_support::RunProgram(
+      {"timeout", "30", ATTXFER_BINARY}, folder.path());
   ASSERT_EQ(r.status, 0) << "124 means the run hung\n" << r.out << r.err;
   e2e::ExpectOriginalsKept(folder, ordinary);
   e2e::ExpectDeliveredOnce(folder, ordinary);
@@ -139,20 +155,27 @@ TEST(SpoolNamesTest, EntriesThatAreNoRegularFilesAreLeftAlone) {
   EXPECT_TRUE(IsLink(spool / "0A0005.x"));
   EXPECT_EQ(folder.Read("c/SPOOL/0A0005.d"), outside_x.data);
   EXPECT_TRUE(IsFifo(work / "0A0009.d"));
-  EXPECT_EQ(e2e::LogLinesWith(folder, " Left in the incoming directory"),
-            (std::vector<std::string>{
-                " Left in the incoming directory, not handled: C:\\SPOOL\\0A0002.d and "
-                "C:\\SPOOL\\0A0002.x (C:\\SPOOL\\0A0002.d is not a regular file).",
-                " Left in the incoming directory, not handled: C:\\SPOOL\\0A0003.d and "
-                "C:\\SPOOL\\0A0003.x (C:\\SPOOL\\0A0003.d is not a regular file).",
-                " Left in the incoming directory, not handled: C:\\SPOOL\\0A0004.d and "
-                "C:\\SPOOL\\0A0004.x (C:\\SPOOL\\0A0004.d is not a regular file).",
-                " Left in the incoming directory, not handled: C:\\SPOOL\\0A0005.d and "
-                "C:\\SPOOL\\0A0005.x (C:\\SPOOL\\0A0005.x is not a regular file)."}));
+  EXPECT_EQ(
+      e2e::LogLinesWith(folder, " Left in the incoming directory"),
+      (std::vector<std::string>{
+          " Left in the incoming directory, not handled: C:\\SPOOL\\0A0002.d "
+          "and "
+          "C:\\SPOOL\\0A0002.x (C:\\SPOOL\\0A0002.d is not a regular file).",
+          " Left in the incoming directory, not handled: C:\\SPOOL\\0A0003.d "
+          "and "
+          "C:\\SPOOL\\0A0003.x (C:\\SPOOL\\0A0003.d is not a regular file).",
+          " Left in the incoming directory, not handled: C:\\SPOOL\\0A0004.d "
+          "and "
+          "C:\\SPOOL\\0A0004.x (C:\\SPOOL\\0A0004.d is not a regular file).",
+          " Left in the incoming directory, not handled: C:\\SPOOL\\0A0005.d "
+          "and "
+          "C:\\SPOOL\\0A0005.x (C:\\SPOOL\\0A0005.x is not a regular file)."}));
   // Nothing of the drive grew past the mail it holds.
   std::uintmax_t bytes = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "c")) {
-    if (entry.is_regular_file() && !entry.is_symlink()) bytes += entry.file_size();
+  for (const auto& entry :
+       fs::recursive_directory_iterator(folder.path() / "c")) {
+    if (entry.is_regular_file() && !entry.is_symlink())
+      bytes += entry.file_size();
   }
   EXPECT_LT(bytes, 100000u);
 }

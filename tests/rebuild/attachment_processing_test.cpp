@@ -71,7 +71,8 @@ std::string Message(const std::vector<std::string>& names) {
 
 LogLines Concat(std::initializer_list<LogLines> parts) {
   LogLines all;
-  for (const LogLines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const LogLines& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
@@ -83,13 +84,15 @@ TEST_F(RebuildTest, OneBinaryAttachment) {
 
   RunAll();
 
-  const std::string new_data = Lines(Concat(
-      {kKeptText, Footer("photo.jpg"),
-       {"begin 644 photo.jpg", "MJPEGDATA", "`", "end"}}));
-  EXPECT_EQ(FolderFiles("c/spool"), (Files{{"c/spool/0C01AA.d", new_data},
-                                     {"c/spool/0C01AA.x", kNewControlAA}}));
+  const std::string new_data =
+      Lines(Concat({kKeptText,
+                    Footer("photo.jpg"),
+                    {"begin 644 photo.jpg", "MJPEGDATA", "`", "end"}}));
+  EXPECT_EQ(FolderFiles("c/spool"),
+            (Files{{"c/spool/0C01AA.d", new_data},
+                   {"c/spool/0C01AA.x", kNewControlAA}}));
   EXPECT_EQ(FolderFiles("c/backup"), (Files{{"c/backup/0AB123.d", data},
-                                      {"c/backup/0AB123.x", kControl}}));
+                                            {"c/backup/0AB123.x", kControl}}));
   EXPECT_EQ(FolderFiles("c/work"), Files{});
 
   const LogLines expected_log = {
@@ -220,20 +223,23 @@ TEST_F(RebuildTest, ThreeAttachmentsInOneMessage) {
       FolderFiles("c/spool"),
       (Files{
           {"c/spool/0C01AA.d",
-           Lines(Concat({kKeptText, Footer("photo.jpg"),
+           Lines(Concat({kKeptText,
+                         Footer("photo.jpg"),
                          {"begin 644 photo.jpg", "MJPEGDATA", "`", "end"}}))},
           {"c/spool/0C01AA.x", control("C01AA")},
           {"c/spool/0C01AB.d",
-           Lines(Concat({kLaterText, Footer("b.pdf"),
+           Lines(Concat({kLaterText,
+                         Footer("b.pdf"),
                          {"begin 644 b.pdf", "MPDFDATA", "`", "end"}}))},
           {"c/spool/0C01AB.x", control("C01AB")},
           {"c/spool/0C01AC.d",
-           Lines(Concat({kLaterText, Footer("c.zip"),
+           Lines(Concat({kLaterText,
+                         Footer("c.zip"),
                          {"begin 644 c.zip", "MZIPDATA", "`", "end"}}))},
           {"c/spool/0C01AC.x", control("C01AC")},
       }));
   EXPECT_EQ(FolderFiles("c/backup"), (Files{{"c/backup/0AB123.d", data},
-                                      {"c/backup/0AB123.x", kControl}}));
+                                            {"c/backup/0AB123.x", kControl}}));
   EXPECT_EQ(FolderFiles("c/work"), Files{});
 
   const LogLines expected_second = {
@@ -312,7 +318,8 @@ TEST_F(RebuildTest, ALongTextPartIsKeptWhole) {
   AddEntry(table_, {"0AB123", "b.pdf", "b", "pdf", "binary", 1, 350});
   RunAll();
   EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AA.d"),
-            Lines(Concat({text, Footer("b.pdf"),
+            Lines(Concat({text,
+                          Footer("b.pdf"),
                           {"begin 644 b.pdf", "MPDFDATA", "`", "end"}})));
 }
 

@@ -29,8 +29,8 @@ TEST(SequenceCodeTest, RunsThroughTheBlocksInOrder) {
     std::string code;
   };
   const Case cases[] = {
-      {1, "C01AA"},   {2, "C01AB"},   {26, "C01AZ"},     {27, "C01BA"},
-      {100, "C01DV"}, {676, "C01ZZ"}, {677, "C02AA"},    {678, "C02AB"},
+      {1, "C01AA"},    {2, "C01AB"},    {26, "C01AZ"},    {27, "C01BA"},
+      {100, "C01DV"},  {676, "C01ZZ"},  {677, "C02AA"},   {678, "C02AB"},
       {1352, "C02ZZ"}, {1353, "C03AA"}, {66924, "C99ZZ"}, {66925, "exhausted"},
   };
   for (const Case& c : cases) {
@@ -75,7 +75,8 @@ TEST(RewriteControlLinesTest, CutsLinesTwoAndThreeAtKPlusFour) {
       {"lines 2 and 3 shorter than K + 4",
        {"U uucp mailhost", "F", ""},
        {"U uucp mailhost", "FC01AA", "C01AA"}},
-      {"one-line file", {"U uucp mailhost"},
+      {"one-line file",
+       {"U uucp mailhost"},
        {"U uucp mailhost", "C01AA", "C01AA"}},
       {"empty file", {}, {"", "C01AA", "C01AA"}},
   };
@@ -92,15 +93,16 @@ TEST(RewriteControlLinesTest, ASecondCodeReplacesTheFirst) {
                                     "I D.mailhostB1234"};
   RewriteControlLines(lines, "C01AA");
   RewriteControlLines(lines, "C01AB");
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "U uucp mailhost", "F D.mailhoC01AB", "I D.mailhoC01AB"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"U uucp mailhost", "F D.mailhoC01AB",
+                                      "I D.mailhoC01AB"}));
   // A line read shorter than K + 4 keeps the first code, or its beginning,
   // in front.
   lines = {"U uucp mailhost", "F D", "I D.ma"};
   RewriteControlLines(lines, "C01AA");
   RewriteControlLines(lines, "C01AB");
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "U uucp mailhost", "F DC01AAC01AB", "I D.maC01AC01AB"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"U uucp mailhost", "F DC01AAC01AB",
+                                             "I D.maC01AC01AB"}));
 }
 
 class MultiFileHarness {
@@ -114,8 +116,8 @@ class MultiFileHarness {
       AddEntry(table_, {"0ABC", "a.bin", "a" + std::to_string(i), "bin",
                         "binary", i, 0});
     }
-    EXPECT_TRUE(ReserveSequenceCodes(fixture_.context, settings_, entries,
-                                     state_));
+    EXPECT_TRUE(
+        ReserveSequenceCodes(fixture_.context, settings_, entries, state_));
     for (int i = 1; i <= entries; ++i) {
       fixture_.context.CurrentEntry = i;
       fixture_.context.MessageName = "0ABC";
@@ -148,16 +150,19 @@ TEST_F(MultiFileTest, WritesTheRewrittenControlFile) {
       {"short line 1",
        "U uucp\nF D.mailhostB1234\nI D.mailhostB1234\n",
        {{"c/work/0C01AA.x", "U uucp\nF D.C01AA\nI D.C01AA\n"}}},
-      {"one-line file", "U uucp mailhost\n",
+      {"one-line file",
+       "U uucp mailhost\n",
        {{"c/work/0C01AA.x", "U uucp mailhost\nC01AA\nC01AA\n"}}},
-      {"no line end at the end", "U uucp mailhost\nF D.mailhostB1234",
+      {"no line end at the end",
+       "U uucp mailhost\nF D.mailhostB1234",
        {{"c/work/0C01AA.x", "U uucp mailhost\nF D.mailhoC01AA\nC01AA\n"}}},
       {"empty lines left out",
        "U uucp mailhost\nF D.mailhostB1234\nI D.mailhostB1234\n\nC rmail\n\n"
        "Z\n",
        {{"c/work/0C01AA.x",
          "U uucp mailhost\nF D.mailhoC01AA\nI D.mailhoC01AA\nC rmail\nZ\n"}}},
-      {"CR LF ends", "U uucp mailhost\r\nF D.mailhostB1234\r\n",
+      {"CR LF ends",
+       "U uucp mailhost\r\nF D.mailhostB1234\r\n",
        {{"c/work/0C01AA.x", "U uucp mailhost\nF D.mailhoC01AA\nC01AA\n"}}},
       {"empty first line: no control file", "\nF D.mailhostB1234\n", {}},
       {"empty file: no control file", "", {}},
@@ -177,18 +182,19 @@ TEST_F(MultiFileTest, KeepsEveryLineOfALongControlFile) {
     control += "L" + std::to_string(i) + "\n";
     expected += "L" + std::to_string(i) + "\n";
   }
-  EXPECT_EQ(RunMultiFile(control, 1),
-            (std::map<std::string, std::string>{{"c/work/0C01AA.x", expected}}));
+  EXPECT_EQ(
+      RunMultiFile(control, 1),
+      (std::map<std::string, std::string>{{"c/work/0C01AA.x", expected}}));
 }
 
 TEST_F(MultiFileTest, ASecondEntryGetsTheNextCode) {
-  EXPECT_EQ(
-      RunMultiFile("U uucp mailhost\nF D.mailhostB1234\nI D.mailhostB1234\n", 2),
-      (std::map<std::string, std::string>{
-          {"c/work/0C01AA.x",
-           "U uucp mailhost\nF D.mailhoC01AA\nI D.mailhoC01AA\n"},
-          {"c/work/0C01AB.x",
-           "U uucp mailhost\nF D.mailhoC01AB\nI D.mailhoC01AB\n"}}));
+  EXPECT_EQ(RunMultiFile(
+                "U uucp mailhost\nF D.mailhostB1234\nI D.mailhostB1234\n", 2),
+            (std::map<std::string, std::string>{
+                {"c/work/0C01AA.x",
+                 "U uucp mailhost\nF D.mailhoC01AA\nI D.mailhoC01AA\n"},
+                {"c/work/0C01AB.x",
+                 "U uucp mailhost\nF D.mailhoC01AB\nI D.mailhoC01AB\n"}}));
   EXPECT_EQ(fixture_.context.MessageName, "0C01AB");
   EXPECT_EQ(state_.SequenceCode, "C01AB");
   EXPECT_EQ(state_.OldMessageName, "0ABC");
@@ -254,8 +260,8 @@ TEST_F(MultiFileTest, ReservingPassesOverCodesInUseInTheSpool) {
   for (const SequencePosition& position : state_.ReservedCodes) {
     codes.push_back(FormatSequenceCode(position));
   }
-  EXPECT_EQ(codes, (std::vector<std::string>{"C01AC", "C01AD", "C01AE",
-                                             "C01AG"}));
+  EXPECT_EQ(codes,
+            (std::vector<std::string>{"C01AC", "C01AD", "C01AE", "C01AG"}));
   // Reserving does not move the run's position; MultiFile does.
   EXPECT_EQ(state_.SeqLow, 0);
 }

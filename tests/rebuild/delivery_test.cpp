@@ -74,9 +74,9 @@ TEST_F(FailingCopyTest, IncompleteBackupKeepsTheMessageAndWithdrawsItsNewOnes) {
       "del C:\\WORK\\a.001 - the UU version of file",
   };
   ASSERT_GE(log.size(), expected_tail.size());
-  EXPECT_EQ(TextLines(log.end() - static_cast<long>(expected_tail.size()),
-                      log.end()),
-            expected_tail);
+  EXPECT_EQ(
+      TextLines(log.end() - static_cast<long>(expected_tail.size()), log.end()),
+      expected_tail);
 }
 
 TEST_F(FailingCopyTest, HalfANewPairLeavesTheSpool) {
@@ -108,9 +108,9 @@ TEST_F(FailingCopyTest, HalfANewPairLeavesTheSpool) {
       "del C:\\WORK\\a.001 - the UU version of file",
   };
   ASSERT_GE(log.size(), expected_tail.size());
-  EXPECT_EQ(TextLines(log.end() - static_cast<long>(expected_tail.size()),
-                      log.end()),
-            expected_tail);
+  EXPECT_EQ(
+      TextLines(log.end() - static_cast<long>(expected_tail.size()), log.end()),
+      expected_tail);
 }
 
 // One entry of three fails to reach the spool: the message stays whole for

@@ -19,24 +19,23 @@ using TextLines = std::vector<std::string>;
 
 std::string OnePartMessage(const std::string& subject,
                            const std::string& name) {
-  return "Subject: " + subject + "\n\nContent-Type: image/png; name=\"" +
-         name + "\"\n\nQUJD\n";
+  return "Subject: " + subject + "\n\nContent-Type: image/png; name=\"" + name +
+         "\"\n\nQUJD\n";
 }
 
 std::string NewMessage(const std::string& subject, const std::string& name,
                        const std::string& bytes) {
-  return Lines({"Subject: " + subject, "", " ",
-                " This file attachment processed by:",
-                context::IdentificationLine(), " ",
-                " Original attachment File Name: " +
-                    scan::FixedField<50>(name).Full(),
-                " ", "begin 644 " + name, "M" + bytes, "`", "end"});
+  return Lines(
+      {"Subject: " + subject, "", " ", " This file attachment processed by:",
+       context::IdentificationLine(), " ",
+       " Original attachment File Name: " + scan::FixedField<50>(name).Full(),
+       " ", "begin 644 " + name, "M" + bytes, "`", "end"});
 }
 
 bool Ran(const testing_support::StageFixture& fixture,
          const std::string& command) {
-  return std::find(fixture.commands.begin(), fixture.commands.end(),
-                   command) != fixture.commands.end();
+  return std::find(fixture.commands.begin(), fixture.commands.end(), command) !=
+         fixture.commands.end();
 }
 
 // An earlier run's rebuilt messages still wait in the spool.
@@ -80,12 +79,13 @@ TEST_F(RebuildTest, FirstEntryIsKnownByItsMessageName) {
   EXPECT_TRUE(Ran(fixture_, "uudeview -i C:\\WORK\\0CD456.d -p C:\\WORK"));
   EXPECT_TRUE(Ran(fixture_, "del C:\\SPOOL\\0AB123.?"));
   EXPECT_TRUE(Ran(fixture_, "del C:\\SPOOL\\0CD456.?"));
-  EXPECT_EQ(FolderFiles("c/spool"),
-            (Files{{"c/spool/0C01AA.d", NewMessage("one", "a.png", "PNG-A")},
-                   {"c/spool/0C01AA.x", kNewControlAA},
-                   {"c/spool/0C01AB.d", NewMessage("two", "b.png", "PNG-B")},
-                   {"c/spool/0C01AB.x",
-                    "U uucp otherhost\nF D.otherhoC01AB\nI D.otherhoC01AB\n"}}));
+  EXPECT_EQ(
+      FolderFiles("c/spool"),
+      (Files{{"c/spool/0C01AA.d", NewMessage("one", "a.png", "PNG-A")},
+             {"c/spool/0C01AA.x", kNewControlAA},
+             {"c/spool/0C01AB.d", NewMessage("two", "b.png", "PNG-B")},
+             {"c/spool/0C01AB.x",
+              "U uucp otherhost\nF D.otherhoC01AB\nI D.otherhoC01AB\n"}}));
   EXPECT_EQ(FolderFiles("c/backup"),
             (Files{{"c/backup/0AB123.d", first},
                    {"c/backup/0AB123.x", kControl},

@@ -48,7 +48,8 @@ TEST(FilterHeaderLineTest, DropsLinesHoldingAMarker) {
       {"NUL bytes", "a\0content-type:"s, false},
       // Long lines are looked at a window at a time: a marker is found at
       // either end and across a window's edge.
-      {"long, marker at the end", std::string(200000, 'x') + "MIME-Version: 1.0", false},
+      {"long, marker at the end",
+       std::string(200000, 'x') + "MIME-Version: 1.0", false},
       {"long, marker across the first window's edge",
        std::string(65536 - 20, 'x') + "content-transfer-encoding: 7bit" +
            std::string(100000, 'y'),
@@ -75,8 +76,9 @@ TEST(NamesAttachmentTest, FindsTheNameQuotedOrNot) {
       {"quoted", "content-type: text/plain; name=\"notes.txt\"", "notes.txt",
        true},
       {"quoted continuation", "\tname=\"notes.txt\"", "notes.txt", true},
-      {"quoted filename", "content-disposition: attachment; "
-                          "filename=\"notes.txt\"",
+      {"quoted filename",
+       "content-disposition: attachment; "
+       "filename=\"notes.txt\"",
        "notes.txt", true},
       {"quoted, longer value", "\tname=\"notes.txt.bak\"", "notes.txt", true},
       {"quoted, closing quote missing", "\tname=\"notes.txt", "notes.txt",
@@ -89,8 +91,8 @@ TEST(NamesAttachmentTest, FindsTheNameQuotedOrNot) {
        "notes.txt", true},
       {"second name= of the line", "\tname=other.txt; filename=notes.txt",
        "notes.txt", true},
-      {"unquoted value cut at a blank", "\tname=my notes.txt",
-       "my notes.txt", false},
+      {"unquoted value cut at a blank", "\tname=my notes.txt", "my notes.txt",
+       false},
       {"quoted value with a blank", "\tname=\"my notes.txt\"", "my notes.txt",
        true},
       {"other name", "\tname=\"other.txt\"", "notes.txt", false},

@@ -99,21 +99,22 @@ TEST(RealEncoderRunTest, NewMessageDecodesToTheAttachment) {
     std::string begin_line;
     EXPECT_EQ(UuDecode(delivered, begin_line), c.payload);
     EXPECT_EQ(begin_line, "begin 644 data.bin");
-    EXPECT_EQ(test.FolderFiles("c/work"), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(test.FolderFiles("c/work"),
+              (std::map<std::string, std::string>{}));
   }
 }
 
 // Lines the real encoder wrote for "ABC", copied whole.
 TEST_F(RealEncoderTest, CopiesTheEncoderLinesWhole) {
-  AddMessage("0AB123",
-             "Subject: abc\n\nContent-Type: image/png; name=\"a.png\"\n\nQUJD\n",
-             kControl);
+  AddMessage(
+      "0AB123",
+      "Subject: abc\n\nContent-Type: image/png; name=\"a.png\"\n\nQUJD\n",
+      kControl);
   fixture_.fs.AddFile("c/work/a.png", "ABC");
   AddEntry(table_, {"0AB123", "a.png", "a", "png", "binary", 1, 2});
   RunAll();
   EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AA.d"),
-            Lines({"Subject: abc", ""}) +
-                Lines(Footer("a.png")) +
+            Lines({"Subject: abc", ""}) + Lines(Footer("a.png")) +
                 Lines({"begin 644 a.png", "#04)#", "`", "end"}));
 }
 
@@ -163,12 +164,11 @@ TEST_F(RealCodecsTest, BinaryThenTextAttachment) {
             Lines({"From: alice@example.org", "Subject: photo and notes", " ",
                    " ", "", "--XYZ", " ", "", "Hello.", "", ""}) +
                 Lines(Footer("notes.txt")) +
-                Lines({"Content-Type: text/plain; name=notes.txt", "",
-                       "a note", "--XYZ--"}));
-  EXPECT_EQ(FolderFiles("c/backup"),
-            (std::map<std::string, std::string>{
-                {"c/backup/0AB123.d", kTwoParts},
-                {"c/backup/0AB123.x", kControl}}));
+                Lines({"Content-Type: text/plain; name=notes.txt", "", "a note",
+                       "--XYZ--"}));
+  EXPECT_EQ(FolderFiles("c/backup"), (std::map<std::string, std::string>{
+                                         {"c/backup/0AB123.d", kTwoParts},
+                                         {"c/backup/0AB123.x", kControl}}));
   EXPECT_EQ(FolderFiles("c/work"), (std::map<std::string, std::string>{}));
   EXPECT_EQ(FolderFiles("c/spool").size(), 4u);
   EXPECT_EQ(fixture_.context.ErrorCount, 0);

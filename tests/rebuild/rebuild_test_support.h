@@ -78,9 +78,8 @@ inline void RunAllEntries(run::RunState& run) {
 // The last name of a DOS path.
 inline std::string LastName(std::string_view dos_path) {
   std::size_t slash = dos_path.rfind('\\');
-  return std::string(slash == std::string_view::npos
-                         ? dos_path
-                         : dos_path.substr(slash + 1));
+  return std::string(
+      slash == std::string_view::npos ? dos_path : dos_path.substr(slash + 1));
 }
 
 // Replaces the fixture's decoder and encoder by stand-ins: the decoder
@@ -129,8 +128,12 @@ inline const std::string kNewControlAA =
 
 // The six footer lines of a new message for `orig_name`.
 inline std::vector<std::string> Footer(const std::string& orig_name) {
-  return {" ", " This file attachment processed by:", context::IdentificationLine(),
-          " ", " Original attachment File Name: " + scan::FixedField<50>(orig_name).Full(),
+  return {" ",
+          " This file attachment processed by:",
+          context::IdentificationLine(),
+          " ",
+          " Original attachment File Name: " +
+              scan::FixedField<50>(orig_name).Full(),
           " "};
 }
 

@@ -99,10 +99,10 @@ TEST_F(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
       " Processing Message: 0CD456 Attachment name: c.png",
   };
   ASSERT_GE(log.size(), expected_first_message.size());
-  EXPECT_EQ(TextLines(log.begin(),
-                      log.begin() + static_cast<long>(
-                                        expected_first_message.size())),
-            expected_first_message);
+  EXPECT_EQ(
+      TextLines(log.begin(),
+                log.begin() + static_cast<long>(expected_first_message.size())),
+      expected_first_message);
   EXPECT_EQ(fixture_.console.screen,
             (TextLines{" ", "ERROR: The '0AB123.x' file is missing.",
                        "The message file (.d) can't be processed without the "
@@ -121,11 +121,12 @@ TEST_F(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
 void RunBinhexMessage(RebuildHarness& test, const std::string& notify_address,
                       const std::string& control) {
   test.settings_.NotifyAddress = notify_address;
-  test.AddMessage("0AB123",
-                  "Subject: mac file\n\nContent-Type: application/mac-binhex40; "
-                  "name=\"photo.hqx\"\nContent-Transfer-Encoding: x-binhex\n\n"
-                  "(This file must be converted with BinHex 4.0)\n",
-                  control);
+  test.AddMessage(
+      "0AB123",
+      "Subject: mac file\n\nContent-Type: application/mac-binhex40; "
+      "name=\"photo.hqx\"\nContent-Transfer-Encoding: x-binhex\n\n"
+      "(This file must be converted with BinHex 4.0)\n",
+      control);
   AddEntry(test.table_,
            {"0AB123", "photo.hqx", "photo", "hqx", "binary", 1, 2});
   test.RunAll();
@@ -183,9 +184,9 @@ TEST_F(RebuildTest, MissingEncodedAttachmentIsDeliveredWithANote) {
       "del C:\\WORK\\photo.001 - the UU version of file",
   };
   ASSERT_GE(log.size(), expected_tail.size());
-  EXPECT_EQ(TextLines(log.end() - static_cast<long>(expected_tail.size()),
-                      log.end()),
-            expected_tail);
+  EXPECT_EQ(
+      TextLines(log.end() - static_cast<long>(expected_tail.size()), log.end()),
+      expected_tail);
 }
 
 TEST(MissingEncodedAttachmentTest, NotifyAddressGoesAfterLineFive) {
@@ -198,8 +199,7 @@ TEST(MissingEncodedAttachmentTest, NotifyAddressGoesAfterLineFive) {
   const std::string rewritten =
       "U uucp mailhost\nF D.mailhoC01AA\nI D.mailhoC01AA\nC rmail bob\n";
   const Case cases[] = {
-      {"address appended", "ab@c.de", kControl,
-       rewritten + "N bob ab@c.de\n"},
+      {"address appended", "ab@c.de", kControl, rewritten + "N bob ab@c.de\n"},
       {"\"error\" not appended", "error", kControl, rewritten + "N bob\n"},
       {"five characters not appended", "a@b.c", kControl,
        rewritten + "N bob\n"},
@@ -241,10 +241,11 @@ TEST_F(RebuildTest, StaleTempFileIsRemovedBeforeAnEntry) {
   EXPECT_EQ(FolderFiles("c/work"), Files{});
   const TextLines log = fixture_.LogLines();
   ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(TextLines(log.begin(), log.begin() + 3),
-            (TextLines{" ", " Processing Message: 0AB123 Attachment name: a.png",
-                       "del C:\\WORK\\temp.txt - left behind by an interrupted "
-                       "run."}));
+  EXPECT_EQ(
+      TextLines(log.begin(), log.begin() + 3),
+      (TextLines{" ", " Processing Message: 0AB123 Attachment name: a.png",
+                 "del C:\\WORK\\temp.txt - left behind by an interrupted "
+                 "run."}));
 }
 
 }  // namespace

@@ -31,26 +31,36 @@ std::string NotesMessage(const std::string& quote, bool with_binary) {
       "See the notes.\n"
       "\n"
       "--XYZ\n"
-      "Content-Type: text/plain; name=" + quote + "Notes.txt" + quote + "\n"
-      "Content-Disposition: attachment; filename=" + quote + "notes.txt" +
-      quote + "\n"
+      "Content-Type: text/plain; name=" +
+      quote + "Notes.txt" + quote +
+      "\n"
+      "Content-Disposition: attachment; filename=" +
+      quote + "notes.txt" + quote +
+      "\n"
       "\n"
       "first note\n"
       "second note\n"
       "\n";
   if (with_binary) {
-    data += "--XYZ\n"
-            "Content-Type: application/octet-stream; name=" + quote +
-            "data.bin" + quote + "\n"
-            "Content-Transfer-Encoding: base64\n"
-            "\n"
-            "QUJD\n";
+    data +=
+        "--XYZ\n"
+        "Content-Type: application/octet-stream; name=" +
+        quote + "data.bin" + quote +
+        "\n"
+        "Content-Transfer-Encoding: base64\n"
+        "\n"
+        "QUJD\n";
   }
   return data + "--XYZ--\n";
 }
 
-const TextLines kKeptText = {"From: alice@example.org", "Subject: notes", "",
-                             "--XYZ", "", "See the notes.", ""};
+const TextLines kKeptText = {"From: alice@example.org",
+                             "Subject: notes",
+                             "",
+                             "--XYZ",
+                             "",
+                             "See the notes.",
+                             ""};
 
 TextLines Concat(std::initializer_list<TextLines> parts) {
   TextLines all;
@@ -89,23 +99,32 @@ TEST(TextAttachmentTest, FollowedByAnotherAttachmentOfTheMessage) {
         "",
         "--XYZ",
     };
-    const TextLines later_text = {
-        "From: alice@example.org", "Subject: notes", " ", " ", "", "--XYZ",
-        " ", "", "See the notes.", "", ""};
-    EXPECT_EQ(test.FolderFiles("c/spool"),
-              (Files{{"c/spool/0C01AA.d",
-                      Lines(Concat({kKeptText, Footer("notes.txt"), attachment}))},
-                     {"c/spool/0C01AA.x", kNewControlAA},
-                     {"c/spool/0C01AB.d",
-                      Lines(Concat({later_text, Footer("data.bin"),
-                                    {"begin 644 data.bin", "MBINARY", "`",
-                                     "end"}}))},
-                     {"c/spool/0C01AB.x",
-                      "U uucp mailhost\nF D.mailhoC01AB\nI D.mailhoC01AB\n"
-                      "C rmail bob\nN bob\n"}}));
-    EXPECT_EQ(test.FolderFiles("c/backup"),
-              (Files{{"c/backup/0AB123.d", data},
-                     {"c/backup/0AB123.x", kControl}}));
+    const TextLines later_text = {"From: alice@example.org",
+                                  "Subject: notes",
+                                  " ",
+                                  " ",
+                                  "",
+                                  "--XYZ",
+                                  " ",
+                                  "",
+                                  "See the notes.",
+                                  "",
+                                  ""};
+    EXPECT_EQ(
+        test.FolderFiles("c/spool"),
+        (Files{{"c/spool/0C01AA.d",
+                Lines(Concat({kKeptText, Footer("notes.txt"), attachment}))},
+               {"c/spool/0C01AA.x", kNewControlAA},
+               {"c/spool/0C01AB.d",
+                Lines(Concat({later_text,
+                              Footer("data.bin"),
+                              {"begin 644 data.bin", "MBINARY", "`", "end"}}))},
+               {"c/spool/0C01AB.x",
+                "U uucp mailhost\nF D.mailhoC01AB\nI D.mailhoC01AB\n"
+                "C rmail bob\nN bob\n"}}));
+    EXPECT_EQ(
+        test.FolderFiles("c/backup"),
+        (Files{{"c/backup/0AB123.d", data}, {"c/backup/0AB123.x", kControl}}));
     EXPECT_EQ(test.FolderFiles("c/work"), Files{});
 
     const TextLines log = test.fixture_.LogLines();
@@ -125,15 +144,14 @@ TEST(TextAttachmentTest, FollowedByAnotherAttachmentOfTheMessage) {
         " Do system cleanup for the *.d file, *.x, ... C:\\WORK\\temp.txt",
     };
     auto at = std::find(log.begin(), log.end(), expected_branch[0]);
-    ASSERT_LE(expected_branch.size(),
-              static_cast<std::size_t>(log.end() - at));
+    ASSERT_LE(expected_branch.size(), static_cast<std::size_t>(log.end() - at));
     EXPECT_EQ(TextLines(at, at + static_cast<long>(expected_branch.size())),
               expected_branch);
     // The text entry is encoded too; its ".001" is never read but deleted.
-    EXPECT_EQ(std::count(test.fixture_.commands.begin(),
-                         test.fixture_.commands.end(),
-                         "uuenview -u C:\\WORK\\notes.txt -od C:\\WORK"),
-              1);
+    EXPECT_EQ(
+        std::count(test.fixture_.commands.begin(), test.fixture_.commands.end(),
+                   "uuenview -u C:\\WORK\\notes.txt -od C:\\WORK"),
+        1);
   }
 }
 
@@ -144,12 +162,13 @@ TEST_F(RebuildTest, LastTextAttachmentRunsToTheMessageEnd) {
   AddEntry(table_, {"0AB123", "notes.txt", "notes", "txt", "-text-", 1, 10});
   RunAll();
 
-  EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AA.d"),
-            Lines(Concat({kKeptText,
-                          Footer("notes.txt"),
-                          {"Content-Type: text/plain; name=Notes.txt",
-                           "Content-Disposition: attachment; filename=notes.txt",
-                           "", "first note", "second note", "", "--XYZ--"}})));
+  EXPECT_EQ(
+      fixture_.fs.FileBytes("c/spool/0C01AA.d"),
+      Lines(Concat({kKeptText,
+                    Footer("notes.txt"),
+                    {"Content-Type: text/plain; name=Notes.txt",
+                     "Content-Disposition: attachment; filename=notes.txt", "",
+                     "first note", "second note", "", "--XYZ--"}})));
   const TextLines log = fixture_.LogLines();
   const std::string nuls8(8, '\0');
   EXPECT_NE(std::find(log.begin(), log.end(),
@@ -181,14 +200,17 @@ TEST(TextAttachmentTest, FoundByTheNameItsHeaderGives) {
     std::string orig;     // its OrigName
     TextLines next_part;  // the next attachment's
     std::string next_orig;
-    TextLines copied;     // what the new message holds after the footer
+    TextLines copied;  // what the new message holds after the footer
   };
   const Case cases[] = {
       {"RFC 2231 names two lines below the type",
        {"Content-Type: text/plain; charset=utf-8",
         "Content-Transfer-Encoding: 8bit", "Content-Disposition: attachment;",
-        "\tfilename*=utf-8''gr%C3%BC%C3%9Fe.txt", "", "Gr\xc3\xbc\xc3\x9f" "e"},
-       "gr\xc3\xbc\xc3\x9f" "e.txt",
+        "\tfilename*=utf-8''gr%C3%BC%C3%9Fe.txt", "",
+        "Gr\xc3\xbc\xc3\x9f"
+        "e"},
+       "gr\xc3\xbc\xc3\x9f"
+       "e.txt",
        {"Content-Type: application/octet-stream",
         "Content-Transfer-Encoding: base64",
         "Content-Disposition: attachment; filename*=utf-8''data.bin", "",
@@ -196,7 +218,9 @@ TEST(TextAttachmentTest, FoundByTheNameItsHeaderGives) {
        "data.bin",
        {"Content-Type: text/plain; charset=utf-8",
         "Content-Transfer-Encoding: 8bit", "Content-Disposition: attachment;",
-        "\tfilename*=utf-8''gr%C3%BC%C3%9Fe.txt", "", "Gr\xc3\xbc\xc3\x9f" "e",
+        "\tfilename*=utf-8''gr%C3%BC%C3%9Fe.txt", "",
+        "Gr\xc3\xbc\xc3\x9f"
+        "e",
         "--XYZ"}},
       {"an RFC 2047 name on the type line",
        {"Content-Type: text/plain; name=\"=?utf-8?q?R=C3=A9sum=C3=A9.txt?=\"",
@@ -215,15 +239,20 @@ TEST(TextAttachmentTest, FoundByTheNameItsHeaderGives) {
        {"Content-Type: application/octet-stream;", " name=\"data.bin\"",
         "Content-Transfer-Encoding: base64", "", "QUJD"},
        "data.bin",
-       {"Content-Type: text/plain; name=\"notes.txt\"", "", "a note",
-        "--XYZ", "Content-Type: application/octet-stream;"}},
+       {"Content-Type: text/plain; name=\"notes.txt\"", "", "a note", "--XYZ",
+        "Content-Type: application/octet-stream;"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextLines message = {"From: alice@example.org", "Subject: notes",
+    TextLines message = {"From: alice@example.org",
+                         "Subject: notes",
                          "MIME-Version: 1.0",
-                         "Content-Type: multipart/mixed; boundary=\"XYZ\"", "",
-                         "--XYZ", "Content-Type: text/plain", "", "Text.",
+                         "Content-Type: multipart/mixed; boundary=\"XYZ\"",
+                         "",
+                         "--XYZ",
+                         "Content-Type: text/plain",
+                         "",
+                         "Text.",
                          "--XYZ"};
     message.insert(message.end(), c.text_part.begin(), c.text_part.end());
     message.push_back("--XYZ");
@@ -239,8 +268,8 @@ TEST(TextAttachmentTest, FoundByTheNameItsHeaderGives) {
     AddEntry(test.table_,
              {"0AB123", c.next_orig, "data", "bin", "binary", 2, 9});
     test.RunAll();
-    const TextLines kept = {"From: alice@example.org", "Subject: notes", "",
-                            "--XYZ", "", "Text."};
+    const TextLines kept = {
+        "From: alice@example.org", "Subject: notes", "", "--XYZ", "", "Text."};
     EXPECT_EQ(test.fixture_.fs.FileBytes("c/spool/0C01AA.d"),
               Lines(Concat({kept, Footer(c.orig), c.copied})));
   }

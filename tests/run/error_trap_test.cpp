@@ -82,22 +82,33 @@ TEST_F(ErrorTrapTest, BranchesByNumberAndCurrentFile) {
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"missing directory", 76, "not in use at this time",
+      {"missing directory",
+       76,
+       "not in use at this time",
        {" ", " ERROR: 'C:\\BACKUP' is an invalid path.",
         " You must specify a vaild path in the configuration file."},
        {" ERROR: 'C:\\BACKUP' is an invalid path.",
         " You must specify a vaild path in the configuration file."}},
-      {"missing configuration file", 53, "attxfer.cfg",
+      {"missing configuration file",
+       53,
+       "attxfer.cfg",
        {" ", "ERROR: The 'attxfer.cfg' file is missing.",
         "There must be a configuration file for this program to work."},
        {" ERROR: The 'attxfer.cfg' file is missing.",
         " There must be a configuration file for this program to work."}},
       // A 53 that names no file the trap can explain is reported, not silent.
-      {"53 naming nothing", 53, "not in use at this time", kUnrecoverable53Screen,
+      {"53 naming nothing",
+       53,
+       "not in use at this time",
+       kUnrecoverable53Screen,
        {" Unrecoverable error 53 ", " ERDEV value is 0 ", " Device name is"}},
-      {"read past the end", 62, "attxfer.cfg",
-       {" Unrecoverable error 62 ", " ERDEV value is 0 ", " Device name is", " ",
-        " Please ZIP the LOG file, the *.X and *.D file that caused this problem",
+      {"read past the end",
+       62,
+       "attxfer.cfg",
+       {" Unrecoverable error 62 ", " ERDEV value is 0 ", " Device name is",
+        " ",
+        " Please ZIP the LOG file, the *.X and *.D file that caused this "
+        "problem",
         " and email to: help@example.net",
         " along with anything else (explain) that you think might be useful."},
        {" Unrecoverable error 62 ", " ERDEV value is 0 ", " Device name is"}},
@@ -108,11 +119,13 @@ TEST_F(ErrorTrapTest, BranchesByNumberAndCurrentFile) {
     console.screen.clear();
     std::size_t log_before = Log().size();
     context.CurrentFile = c.current_file;
-    EXPECT_EQ(run::ErrorTrap(state, c.number, /*in_entry=*/false), run::TrapResult::kErrorExit);
+    EXPECT_EQ(run::ErrorTrap(state, c.number, /*in_entry=*/false),
+              run::TrapResult::kErrorExit);
     EXPECT_EQ(context.ErrorCount, ++count);
     EXPECT_EQ(console.screen, c.screen);
     std::vector<std::string> log = Log();
-    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(log_before), log.end()),
+    EXPECT_EQ(std::vector<std::string>(
+                  log.begin() + static_cast<long>(log_before), log.end()),
               c.log);
   }
 }
@@ -120,7 +133,8 @@ TEST_F(ErrorTrapTest, BranchesByNumberAndCurrentFile) {
 TEST_F(ErrorTrapTest, EntryFilesAreExplainedOnlyInTheEntryLoop) {
   context.MessageName = "0ABC";
   context.CurrentFile = "0ABC";
-  EXPECT_EQ(run::ErrorTrap(state, 53, /*in_entry=*/false), run::TrapResult::kErrorExit);
+  EXPECT_EQ(run::ErrorTrap(state, 53, /*in_entry=*/false),
+            run::TrapResult::kErrorExit);
   EXPECT_EQ(console.screen.front(), " Unrecoverable error 53 ");
 }
 
@@ -139,26 +153,33 @@ TEST_F(ErrorTrapTest, FailureWhileTheTrapWorksIsUnrecoverable) {
   channels.OpenAppend(2, "C:\\WORK\\temp.txt");
   faulty.DiskFullFor("temp.txt");
 
-  EXPECT_EQ(run::ErrorTrap(state, 53, /*in_entry=*/true), run::TrapResult::kErrorExit);
+  EXPECT_EQ(run::ErrorTrap(state, 53, /*in_entry=*/true),
+            run::TrapResult::kErrorExit);
   EXPECT_EQ(context.ErrorCount, 2);
   std::vector<std::string> log = Log();
   ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-            (std::vector<std::string>{" Unrecoverable error 61 ", " ERDEV value is 0 ",
-                                      " Device name is"}));
+  EXPECT_EQ(
+      std::vector<std::string>(log.end() - 3, log.end()),
+      (std::vector<std::string>{" Unrecoverable error 61 ",
+                                " ERDEV value is 0 ", " Device name is"}));
 }
 
 TEST_F(ErrorTrapTest, ErrorExitLinesAndStatus) {
   EXPECT_EQ(run::ErrorExit(state), 1);
   EXPECT_EQ(console.screen,
-            (std::vector<std::string>{
-                " ", "There was some kind of error during processing of message attachments.",
-                " ", "Please ZIP the LOG file, the *.X and *.D file that caused this problem",
-                "and email to: help@example.net",
-                "along with anything else (explain) that you thing might be useful."}));
+            (std::vector<std::string>{" ",
+                                      "There was some kind of error during "
+                                      "processing of message attachments.",
+                                      " ",
+                                      "Please ZIP the LOG file, the *.X and "
+                                      "*.D file that caused this problem",
+                                      "and email to: help@example.net",
+                                      "along with anything else (explain) that "
+                                      "you thing might be useful."}));
   std::string bytes = memory.FileBytes("test.log");
   EXPECT_EQ(bytes,
-            " There was some kind of error during processing of message attachments.\r\n"
+            " There was some kind of error during processing of message "
+            "attachments.\r\n"
             "CLOSE #9\r\n");
 }
 

@@ -52,18 +52,18 @@ std::vector<SpoolMessage> Spool() {
   spool.push_back(MessageWith(
       "0AAA01", "the file",
       {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}}));
+  spool.push_back(
+      MessageWith("0AAA02", "two files",
+                  {{"photo.gif", "image/gif", RandomBytes(700, 2)},
+                   {"doc.pdf", "application/pdf", RandomBytes(5000, 3)}}));
+  spool.push_back(
+      {"0AAA03",
+       "From: sender@example.org\nSubject: plain\n\nNo attachment.\n",
+       testing_support::ControlFile("0AAA03"),
+       {},
+       ""});
   spool.push_back(MessageWith(
-      "0AAA02", "two files",
-      {{"photo.gif", "image/gif", RandomBytes(700, 2)},
-       {"doc.pdf", "application/pdf", RandomBytes(5000, 3)}}));
-  spool.push_back({"0AAA03",
-                   "From: sender@example.org\nSubject: plain\n\nNo attachment.\n",
-                   testing_support::ControlFile("0AAA03"),
-                   {},
-                   ""});
-  spool.push_back(MessageWith(
-      "0AAA04", "a song",
-      {{"song.mp3", "audio/mpeg", RandomBytes(1200, 4)}}));
+      "0AAA04", "a song", {{"song.mp3", "audio/mpeg", RandomBytes(1200, 4)}}));
   return spool;
 }
 
@@ -146,8 +146,9 @@ class FaultyRun {
   }
 
   bool OnScreenStartingWith(const std::string& start) const {
-    return std::any_of(console.screen.begin(), console.screen.end(),
-                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    return std::any_of(
+        console.screen.begin(), console.screen.end(),
+        [&](const std::string& line) { return line.rfind(start, 0) == 0; });
   }
 
   std::vector<std::string> Broken(const PromiseOptions& options = {}) const {
@@ -182,7 +183,8 @@ class FaultyRun {
     try {
       return run::Main(platform, 1, argv);
     } catch (const std::exception& error) {
-      console.screen.push_back(std::string("<terminate: ") + error.what() + ">");
+      console.screen.push_back(std::string("<terminate: ") + error.what() +
+                               ">");
       return kAbortStatus;
     }
   }
@@ -213,9 +215,10 @@ TEST(FaultTest, UndisturbedRunRebuildsEveryMessageWithAttachments) {
   EXPECT_EQ(0, run.Run()) << Joined(run.console.screen);
   EXPECT_TRUE(run.OnScreen(kNormalExit));
   EXPECT_EQ(std::vector<std::string>{}, run.Broken());
-  EXPECT_EQ((std::vector<bool>{true, true, false, true}),
-            (std::vector<bool>{run.LeftSpool("0AAA01"), run.LeftSpool("0AAA02"),
-                               run.LeftSpool("0AAA03"), run.LeftSpool("0AAA04")}));
+  EXPECT_EQ(
+      (std::vector<bool>{true, true, false, true}),
+      (std::vector<bool>{run.LeftSpool("0AAA01"), run.LeftSpool("0AAA02"),
+                         run.LeftSpool("0AAA03"), run.LeftSpool("0AAA04")}));
 }
 
 // Mail that arrived with CR LF line ends (or a lone CR) is converted in the
@@ -266,7 +269,8 @@ TEST(FaultTest, DiskFullFromEveryWriteOnLosesNoMail) {
       problems.push_back(at + "room for every write, yet status " +
                          std::to_string(status));
     }
-    for (const std::string& broken : run.Broken()) problems.push_back(at + broken);
+    for (const std::string& broken : run.Broken())
+      problems.push_back(at + broken);
     for (const std::string& name : run.WorkFiles()) {
       problems.push_back(at + "left in the work folder: " + name);
     }
@@ -300,74 +304,132 @@ const FaultCase kCases[] = {
     // Failures of files the run itself opens end it, before or while mail
     // is touched; the spool keeps everything it has not finished.
     {"run log cannot be created",
-     [](FaultyRun& r) { r.faulty.DenyOpen(".log"); }, 1, nullptr, nullptr,
+     [](FaultyRun& r) { r.faulty.DenyOpen(".log"); },
+     1,
+     nullptr,
+     nullptr,
      {}},
     {"run log's disk is full",
-     [](FaultyRun& r) { r.faulty.DiskFullFor(".log"); }, 1,
-     " Unrecoverable error 61 ", nullptr, {}},
+     [](FaultyRun& r) { r.faulty.DiskFullFor(".log"); },
+     1,
+     " Unrecoverable error 61 ",
+     nullptr,
+     {}},
     {"temp.txt cannot be opened",
-     [](FaultyRun& r) { r.faulty.DenyOpen("work/temp.txt"); }, 1,
-     " Unrecoverable error 70 ", nullptr, {}},
+     [](FaultyRun& r) { r.faulty.DenyOpen("work/temp.txt"); },
+     1,
+     " Unrecoverable error 70 ",
+     nullptr,
+     {}},
     {"temp.txt's disk is full",
-     [](FaultyRun& r) { r.faulty.DiskFullFor("work/temp.txt"); }, 1,
-     " Unrecoverable error 61 ", nullptr, {}},
+     [](FaultyRun& r) { r.faulty.DiskFullFor("work/temp.txt"); },
+     1,
+     " Unrecoverable error 61 ",
+     nullptr,
+     {}},
     {"mime.txt cannot be opened",
-     [](FaultyRun& r) { r.faulty.DenyOpen("work/mime.txt"); }, 1,
-     " Unrecoverable error 70 ", nullptr, {}},
+     [](FaultyRun& r) { r.faulty.DenyOpen("work/mime.txt"); },
+     1,
+     " Unrecoverable error 70 ",
+     nullptr,
+     {}},
     {"work copy of a message cannot be read",
-     [](FaultyRun& r) { r.faulty.DenyOpen("work/0AAA02.d"); }, 1,
-     " Unrecoverable error 70 ", "Access denied", {}},
+     [](FaultyRun& r) { r.faulty.DenyOpen("work/0AAA02.d"); },
+     1,
+     " Unrecoverable error 70 ",
+     "Access denied",
+     {}},
 
     // A command the host fails is logged and counted; the run goes on and
     // ends normally with status 3, and what the command did not do must
     // never cost a message: a message it concerns stays in the spool whole.
     {"a spool message cannot be read",
-     [](FaultyRun& r) { r.faulty.DenyOpen("spool/0AAA02.d"); }, 3,
-     kNormalExit, "Access denied", {}},
+     [](FaultyRun& r) { r.faulty.DenyOpen("spool/0AAA02.d"); },
+     3,
+     kNormalExit,
+     "Access denied",
+     {}},
     {"the backup copy cannot be created",
-     [](FaultyRun& r) { r.faulty.DenyOpen("backup/.attxfer-"); }, 3,
-     kNormalExit, "Access denied", {}},
+     [](FaultyRun& r) { r.faulty.DenyOpen("backup/.attxfer-"); },
+     3,
+     kNormalExit,
+     "Access denied",
+     {}},
     {"the backup folder's disk is full",
-     [](FaultyRun& r) { r.faulty.DiskFullFor("c/backup/"); }, 3, kNormalExit,
-     "Insufficient disk space", {}},
+     [](FaultyRun& r) { r.faulty.DiskFullFor("c/backup/"); },
+     3,
+     kNormalExit,
+     "Insufficient disk space",
+     {}},
     {"the rebuilt pair cannot be copied into the spool",
-     [](FaultyRun& r) { r.faulty.DenyOpen("spool/.attxfer-"); }, 3,
-     kNormalExit, "Access denied", {}},
+     [](FaultyRun& r) { r.faulty.DenyOpen("spool/.attxfer-"); },
+     3,
+     kNormalExit,
+     "Access denied",
+     {}},
     {"the spool's disk is full",
-     [](FaultyRun& r) { r.faulty.DiskFullFor("c/spool/"); }, 3, kNormalExit,
-     "Insufficient disk space", {}},
+     [](FaultyRun& r) { r.faulty.DiskFullFor("c/spool/"); },
+     3,
+     kNormalExit,
+     "Insufficient disk space",
+     {}},
     {"the encoder's output cannot be put in place",
-     [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/a.001"); }, 3,
-     kNormalExit, "Access denied", {}},
+     [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/a.001"); },
+     3,
+     kNormalExit,
+     "Access denied",
+     {}},
     {"the decoded attachment cannot be put in place",
-     [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/a.bin"); }, 3,
-     kNormalExit, "Access denied", {}},
+     [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/a.bin"); },
+     3,
+     kNormalExit,
+     "Access denied",
+     {}},
     // Renames onto the work copy of 0AAA01.d: the intake's copy (1), the
     // scan's conversion to CR LF (2, see below), its conversion back (3).
     {"the conversion back after the scan fails",
      [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/0AAA01.d", 3); },
-     kEither, nullptr, "Access denied", {}},
+     kEither,
+     nullptr,
+     "Access denied",
+     {}},
 
     // Files vanishing between a listing and the opening.
     {"a spool data file vanishes after the listing",
-     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("spool/0AAA02.d", 1); }, 0,
-     kNormalExit, "File not found", {{"0AAA02.D"}, false}},
+     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("spool/0AAA02.d", 1); },
+     0,
+     kNormalExit,
+     "File not found",
+     {{"0AAA02.D"}, false}},
     {"a spool control file vanishes after the listing",
-     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("spool/0AAA02.x", 1); }, 0,
-     "ERROR: The '0AAA02.x' file is missing.", "File not found",
+     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("spool/0AAA02.x", 1); },
+     0,
+     "ERROR: The '0AAA02.x' file is missing.",
+     "File not found",
      {{"0AAA02.X"}, false}},
     {"the work copy of a control file vanishes",
-     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/0AAA02.x", 1); }, 0,
-     "ERROR: The '0AAA02.x' file is missing.", nullptr, {}},
+     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/0AAA02.x", 1); },
+     0,
+     "ERROR: The '0AAA02.x' file is missing.",
+     nullptr,
+     {}},
     {"the work copy of a message vanishes before the scan",
-     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/0AAA01.d", 1); }, 0,
-     kNormalExit, "File not found", {}},
+     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/0AAA01.d", 1); },
+     0,
+     kNormalExit,
+     "File not found",
+     {}},
     {"the decoder's input vanishes",
-     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/mime.txt", 1); }, 0,
-     kNormalExit, "File not found", {}},
+     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/mime.txt", 1); },
+     0,
+     kNormalExit,
+     "File not found",
+     {}},
     {"a decoded attachment vanishes before the encoder reads it",
-     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/a.bin", 1); }, 0,
-     "ERROR: The 'a.001' file is missing.", nullptr,
+     [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/a.bin", 1); },
+     0,
+     "ERROR: The 'a.001' file is missing.",
+     nullptr,
      {{}, /*note_accounts_for_attachment=*/true}},
 };
 
@@ -382,20 +444,22 @@ TEST(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
                       ? run.OnScreen(kNormalExit)
                       : status == 1 &&
                             run.OnScreenStartingWith(" Unrecoverable error "))
-          << status << "\n" << Joined(run.console.screen);
+          << status << "\n"
+          << Joined(run.console.screen);
     } else {
-      EXPECT_EQ(c.status, status) << Joined(run.console.screen)
-                                  << Joined(run.console.errors);
+      EXPECT_EQ(c.status, status)
+          << Joined(run.console.screen) << Joined(run.console.errors);
     }
     if (c.screen_line != nullptr) {
-      EXPECT_TRUE(run.OnScreen(c.screen_line))
-          << c.screen_line << "\n" << Joined(run.console.screen);
+      EXPECT_TRUE(run.OnScreen(c.screen_line)) << c.screen_line << "\n"
+                                               << Joined(run.console.screen);
     }
     if (c.error_line != nullptr) {
       EXPECT_NE(std::find(run.console.errors.begin(), run.console.errors.end(),
                           std::string(c.error_line)),
                 run.console.errors.end())
-          << c.error_line << "\n" << Joined(run.console.errors);
+          << c.error_line << "\n"
+          << Joined(run.console.errors);
     }
     if (status == 3) {
       // The log says which command failed and why, and so does the one

@@ -57,8 +57,8 @@ int RunOn(dos::FileSystem& fs) {
 bool WholeRebuiltMessage(const std::string& bytes) {
   return bytes.find(" This file attachment processed by:\n") !=
              std::string::npos &&
-         bytes.find("\nbegin 644 ") != std::string::npos &&
-         bytes.size() >= 5 && bytes.compare(bytes.size() - 5, 5, "\nend\n") == 0;
+         bytes.find("\nbegin 644 ") != std::string::npos && bytes.size() >= 5 &&
+         bytes.compare(bytes.size() - 5, 5, "\nend\n") == 0;
 }
 
 bool IsTemporary(const std::string& upper_name) {
@@ -72,8 +72,10 @@ bool IsTemporary(const std::string& upper_name) {
 // stand there: the next run puts them right.)
 std::vector<std::string> LostAtTheCut(const MemoryFileSystem& disk,
                                       const std::vector<SpoolMessage>& spool) {
-  const std::map<std::string, std::string> in_spool = FolderByName(disk, "c/spool");
-  const std::map<std::string, std::string> backup = FolderByName(disk, "c/backup");
+  const std::map<std::string, std::string> in_spool =
+      FolderByName(disk, "c/spool");
+  const std::map<std::string, std::string> backup =
+      FolderByName(disk, "c/backup");
   std::vector<std::string> payloads;
   for (const auto& [name, bytes] : in_spool) {
     if (name.rfind("0C", 0) == 0 && WholeRebuiltMessage(bytes)) {
@@ -115,19 +117,22 @@ std::vector<std::string> LostAtTheCut(const MemoryFileSystem& disk,
 // file anywhere.
 std::vector<std::string> WrongAfterTheNextRun(
     const MemoryFileSystem& disk, const std::vector<SpoolMessage>& spool) {
-  const std::map<std::string, std::string> in_spool = FolderByName(disk, "c/spool");
+  const std::map<std::string, std::string> in_spool =
+      FolderByName(disk, "c/spool");
   std::vector<std::string> problems = testing_support::BrokenPromises(
       in_spool, FolderByName(disk, "c/backup"), spool);
   for (const auto& [name, bytes] : in_spool) {
     if (name.rfind("0C", 0) == 0 && name.size() > 2 &&
-        name.compare(name.size() - 2, 2, ".D") == 0 && !WholeRebuiltMessage(bytes)) {
+        name.compare(name.size() - 2, 2, ".D") == 0 &&
+        !WholeRebuiltMessage(bytes)) {
       problems.push_back("rebuilt message " + name + " is empty or cut short");
     }
   }
   for (const char* folder : {"c/spool", "c/work", "c/backup"}) {
     for (const auto& [name, bytes] : FolderByName(disk, folder)) {
       if (IsTemporary(name)) {
-        problems.push_back(std::string("temporary file ") + name + " in " + folder);
+        problems.push_back(std::string("temporary file ") + name + " in " +
+                           folder);
       }
     }
   }
@@ -179,16 +184,19 @@ Sweep CutEverywhere(const std::vector<SpoolMessage>& spool, std::size_t step,
 }
 
 std::vector<SpoolMessage> OneAttachment() {
-  return {MessageWith("0AAA01", "the file",
-                      {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}})};
+  return {MessageWith(
+      "0AAA01", "the file",
+      {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}})};
 }
 
 std::vector<SpoolMessage> SeveralAttachments() {
-  return {MessageWith("0AAA01", "three files",
-                      {{"a.bin", "application/octet-stream", RandomBytes(2000, 2)},
-                       {"photo.gif", "image/gif", RandomBytes(700, 3)},
-                       {"doc.pdf", "application/pdf", RandomBytes(4000, 4)}}),
-          MessageWith("0AAA02", "one more", {{"b.png", "image/png", RandomBytes(900, 5)}})};
+  return {
+      MessageWith("0AAA01", "three files",
+                  {{"a.bin", "application/octet-stream", RandomBytes(2000, 2)},
+                   {"photo.gif", "image/gif", RandomBytes(700, 3)},
+                   {"doc.pdf", "application/pdf", RandomBytes(4000, 4)}}),
+      MessageWith("0AAA02", "one more",
+                  {{"b.png", "image/png", RandomBytes(900, 5)}})};
 }
 
 std::vector<SpoolMessage> ManyMessages() {
@@ -198,11 +206,13 @@ std::vector<SpoolMessage> ManyMessages() {
     std::snprintf(name, sizeof name, "0AB%03d", i);
     std::vector<testing_support::Attachment> attachments;
     for (int a = 0; a <= i % 3; ++a) {
-      attachments.push_back({"f" + std::to_string(a) + ".bin", "application/octet-stream",
-                             RandomBytes(300 + 97 * static_cast<std::size_t>(i + a),
-                                         static_cast<unsigned>(100 + i * 7 + a))});
+      attachments.push_back(
+          {"f" + std::to_string(a) + ".bin", "application/octet-stream",
+           RandomBytes(300 + 97 * static_cast<std::size_t>(i + a),
+                       static_cast<unsigned>(100 + i * 7 + a))});
     }
-    spool.push_back(MessageWith(name, "message " + std::to_string(i), attachments));
+    spool.push_back(
+        MessageWith(name, "message " + std::to_string(i), attachments));
   }
   return spool;
 }
@@ -227,7 +237,8 @@ TEST(PowerCutTest, ManyMessagesLoseNothingAtADenseSampleOfCuts) {
 // The sweep can fail: with flushes that make nothing durable, as when a
 // program writes and never flushes, some cut loses a message.
 TEST(PowerCutTest, WithoutFlushesSomeCutLosesMail) {
-  const Sweep sweep = CutEverywhere(OneAttachment(), 1, /*ignore_flushes=*/true);
+  const Sweep sweep =
+      CutEverywhere(OneAttachment(), 1, /*ignore_flushes=*/true);
   EXPECT_NE(std::vector<std::string>{}, sweep.problems);
 }
 
@@ -242,10 +253,13 @@ class FailingFlushes : public dos::ForwardingFileSystem {
       : ForwardingFileSystem(inner), at_start_(at_start) {}
   std::unique_ptr<dos::PendingFlush> StartFlush(
       const std::vector<std::string>& dirs) override {
-    if (at_start_) throw dos::DosError(dos::kPathNotFound, "flush " + dirs.front());
+    if (at_start_)
+      throw dos::DosError(dos::kPathNotFound, "flush " + dirs.front());
     struct Failed : dos::PendingFlush {
       bool Done() override { return true; }
-      void Wait() override { throw dos::DosError(dos::kDeviceIoError, "flush: I/O error"); }
+      void Wait() override {
+        throw dos::DosError(dos::kDeviceIoError, "flush: I/O error");
+      }
     };
     return std::make_unique<Failed>();
   }
@@ -262,12 +276,14 @@ TEST(PowerCutTest, AFailedFlushLeavesEveryOriginalInTheSpool) {
     testing_support::PutStandardSpool(memory, spool);
     FailingFlushes failing(memory, at_start);
     EXPECT_EQ(3, RunOn(failing));
-    const std::map<std::string, std::string> in_spool = FolderByName(memory, "c/spool");
-    const std::map<std::string, std::string> backup = FolderByName(memory, "c/backup");
+    const std::map<std::string, std::string> in_spool =
+        FolderByName(memory, "c/spool");
+    const std::map<std::string, std::string> backup =
+        FolderByName(memory, "c/backup");
     for (const SpoolMessage& message : spool) {
       SCOPED_TRACE(message.name);
-      for (const auto& [ext, bytes] : {std::pair{".D", message.data},
-                                       std::pair{".X", message.control}}) {
+      for (const auto& [ext, bytes] :
+           {std::pair{".D", message.data}, std::pair{".X", message.control}}) {
         ASSERT_EQ(1u, in_spool.count(message.name + ext));
         EXPECT_TRUE(in_spool.at(message.name + ext) == bytes);
         ASSERT_EQ(1u, backup.count(message.name + ext));
@@ -289,7 +305,8 @@ TEST(PowerCutTest, AFailedFlushLeavesEveryOriginalInTheSpool) {
     for (const SpoolMessage& message : spool) {
       EXPECT_NE(log.find(" ERROR: the command 'del C:\\SPOOL\\" + message.name +
                          ".?' failed: error " +
-                         std::to_string(at_start ? dos::kPathNotFound : dos::kDeviceIoError)),
+                         std::to_string(at_start ? dos::kPathNotFound
+                                                 : dos::kDeviceIoError)),
                 std::string::npos)
           << message.name;
     }

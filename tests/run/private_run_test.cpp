@@ -22,13 +22,17 @@ using testing_support::RandomBytes;
 using testing_support::SpoolMessage;
 
 std::vector<SpoolMessage> Spool() {
-  return {MessageWith("0AAA01", "the file",
-                      {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}}),
+  return {MessageWith(
+              "0AAA01", "the file",
+              {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}}),
           MessageWith("0AAA02", "two files",
                       {{"photo.gif", "image/gif", RandomBytes(700, 2)},
                        {"doc.pdf", "application/pdf", RandomBytes(5000, 3)}}),
-          {"0AAA03", "From: x\nSubject: plain\n\nNo attachment.\n",
-           testing_support::ControlFile("0AAA03"), {}, ""}};
+          {"0AAA03",
+           "From: x\nSubject: plain\n\nNo attachment.\n",
+           testing_support::ControlFile("0AAA03"),
+           {},
+           ""}};
 }
 
 int RunOn(dos::FileSystem& fs, dos::OverlayFileSystem* overlay) {
@@ -57,7 +61,8 @@ std::map<std::string, std::string> Files(dos::FileSystem& fs,
   return files;
 }
 
-TEST(PrivateRunTest, AWholeRunOnAPrivateCopyChangesNothingAndSeesWhatARealRunLeaves) {
+TEST(PrivateRunTest,
+     AWholeRunOnAPrivateCopyChangesNothingAndSeesWhatARealRunLeaves) {
   testing_support::MemoryFileSystem real;
   testing_support::PutStandardSpool(real, Spool());
   ASSERT_EQ(0, RunOn(real, nullptr));
@@ -65,7 +70,8 @@ TEST(PrivateRunTest, AWholeRunOnAPrivateCopyChangesNothingAndSeesWhatARealRunLea
   testing_support::MemoryFileSystem untouched;
   testing_support::PutStandardSpool(untouched, Spool());
   const std::map<std::string, std::string> before = untouched.Files();
-  dos::OverlayFileSystem preview(untouched, dos::OverlayFileSystem::Mode::kPrivate);
+  dos::OverlayFileSystem preview(untouched,
+                                 dos::OverlayFileSystem::Mode::kPrivate);
   ASSERT_EQ(0, RunOn(preview, nullptr));
 
   EXPECT_EQ(before, untouched.Files());

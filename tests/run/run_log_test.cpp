@@ -62,8 +62,9 @@ TEST(RunLogTest, ASecondRunInTheSameMinuteAddsToTheLog) {
   EXPECT_EQ(std::vector<std::string>(both.begin(), both.begin() + first.size()),
             first);
   EXPECT_EQ(both[first.size()], "OPEN #9: 09281405.log for append as #9");
-  EXPECT_EQ(std::vector<std::string>(both.begin() + first.size() + 1, both.end()),
-            std::vector<std::string>(first.begin() + 1, first.end()));
+  EXPECT_EQ(
+      std::vector<std::string>(both.begin() + first.size() + 1, both.end()),
+      std::vector<std::string>(first.begin() + 1, first.end()));
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ constexpr dos::OverlayLimits kSpillEverything{/*file_in_memory=*/64,
                                               /*memory_total=*/256};
 
 std::vector<SpoolMessage> Spool() {
-  return {MessageWith("0AAA01", "the file",
-                      {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}}),
+  return {MessageWith(
+              "0AAA01", "the file",
+              {{"a.bin", "application/octet-stream", RandomBytes(3000, 1)}}),
           MessageWith("0AAA02", "two files",
                       {{"photo.gif", "image/gif", RandomBytes(700, 2)},
                        {"doc.pdf", "application/pdf", RandomBytes(5000, 3)}})};
@@ -48,8 +49,8 @@ class SpillingRun {
   // The run over the faults cued on `faulty`, with every work file spilled
   // (or, for comparison, held in memory).
   int Run(const dos::OverlayLimits& limits = kSpillEverything) {
-    dos::OverlayFileSystem overlay(faulty, dos::OverlayFileSystem::Mode::kPassThrough,
-                                   limits);
+    dos::OverlayFileSystem overlay(
+        faulty, dos::OverlayFileSystem::Mode::kPassThrough, limits);
     return RunOn(overlay);
   }
   // A later run with room again.
@@ -75,14 +76,16 @@ class SpillingRun {
 
  private:
   int RunOn(dos::OverlayFileSystem& overlay) {
-    dos::Platform platform{overlay, console, clock, env, ".", nullptr, &overlay};
+    dos::Platform platform{overlay, console, clock,   env,
+                           ".",     nullptr, &overlay};
     char program[] = "attxfer";
     char* argv[] = {program, nullptr};
     return run::Main(platform, 1, argv);
   }
 };
 
-TEST(ScratchFaultTest, DiskFullFromEveryWriteOnWithSpilledWorkFilesLosesNoMail) {
+TEST(ScratchFaultTest,
+     DiskFullFromEveryWriteOnWithSpilledWorkFilesLosesNoMail) {
   std::size_t writes = 0;
   {
     SpillingRun undisturbed;
@@ -104,8 +107,10 @@ TEST(ScratchFaultTest, DiskFullFromEveryWriteOnWithSpilledWorkFilesLosesNoMail) 
     if (status != 0 && status != 1 && status != 3) {
       problems.push_back(at + "status " + std::to_string(status));
     }
-    if (run.WorkFiles() != 0) problems.push_back(at + "the work folder is not empty");
-    for (const std::string& broken : run.Broken()) problems.push_back(at + broken);
+    if (run.WorkFiles() != 0)
+      problems.push_back(at + "the work folder is not empty");
+    for (const std::string& broken : run.Broken())
+      problems.push_back(at + broken);
     if (run.Rerun() != 0) problems.push_back(at + "the rerun failed");
     for (const std::string& broken : run.Broken()) {
       problems.push_back(at + "after the rerun: " + broken);

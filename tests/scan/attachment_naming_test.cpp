@@ -36,16 +36,17 @@ TEST(AttachmentNamingTest, NamesAndShortNames) {
       {"quoted", "Content-Type: application/pdf; name=\"Report.PDF\"",
        "report.pdf", "report", "pdf", "binary"},
       {"unquoted, a parameter after it",
-       "Content-Type: application/pdf; name=REPORT.PDF; size=10",
-       "report.pdf", "report", "pdf", "binary"},
-      {"unquoted at the line's end",
-       "Content-Type: application/pdf; name=REPORT.PDF", "report.pdf",
+       "Content-Type: application/pdf; name=REPORT.PDF; size=10", "report.pdf",
        "report", "pdf", "binary"},
+      {"unquoted at the line's end",
+       "Content-Type: application/pdf; name=REPORT.PDF", "report.pdf", "report",
+       "pdf", "binary"},
       {"quoted, a parameter after it",
        "Content-Type: application/pdf; name=\"a.pdf\"; size=10", "a.pdf", "a",
        "pdf", "binary"},
-      {"closing quote missing", "Content-Type: application/msword; name=\"half.doc",
-       "half.doc", "half", "doc", "binary"},
+      {"closing quote missing",
+       "Content-Type: application/msword; name=\"half.doc", "half.doc", "half",
+       "doc", "binary"},
       {"upper-case NAME=", "CONTENT-TYPE: IMAGE/GIF; NAME=\"X.GIF\"", "x.gif",
        "x", "gif", "binary"},
       {"filename= on the header line",
@@ -66,25 +67,29 @@ TEST(AttachmentNamingTest, NamesAndShortNames) {
        "\x1b[2j\x7f.pdf", "__2j_", "pdf", "binary", "\\x1B[2j\\x7F.pdf"},
       {"no dot", "Content-Type: application/octet-stream; name=\"README\"",
        "readme", "readme", "", "binary"},
-      {"leading dot", "Content-Type: application/octet-stream; name=\".profile\"",
-       ".profile", "_", "pro", "binary"},
-      {"trailing dot", "Content-Type: application/octet-stream; name=\"notes.\"",
-       "notes.", "notes", "", "binary"},
+      {"leading dot",
+       "Content-Type: application/octet-stream; name=\".profile\"", ".profile",
+       "_", "pro", "binary"},
+      {"trailing dot",
+       "Content-Type: application/octet-stream; name=\"notes.\"", "notes.",
+       "notes", "", "binary"},
       {"longer than 50 characters",
        "Content-Type: application/octet-stream; name=\"" + long_name + "\"",
        long_name, "aaaaaaaa", "txt", "binary"},
-      {"several dots", "Content-Type: application/x-tar; name=\"archive.tar.gz\"",
+      {"several dots",
+       "Content-Type: application/x-tar; name=\"archive.tar.gz\"",
        "archive.tar.gz", "archive", "tar", "binary"},
       {"a long extension", "Content-Type: image/jpeg; name=\"Data.JPEG\"",
        "data.jpeg", "data", "jpe", "binary"},
       {"wildcards and redirection",
        "Content-Type: application/octet-stream; name=\"a*b?.p>f\"", "a*b?.p>f",
        "a_b_", "p_f", "binary"},
-      {"a path", "Content-Type: application/octet-stream; name=\"..\\..\\evil.exe\"",
+      {"a path",
+       "Content-Type: application/octet-stream; name=\"..\\..\\evil.exe\"",
        "..\\..\\evil.exe", "_", "___", "binary"},
       {"a drive, a pipe and a semicolon",
-       "Content-Type: application/octet-stream; name=\"c:x|y.t;t\"", "c:x|y.t;t",
-       "c_x_y", "t_t", "binary"},
+       "Content-Type: application/octet-stream; name=\"c:x|y.t;t\"",
+       "c:x|y.t;t", "c_x_y", "t_t", "binary"},
       // The first Content-Transfer-Encoding of the part counts: these are
       // 7bit, so their lines are copied (a .bat in base64 is decoded,
       // HeaderBlockNamingTest).
@@ -96,14 +101,18 @@ TEST(AttachmentNamingTest, NamesAndShortNames) {
        "Content-Type: application/octet-stream; name=\"setup.batch\"\n"
        "Content-Transfer-Encoding: 7bit",
        "setup.batch", "setup", "bat", "-text-"},
-      {"a work file's name", "Content-Type: application/octet-stream; name=\"mime.txt\"",
-       "mime.txt", "mime~1", "txt", "binary"},
-      {"a spool name", "Content-Type: application/octet-stream; name=\"0abc.d\"",
-       "0abc.d", "_0abc", "d", "binary"},
-      {"an encoder output", "Content-Type: application/octet-stream; name=\"x.001\"",
-       "x.001", "x", "_01", "binary"},
-      {"a device name", "Content-Type: application/octet-stream; name=\"CON.txt\"",
-       "con.txt", "con~1", "txt", "binary"},
+      {"a work file's name",
+       "Content-Type: application/octet-stream; name=\"mime.txt\"", "mime.txt",
+       "mime~1", "txt", "binary"},
+      {"a spool name",
+       "Content-Type: application/octet-stream; name=\"0abc.d\"", "0abc.d",
+       "_0abc", "d", "binary"},
+      {"an encoder output",
+       "Content-Type: application/octet-stream; name=\"x.001\"", "x.001", "x",
+       "_01", "binary"},
+      {"a device name",
+       "Content-Type: application/octet-stream; name=\"CON.txt\"", "con.txt",
+       "con~1", "txt", "binary"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +126,8 @@ TEST(AttachmentNamingTest, NamesAndShortNames) {
     EXPECT_EQ(run.table.Entry(1).OrigName.Trimmed(), c.found.substr(0, 50));
     // The dump's field is the 50 columns of the name as kept, escaped.
     std::string dump = DumpLine("0ABC01", c.file, c.ext, c.type, 1, 2, c.found);
-    if (!c.shown.empty()) dump.replace(dump.find(c.found), c.found.size(), shown);
+    if (!c.shown.empty())
+      dump.replace(dump.find(c.found), c.found.size(), shown);
     EXPECT_EQ(run.table.ScanDump().at(2), dump);
   }
 }
@@ -200,9 +210,9 @@ TEST(AttachmentNamingTest, TextPlainMarker) {
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf")}},
       // No marker, but a Content-Type field whose part names a file.
       {"no blank after content-type:",
-       Lf({"MIME-Version: 1.0", "", "Content-Type: application/pdf; name=\"a.pdf\"",
-           "", "eHl6", "Content-Type:text/plain; name=\"notes.txt\"", "",
-           "note"}),
+       Lf({"MIME-Version: 1.0", "",
+           "Content-Type: application/pdf; name=\"a.pdf\"", "", "eHl6",
+           "Content-Type:text/plain; name=\"notes.txt\"", "", "note"}),
        Joined({GoodNaming(1, "0ABC01", "a.pdf", "binary"),
                GoodNaming(2, "0ABC01", "notes.txt", "-text-")}),
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf"),
@@ -229,8 +239,8 @@ TEST(AttachmentNamingTest, TextPlainMarker) {
        Lf({"Subject: t", "", "Content-Type: application/pdf; name=\"a.pdf\"",
            "", "eHl6", "Content-Type: text/plain; charset=us-ascii", "",
            "note"}),
-       Joined({GoodNaming(1, "0ABC01", "a.pdf", "binary"),
-               BadNaming(2, "text")}),
+       Joined(
+           {GoodNaming(1, "0ABC01", "a.pdf", "binary"), BadNaming(2, "text")}),
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 1, "a.pdf")}},
   };
   for (const Case& c : cases) {
@@ -247,9 +257,9 @@ TEST(AttachmentNamingTest, TextPlainMarker) {
 
 TEST(AttachmentNamingTest, HeaderOnTheFirstLine) {
   ScanRun run;
-  run.AddMessage("0ABC01", Lf({"Content-Type: application/pdf; name=\"x.pdf\"",
-                               "Content-Transfer-Encoding: base64", "",
-                               "eHl6"}));
+  run.AddMessage("0ABC01",
+                 Lf({"Content-Type: application/pdf; name=\"x.pdf\"",
+                     "Content-Transfer-Encoding: base64", "", "eHl6"}));
   run.List({"0ABC01"});
   run.Run();
   EXPECT_EQ(run.table.ScanDump().at(2),
@@ -261,26 +271,27 @@ TEST(AttachmentNamingTest, HeaderOnTheFirstLine) {
 // unique stays text); the next message starts afresh.
 TEST(AttachmentNamingTest, SameShortNameTwice) {
   ScanRun run;
-  run.AddMessage("0ABC01",
-                 Lf({"Subject: t", "",
-                     "Content-Type: application/pdf; name=\"report.pdf\"",
-                     "Content-Type: application/pdf; name=\"Report.pdf.bak\"",
-                     "Content-Type: application/octet-stream; name=\"run.bat\"",
-                     "Content-Type: application/octet-stream; name=\"RUN.BAT\""}));
+  run.AddMessage(
+      "0ABC01",
+      Lf({"Subject: t", "",
+          "Content-Type: application/pdf; name=\"report.pdf\"",
+          "Content-Type: application/pdf; name=\"Report.pdf.bak\"",
+          "Content-Type: application/octet-stream; name=\"run.bat\"",
+          "Content-Type: application/octet-stream; name=\"RUN.BAT\""}));
   run.AddMessage("0ABC02",
                  Lf({"Content-Type: application/pdf; name=\"report.pdf\""}));
   run.List({"0ABC01", "0ABC02"});
   run.Run();
   Lines dump = run.table.ScanDump();
-  EXPECT_EQ(Lines(dump.begin() + 2, dump.end()),
-            (Lines{DumpLine("0ABC01", "report", "pdf", "binary", 1, 1,
-                            "report.pdf"),
-                   DumpLine("0ABC01", "report~1", "pdf", "binary", 2, 2,
-                            "report.pdf.bak"),
-                   DumpLine("0ABC01", "run", "bat", "-text-", 3, 2, "run.bat"),
-                   DumpLine("0ABC01", "run~1", "bat", "-text-", 4, 2, "run.bat"),
-                   DumpLine("0ABC02", "report", "pdf", "binary", 1, -1,
-                            "report.pdf")}));
+  EXPECT_EQ(
+      Lines(dump.begin() + 2, dump.end()),
+      (Lines{
+          DumpLine("0ABC01", "report", "pdf", "binary", 1, 1, "report.pdf"),
+          DumpLine("0ABC01", "report~1", "pdf", "binary", 2, 2,
+                   "report.pdf.bak"),
+          DumpLine("0ABC01", "run", "bat", "-text-", 3, 2, "run.bat"),
+          DumpLine("0ABC01", "run~1", "bat", "-text-", 4, 2, "run.bat"),
+          DumpLine("0ABC02", "report", "pdf", "binary", 1, -1, "report.pdf")}));
 }
 
 // The first entry of a message is known by its message name: a message
@@ -288,17 +299,18 @@ TEST(AttachmentNamingTest, SameShortNameTwice) {
 // own line, not from the message before.
 TEST(AttachmentNamingTest, FirstEntryOfAMessageIsKnownByItsName) {
   ScanRun run;
-  run.AddMessage("0ABC01", WithHeader("Content-Type: image/gif; name=\"a.gif\""));
+  run.AddMessage("0ABC01",
+                 WithHeader("Content-Type: image/gif; name=\"a.gif\""));
   run.AddMessage("0ABC02",
-                 Lf({"Subject: second",                       // 1
-                     "Content-Type: application/pdf",         // 2, fails
-                     "Content-Transfer-Encoding: base64",     // read by naming
-                     "",                                      // read by naming
-                     "eHl6",                                  // 3
-                     "",                                      // 4
-                     "Content-Type: image/png; name=\"b.png\"",  // 5
-                     "",                                      // 6
-                     "iVBO",                                  // 7
+                 Lf({"Subject: second",                    // 1
+                     "Content-Type: application/pdf",      // 2, fails
+                     "Content-Transfer-Encoding: base64",  // read by naming
+                     "",                                   // read by naming
+                     "eHl6",                               // 3
+                     "",                                   // 4
+                     "Content-Type: image/png; name=\"b.png\"",     // 5
+                     "",                                            // 6
+                     "iVBO",                                        // 7
                      "Content-Type: image/png; name=\"c.png\""}));  // 8
   run.List({"0ABC01", "0ABC02"});
   run.Run();

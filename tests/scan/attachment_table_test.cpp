@@ -99,7 +99,8 @@ TEST(AttachmentTableTest, TheEntryAfterTheLastReadsAsNeverWritten) {
 // The table takes more than the classic hundred entries and keeps them all.
 TEST(AttachmentTableTest, GrowsBeyondAHundredEntries) {
   AttachmentTable table;
-  for (int i = 1; i <= 250; ++i) Fill(table.Append(), "0M" + std::to_string(i), "x");
+  for (int i = 1; i <= 250; ++i)
+    Fill(table.Append(), "0M" + std::to_string(i), "x");
   EXPECT_EQ(table.Count(), 250);
   EXPECT_EQ(table.Entry(1).MsgName.Trimmed(), "0M1");
   EXPECT_EQ(table.Entry(250).MsgName.Trimmed(), "0M250");
@@ -136,7 +137,8 @@ TEST(AttachmentTableTest, ScanDumpWritesEveryFieldAtItsWidth) {
                 " 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' "
                 "'filenam.ext'",
                 " '0ABC01  ' 'report_q' 'pdf' 'binary' ' 1 ' ' 25 ' "
-                "'report q4.pdf" + std::string(37, ' ') + "'",
+                "'report q4.pdf" +
+                    std::string(37, ' ') + "'",
                 " '0ABC02  ' 'readme  ' '   ' '-text-' ' 12 ' '-1 ' '" +
                     std::string(50, 'n') + "'"}));
 }

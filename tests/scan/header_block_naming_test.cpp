@@ -21,9 +21,14 @@ using Files = std::map<std::string, std::string>;
 // A multipart/mixed message with boundary "b": a text body, then `parts`
 // (each its header lines, an empty line and its body lines).
 std::string Mixed(const std::vector<Lines>& parts) {
-  Lines lines = {"Subject: t", "MIME-Version: 1.0",
-                 "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
-                 "Content-Type: text/plain; charset=us-ascii", "", "Hello."};
+  Lines lines = {"Subject: t",
+                 "MIME-Version: 1.0",
+                 "Content-Type: multipart/mixed; boundary=\"b\"",
+                 "",
+                 "--b",
+                 "Content-Type: text/plain; charset=us-ascii",
+                 "",
+                 "Hello."};
   for (const Lines& part : parts) {
     lines.push_back("--b");
     lines.insert(lines.end(), part.begin(), part.end());
@@ -60,9 +65,11 @@ struct Case {
 
 std::vector<Case> Cases() {
   const std::string utf8_long =
-      "\xc3\x9c" "bersicht M\xc3\xa4rz 2024 mit einem sehr langen Namen.pdf";
+      "\xc3\x9c"
+      "bersicht M\xc3\xa4rz 2024 mit einem sehr langen Namen.pdf";
   const std::string utf8_long_lower =
-      "\xc3\x9c" "bersicht m\xc3\xa4rz 2024 mit einem sehr langen namen.pdf";
+      "\xc3\x9c"
+      "bersicht m\xc3\xa4rz 2024 mit einem sehr langen namen.pdf";
   return {
       {"the name two lines below the type (Python, s-nail)",
        Mixed({{"Content-Type: application/octet-stream",
@@ -88,13 +95,18 @@ std::vector<Case> Cases() {
                "\tfilename*1*=%20einem%20sehr%20langen%20Namen.pdf",
                "Content-Transfer-Encoding: base64", "", "eHl6"}}),
        GoodNaming(1, "0ABC01", utf8_long_lower, "binary"),
-       {DumpLine("0ABC01", "\xc3\x9c" "bersic", "pdf", "binary", 1, 8,
-                 utf8_long_lower.substr(0, 50))},
-       {{"\xc3\x9c" "bersic.pdf", "xyz"}},
+       {DumpLine("0ABC01",
+                 "\xc3\x9c"
+                 "bersic",
+                 "pdf", "binary", 1, 8, utf8_long_lower.substr(0, 50))},
+       {{"\xc3\x9c"
+         "bersic.pdf",
+         "xyz"}},
        {}},
       {"an RFC 2047 word on the type line, decoded from the line as read",
-       Mixed({{"Content-Type: application/pdf; name=\"=?UTF-8?B?w6l0w6kuUERG?=\"",
-               "Content-Transfer-Encoding: base64", "", "eHl6"}}),
+       Mixed(
+           {{"Content-Type: application/pdf; name=\"=?UTF-8?B?w6l0w6kuUERG?=\"",
+             "Content-Transfer-Encoding: base64", "", "eHl6"}}),
        GoodNaming(1, "0ABC01", "\xc3\xa9t\xc3\xa9.pdf", "binary"),
        {DumpLine("0ABC01", "\xc3\xa9t\xc3\xa9", "pdf", "binary", 1, 8,
                  "\xc3\xa9t\xc3\xa9.pdf")},
@@ -166,13 +178,26 @@ std::vector<Case> Cases() {
        Mixed({kPdf,
               {"Content-Type: text/plain; charset=utf-8",
                "Content-Disposition: attachment;",
-               "\tfilename*=utf-8''gr%C3%BC%C3%9Fe.txt", "", "Gr\xc3\xbc\xc3\x9f" "e"}}),
+               "\tfilename*=utf-8''gr%C3%BC%C3%9Fe.txt", "",
+               "Gr\xc3\xbc\xc3\x9f"
+               "e"}}),
        Joined({GoodNaming(1, "0ABC01", "a.pdf", "binary"),
-               GoodNaming(2, "0ABC01", "gr\xc3\xbc\xc3\x9f" "e.txt", "-text-")}),
+               GoodNaming(2, "0ABC01",
+                          "gr\xc3\xbc\xc3\x9f"
+                          "e.txt",
+                          "-text-")}),
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 8, "a.pdf"),
-        DumpLine("0ABC01", "gr\xc3\xbc\xc3\x9f" "e", "txt", "-text-", 2, 9,
-                 "gr\xc3\xbc\xc3\x9f" "e.txt")},
-       {{"a.pdf", "xyz"}, {"gr\xc3\xbc\xc3\x9f" "e.txt", "Gr\xc3\xbc\xc3\x9f" "e"}},
+        DumpLine("0ABC01",
+                 "gr\xc3\xbc\xc3\x9f"
+                 "e",
+                 "txt", "-text-", 2, 9,
+                 "gr\xc3\xbc\xc3\x9f"
+                 "e.txt")},
+       {{"a.pdf", "xyz"},
+        {"gr\xc3\xbc\xc3\x9f"
+         "e.txt",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e"}},
        {{"a.pdf", "xyz"}}},
       {"nameless attachments get names made from their place and type",
        Mixed({kPdf,
@@ -226,17 +251,18 @@ std::vector<Case> Cases() {
        Mixed({{"Content-Type: image/png", "Content-Transfer-Encoding: base64",
                "Content-ID: <logo@x>", "", "eHl6"},
               kPdf}),
-       Joined({BadNaming(1, "image"),
-               GoodNaming(2, "0ABC01", "a.pdf", "binary")}),
+       Joined(
+           {BadNaming(1, "image"), GoodNaming(2, "0ABC01", "a.pdf", "binary")}),
        // The lines the failed naming read are not counted, as ever.
        {DumpLine("0ABC01", "a", "pdf", "binary", 2, 12, "a.pdf")},
        {{"a.pdf", "xyz"}},
        {{"a.pdf", "xyz"}}},
       {"an unnamed text part after an attachment",
-       Mixed({kPdf, {"Content-Type: text/plain; charset=us-ascii", "",
-                     "-- ", "Alice"}}),
-       Joined({GoodNaming(1, "0ABC01", "a.pdf", "binary"),
-               BadNaming(2, "text")}),
+       Mixed({kPdf,
+              {"Content-Type: text/plain; charset=us-ascii", "", "-- ",
+               "Alice"}}),
+       Joined(
+           {GoodNaming(1, "0ABC01", "a.pdf", "binary"), BadNaming(2, "text")}),
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 8, "a.pdf")},
        {{"a.pdf", "xyz"}},
        {{"a.pdf", "xyz"}}},
@@ -275,9 +301,9 @@ TEST(HeaderBlockNamingTest, Table) {
     // The decoder over the scan's mime.txt, then over the whole data file
     // (back in LF form) as the rebuild runs it.
     EXPECT_EQ(WorkFiles(run), c.fragment) << "the decoder over mime.txt";
-    EXPECT_EQ(dos::mime::testing::Decode(
-                  run.fixture.fs.FileBytes("c/work/0ABC01.d")),
-              c.whole);
+    EXPECT_EQ(
+        dos::mime::testing::Decode(run.fixture.fs.FileBytes("c/work/0ABC01.d")),
+        c.whole);
   }
 }
 
@@ -286,20 +312,21 @@ TEST(HeaderBlockNamingTest, Table) {
 // failed classic naming of the first part leaves it.
 TEST(HeaderBlockNamingTest, MimeTxtHoldsWhatTheClassicRulesPutThere) {
   ScanRun run;
-  run.AddMessage("0ABC01",
-                 Lf({"MIME-Version: 1.0", "", "Content-Type: application/pdf",
-                     "Content-Transfer-Encoding: base64",
-                     "Content-Disposition: attachment; filename=\"a.pdf\"", "",
-                     "eHl6", "Content-Type: image/png; name=\"b.png\"", "",
-                     "eHl6"}));
+  run.AddMessage(
+      "0ABC01",
+      Lf({"MIME-Version: 1.0", "", "Content-Type: application/pdf",
+          "Content-Transfer-Encoding: base64",
+          "Content-Disposition: attachment; filename=\"a.pdf\"", "", "eHl6",
+          "Content-Type: image/png; name=\"b.png\"", "", "eHl6"}));
   run.List({"0ABC01"});
   run.RecordDecoderInputs();
   run.Run();
   EXPECT_EQ(run.NamingLines(),
             Joined({GoodNaming(1, "0ABC01", "a.pdf", "binary"),
                     GoodNaming(2, "0ABC01", "b.png", "binary")}));
-  EXPECT_EQ(run.decoder_inputs,
-            Lines{CrLf({"Content-Type: image/png; name=\"b.png\"", "", "eHl6"})});
+  EXPECT_EQ(
+      run.decoder_inputs,
+      Lines{CrLf({"Content-Type: image/png; name=\"b.png\"", "", "eHl6"})});
 }
 
 }  // namespace

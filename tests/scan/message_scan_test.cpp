@@ -18,21 +18,21 @@ const std::string kControl = "U uucp host\n";
 
 // A text part and one attachment whose header stands on line 11.
 const std::string kOneAttachment = Lf({
-    "From: a@example.org",                                  // 1
-    "Subject: report",                                      // 2
-    "MIME-Version: 1.0",                                    // 3
-    "Content-Type: multipart/mixed; boundary=\"B\"",        // 4
-    "",                                                     // 5
-    "--B",                                                  // 6
-    "Content-Type: text/plain; charset=us-ascii",           // 7
-    "",                                                     // 8
-    "Hello.",                                               // 9
-    "--B",                                                  // 10
-    "Content-Type: application/pdf; name=\"Report.pdf\"",   // 11
-    "Content-Transfer-Encoding: base64",                    // 12
-    "",                                                     // 13
-    "eHl6",                                                 // 14
-    "--B--",                                                // 15
+    "From: a@example.org",                                 // 1
+    "Subject: report",                                     // 2
+    "MIME-Version: 1.0",                                   // 3
+    "Content-Type: multipart/mixed; boundary=\"B\"",       // 4
+    "",                                                    // 5
+    "--B",                                                 // 6
+    "Content-Type: text/plain; charset=us-ascii",          // 7
+    "",                                                    // 8
+    "Hello.",                                              // 9
+    "--B",                                                 // 10
+    "Content-Type: application/pdf; name=\"Report.pdf\"",  // 11
+    "Content-Transfer-Encoding: base64",                   // 12
+    "",                                                    // 13
+    "eHl6",                                                // 14
+    "--B--",                                               // 15
 });
 
 const std::string kNoAttachment =
@@ -91,9 +91,9 @@ TEST(MessageScanTest, OneAttachment) {
   run.Run();
 
   EXPECT_EQ(run.fixture.LogLines(),
-            StageLog(MessageLog(
-                "0ABC01", GoodNaming(1, "0ABC01", "report.pdf", "binary"),
-                /*with_marker=*/true)));
+            StageLog(MessageLog("0ABC01",
+                                GoodNaming(1, "0ABC01", "report.pdf", "binary"),
+                                /*with_marker=*/true)));
   EXPECT_EQ(run.table.ScanDump(),
             (Lines{" Ready to process messages with file attachments.",
                    " 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' "
@@ -106,10 +106,10 @@ TEST(MessageScanTest, OneAttachment) {
                    "del C:\\WORK\\mime.txt", "dos2unix.com C:\\WORK\\0ABC01.d",
                    "del C:\\WORK\\zfiles.txt", "del C:\\WORK\\code.txt"}));
   // From the attachment's header line on, every line reaches the decoder.
-  EXPECT_EQ(run.decoder_inputs,
-            Lines{CrLf({"Content-Type: application/pdf; name=\"Report.pdf\"",
-                        "Content-Transfer-Encoding: base64", "", "eHl6",
-                        "--B--"})});
+  EXPECT_EQ(
+      run.decoder_inputs,
+      Lines{CrLf({"Content-Type: application/pdf; name=\"Report.pdf\"",
+                  "Content-Transfer-Encoding: base64", "", "eHl6", "--B--"})});
   EXPECT_EQ(run.code_list, "0ABC01\r\n");
   // The data file is back in line-feed form; the list files are gone.
   EXPECT_EQ(run.fixture.fs.Files("c/work"),
@@ -123,11 +123,10 @@ TEST(MessageScanTest, OneAttachment) {
 // decoder's input.
 TEST(MessageScanTest, NameOnTheNextLine) {
   ScanRun run;
-  run.AddMessage("0ABC01", Lf({"Subject: x", "",
-                               "Content-Type: application/octet-stream;",
-                               " name=\"Data.BIN\"",
-                               "Content-Transfer-Encoding: base64", "",
-                               "eHl6"}));
+  run.AddMessage(
+      "0ABC01", Lf({"Subject: x", "", "Content-Type: application/octet-stream;",
+                    " name=\"Data.BIN\"", "Content-Transfer-Encoding: base64",
+                    "", "eHl6"}));
   run.List({"0ABC01"});
   run.RecordDecoderInputs();
   run.Run();
@@ -141,11 +140,10 @@ TEST(MessageScanTest, NameOnTheNextLine) {
 
 TEST(MessageScanTest, FailedNamingKeepsTheMessage) {
   // The part has no name and is shown inline: it carries no file.
-  const std::string message = Lf({
-      "Subject: x", "", "Content-Type: application/pdf",
-      "Content-Transfer-Encoding: base64",
-      "Content-Description: a report",
-      "Content-Disposition: inline", "", "eHl6"});
+  const std::string message =
+      Lf({"Subject: x", "", "Content-Type: application/pdf",
+          "Content-Transfer-Encoding: base64", "Content-Description: a report",
+          "Content-Disposition: inline", "", "eHl6"});
   ScanRun run;
   run.AddMessage("0ABC01", message);
   run.List({"0ABC01"});
@@ -158,9 +156,9 @@ TEST(MessageScanTest, FailedNamingKeepsTheMessage) {
   EXPECT_EQ(run.table.Count(), 0);
   EXPECT_EQ(run.decoder_inputs, Lines{""});
   EXPECT_EQ(run.code_list, "0ABC01\r\n");
-  EXPECT_EQ(run.fixture.fs.Files("c/work"),
-            (Files{{"c/work/0ABC01.d", message},
-                   {"c/work/0ABC01.x", kControl}}));
+  EXPECT_EQ(
+      run.fixture.fs.Files("c/work"),
+      (Files{{"c/work/0ABC01.d", message}, {"c/work/0ABC01.x", kControl}}));
 }
 
 // A header on a message's last lines needs lines that are not there: the
@@ -171,8 +169,7 @@ TEST(MessageScanTest, NamingAtTheEndOfAMessageFailsAndTheScanGoesOn) {
     std::string message;
   };
   const Case cases[] = {
-      {"header on the last line",
-       "From: c\n\ntext\nContent-Type: image/png"},
+      {"header on the last line", "From: c\n\ntext\nContent-Type: image/png"},
       {"header on the last line, ended",
        Lf({"From: c", "", "text", "Content-Type: image/png"})},
       {"no name on the one line after the header",
@@ -231,8 +228,7 @@ TEST(MessageScanTest, EmptyDataFileGivesNoPass) {
   run.RecordDecoderInputs();
   run.RecordCodeList();
   run.Run();
-  EXPECT_EQ(run.fixture.LogLines(),
-            StageLog(MessageLog("0ABC01", {}, false)));
+  EXPECT_EQ(run.fixture.LogLines(), StageLog(MessageLog("0ABC01", {}, false)));
   EXPECT_EQ(run.decoder_inputs, Lines{""});
   EXPECT_EQ(run.code_list, "");
   EXPECT_EQ(run.fixture.fs.Files("c/work"), Files{});
@@ -242,14 +238,14 @@ TEST(MessageScanTest, EmptyDataFileGivesNoPass) {
 // decoder once, and the decoder runs once for the message.
 TEST(MessageScanTest, TwoAttachmentsInOneMessage) {
   const std::string message = Lf({
-      "Subject: two",                                     // 1
-      "",                                                 // 2
-      "Content-Type: image/gif; name=\"pic.gif\"",        // 3
-      "",                                                 // 4
-      "R0lG",                                             // 5
-      "Content-Type: audio/basic; name=\"Sound.au\"",     // 6
-      "",                                                 // 7
-      "AAAA",                                             // 8
+      "Subject: two",                                  // 1
+      "",                                              // 2
+      "Content-Type: image/gif; name=\"pic.gif\"",     // 3
+      "",                                              // 4
+      "R0lG",                                          // 5
+      "Content-Type: audio/basic; name=\"Sound.au\"",  // 6
+      "",                                              // 7
+      "AAAA",                                          // 8
   });
   ScanRun run;
   run.AddMessage("0ABC01", message);
@@ -259,17 +255,17 @@ TEST(MessageScanTest, TwoAttachmentsInOneMessage) {
   EXPECT_EQ(run.NamingLines(),
             Joined({GoodNaming(1, "0ABC01", "pic.gif", "binary"),
                     GoodNaming(2, "0ABC01", "sound.au", "binary")}));
-  EXPECT_EQ(run.table.ScanDump(),
-            (Lines{" Ready to process messages with file attachments.",
-                   " 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' "
-                   "'filenam.ext'",
-                   DumpLine("0ABC01", "pic", "gif", "binary", 1, 1, "pic.gif"),
-                   DumpLine("0ABC01", "sound", "au", "binary", 2, 2,
-                            "sound.au")}));
+  EXPECT_EQ(
+      run.table.ScanDump(),
+      (Lines{" Ready to process messages with file attachments.",
+             " 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' "
+             "'filenam.ext'",
+             DumpLine("0ABC01", "pic", "gif", "binary", 1, 1, "pic.gif"),
+             DumpLine("0ABC01", "sound", "au", "binary", 2, 2, "sound.au")}));
   EXPECT_EQ(run.decoder_inputs,
-            Lines{CrLf({"Content-Type: image/gif; name=\"pic.gif\"", "",
-                        "R0lG", "Content-Type: audio/basic; name=\"Sound.au\"",
-                        "", "AAAA"})});
+            Lines{CrLf({"Content-Type: image/gif; name=\"pic.gif\"", "", "R0lG",
+                        "Content-Type: audio/basic; name=\"Sound.au\"", "",
+                        "AAAA"})});
 }
 
 // With the real decoder: the decoded attachments lie in the work folder
@@ -306,16 +302,15 @@ TEST(MessageScanTest, DecodedAttachmentsLieUnderTheirShortNames) {
   run.AddMessage("0ABC01", message);
   run.List({"0ABC01"});
   run.Run();
-  EXPECT_EQ(run.table.ScanDump(),
-            (Lines{" Ready to process messages with file attachments.",
-                   " 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' "
-                   "'filenam.ext'",
-                   DumpLine("0ABC01", "q4_sum", "pdf", "binary", 1, 8,
-                            "q4 sum.pdf"),
-                   DumpLine("0ABC01", "mime~1", "txt", "binary", 2, 9,
-                            "mime.txt"),
-                   DumpLine("0ABC01", "q4_sum~1", "pdf", "binary", 3, 9,
-                            "q4 sum.pdf")}));
+  EXPECT_EQ(
+      run.table.ScanDump(),
+      (Lines{" Ready to process messages with file attachments.",
+             " 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' "
+             "'filenam.ext'",
+             DumpLine("0ABC01", "q4_sum", "pdf", "binary", 1, 8, "q4 sum.pdf"),
+             DumpLine("0ABC01", "mime~1", "txt", "binary", 2, 9, "mime.txt"),
+             DumpLine("0ABC01", "q4_sum~1", "pdf", "binary", 3, 9,
+                      "q4 sum.pdf")}));
   // In the scan's fragment the Content-Type line of a name on the next line
   // is missing (the name line stands in its place), and such a part cannot
   // be told there from one the scan never named: the decoder leaves it to

@@ -45,11 +45,11 @@ inline std::string Padded(std::string_view text, std::size_t width) {
 // One scan dump line; `att_no` and `text_lines` as the log writes numbers.
 inline std::string DumpLine(std::string_view msg, std::string_view file,
                             std::string_view ext, std::string_view type,
-                            int att_no, int text_lines,
-                            std::string_view orig) {
+                            int att_no, int text_lines, std::string_view orig) {
   return " '" + Padded(msg, 8) + "' '" + Padded(file, 8) + "' '" +
-         Padded(ext, 3) + "' '" + Padded(type, 6) + "' '" + context::Num(att_no) +
-         "' '" + context::Num(text_lines) + "' '" + Padded(orig, 50) + "'";
+         Padded(ext, 3) + "' '" + Padded(type, 6) + "' '" +
+         context::Num(att_no) + "' '" + context::Num(text_lines) + "' '" +
+         Padded(orig, 50) + "'";
 }
 
 inline std::string AttachmentFound(int number) {
@@ -58,13 +58,12 @@ inline std::string AttachmentFound(int number) {
 }
 
 // The log lines of a naming that appended an entry.
-inline Lines GoodNaming(int number, std::string_view msg,
-                        std::string_view name, std::string_view type) {
+inline Lines GoodNaming(int number, std::string_view msg, std::string_view name,
+                        std::string_view type) {
   return {" ", AttachmentFound(number),
           " original file attachment name: " + std::string(name),
-          " We are saving message: " + std::string(msg) +
-              " Attachment: " + std::string(name) + " filetype: " +
-              std::string(type)};
+          " We are saving message: " + std::string(msg) + " Attachment: " +
+              std::string(name) + " filetype: " + std::string(type)};
 }
 
 // The log lines of a naming that failed, with the scan's two lines;
@@ -77,7 +76,8 @@ inline Lines BadNaming(int number, std::string_view kind) {
 
 inline Lines Joined(std::initializer_list<Lines> parts) {
   Lines all;
-  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const Lines& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
@@ -90,13 +90,13 @@ inline Lines MessageLog(std::string_view msg, const Lines& naming,
                  "UUDEVIEW.",
                  "OPEN #4: C:\\WORK\\mime.txt for output as #4"};
   lines.insert(lines.end(), naming.begin(), naming.end());
-  lines.insert(lines.end(),
-               {"CLOSE #2", "CLOSE #4", " ",
-                "uudeview -i C:\\WORK\\mime.txt -p C:\\WORK"});
+  lines.insert(lines.end(), {"CLOSE #2", "CLOSE #4", " ",
+                             "uudeview -i C:\\WORK\\mime.txt -p C:\\WORK"});
   if (with_marker) {
     lines.push_back(
         " Attachment, so convert for more processing. dos2unix.com "
-        "C:\\WORK\\" + name + ".d");
+        "C:\\WORK\\" +
+        name + ".d");
   } else {
     lines.push_back(" no attachment, so: del C:\\WORK\\" + name + ".?");
   }
@@ -143,17 +143,15 @@ class ScanRun {
   // message list is deleted first).
   void RecordCodeList() {
     auto record_command = fixture.interpreter.after_command;
-    fixture.interpreter.after_command = [this, record_command](
-                                            std::string_view line) {
-      if (line == "del C:\\WORK\\zfiles.txt") {
-        code_list = fixture.fs.FileBytes("c/work/code.txt");
-      }
-      record_command(line);
-    };
+    fixture.interpreter.after_command =
+        [this, record_command](std::string_view line) {
+          if (line == "del C:\\WORK\\zfiles.txt") {
+            code_list = fixture.fs.FileBytes("c/work/code.txt");
+          }
+          record_command(line);
+        };
   }
-  void Run() {
-    scan::ScanMessages(fixture.context, settings, state, table);
-  }
+  void Run() { scan::ScanMessages(fixture.context, settings, state, table); }
   // The log lines between a message's "OPEN #4" and its "CLOSE #2": what
   // naming and the markers wrote (the first message only).
   Lines NamingLines() {

@@ -99,7 +99,8 @@ CrashFileSystem::CrashFileSystem(MemoryFileSystem& memory) : memory_(memory) {
     pending.pop_back();
     for (const dos::DirEntry& entry : memory_.List(dir.empty() ? "." : dir)) {
       if (!entry.is_directory) continue;
-      const std::string path = dir.empty() ? entry.name : dir + "/" + entry.name;
+      const std::string path =
+          dir.empty() ? entry.name : dir + "/" + entry.name;
       dirs_.push_back(path);
       pending.push_back(path);
     }
@@ -193,7 +194,8 @@ void CrashFileSystem::Rename(const std::string& from, const std::string& to) {
   names_[Normal(to)] = std::move(inode);
 }
 
-void CrashFileSystem::Replace(const std::string& temp, const std::string& path) {
+void CrashFileSystem::Replace(const std::string& temp,
+                              const std::string& path) {
   Rename(temp, path);
 }
 

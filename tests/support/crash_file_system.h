@@ -58,7 +58,7 @@ class CrashFileSystem : public dos::FileSystem {
       const std::vector<std::string>& dirs) override;
 
   struct Inode {
-    std::string on_disk;       // the bytes the last flush saw
+    std::string on_disk;        // the bytes the last flush saw
     std::uint64_t version = 0;  // one more for every change of the bytes
     std::uint64_t flushed_version = 0;
   };

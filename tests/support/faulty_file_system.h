@@ -4,9 +4,10 @@
 //
 // Paths are the host paths the wrapped file system sees (e.g.
 // "c/work/temp.txt"); a cue names a path by a substring of it, ASCII case
-// ignored, so "temp.txt" hits every temp.txt and TEMP.TXT. Channels hand their output to the file system in
-// large pieces (at Flush, at Close and every 64 KiB), so a write cued on a
-// channel's file fails when that channel is flushed or closed.
+// ignored, so "temp.txt" hits every temp.txt and TEMP.TXT. Channels hand their
+// output to the file system in large pieces (at Flush, at Close and every 64
+// KiB), so a write cued on a channel's file fails when that channel is flushed
+// or closed.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +42,9 @@ class FaultyFileSystem : public dos::ForwardingFileSystem {
   void VanishBeforeOpen(std::string part, int nth);
   // A file missing for a moment: the next OpenRead of a path holding `part`
   // throws 53; the file itself is left alone and later opens work.
-  void MissingOnce(std::string part) { missing_once_.push_back(std::move(part)); }
+  void MissingOnce(std::string part) {
+    missing_once_.push_back(std::move(part));
+  }
 
   // WriteStream::Write calls so far, failed ones included.
   std::size_t writes() const { return writes_; }
@@ -52,7 +55,8 @@ class FaultyFileSystem : public dos::ForwardingFileSystem {
   std::unique_ptr<dos::WriteStream> CreateNew(const std::string& path) override;
   // Through the calls above, so that their cues strike these too (a spill
   // file is a hidden file named ".attxfer-spill-*").
-  std::unique_ptr<dos::SpillFile> CreateSpillFile(const std::string& dir) override {
+  std::unique_ptr<dos::SpillFile> CreateSpillFile(
+      const std::string& dir) override {
     return FileSystem::CreateSpillFile(dir);
   }
   bool SameContent(const std::string& a, const std::string& b) override {

@@ -41,7 +41,8 @@ SpoolMessage MessageWith(std::string name, std::string_view subject,
   message.data = MimeMessage(subject, message.text, attachments);
   message.control = ControlFile(name);
   message.name = std::move(name);
-  for (const Attachment& a : attachments) message.attachments.push_back(a.bytes);
+  for (const Attachment& a : attachments)
+    message.attachments.push_back(a.bytes);
   return message;
 }
 
@@ -83,7 +84,8 @@ std::map<std::string, std::string> FolderByName(const MemoryFileSystem& fs,
   const std::string prefix = dir + "/";
   for (const auto& [path, bytes] : fs.Files(dir)) {
     const std::string name = path.substr(prefix.size());
-    if (name.find('/') == std::string::npos) files[dos::UpperAsciiCopy(name)] = bytes;
+    if (name.find('/') == std::string::npos)
+      files[dos::UpperAsciiCopy(name)] = bytes;
   }
   return files;
 }
@@ -94,7 +96,8 @@ std::vector<std::string> BrokenPromises(
     const std::vector<SpoolMessage>& originals, const PromiseOptions& options) {
   std::vector<std::string> broken;
   std::set<std::string> original_names;
-  for (const SpoolMessage& o : originals) original_names.insert(dos::UpperAsciiCopy(o.name));
+  for (const SpoolMessage& o : originals)
+    original_names.insert(dos::UpperAsciiCopy(o.name));
 
   // What the rebuilt pairs carry; every other spool file must be whole.
   struct Payload {
@@ -129,7 +132,8 @@ std::vector<std::string> BrokenPromises(
     if (blocks.size() != begins) {
       broken.push_back(name + ": a half-written UU block");
     }
-    for (std::string& block : blocks) payloads.push_back({std::move(block), &bytes});
+    for (std::string& block : blocks)
+      payloads.push_back({std::move(block), &bytes});
   }
 
   // The notes of rebuilt messages whose encoded attachment was missing.
@@ -159,27 +163,31 @@ std::vector<std::string> BrokenPromises(
     const bool control_gone = options.gone.count(base + ".X") != 0;
     if (data != nullptr || control != nullptr || control_gone) {
       if (data == nullptr || *data != o.data) {
-        broken.push_back(o.name + ": its data file is missing or changed in the spool");
+        broken.push_back(o.name +
+                         ": its data file is missing or changed in the spool");
       }
       if (!control_gone && (control == nullptr || *control != o.control)) {
-        broken.push_back(o.name + ": its control file is missing or changed in the spool");
+        broken.push_back(
+            o.name + ": its control file is missing or changed in the spool");
       }
       continue;
     }
     // It left the spool: it must be rebuilt and backed up.
     if (o.attachments.empty()) {
-      broken.push_back(o.name + ": left the spool without having an attachment");
+      broken.push_back(o.name +
+                       ": left the spool without having an attachment");
     }
     const std::string* saved_data = find(backup, base + ".D");
     const std::string* saved_control = find(backup, base + ".X");
     if (saved_data == nullptr || *saved_data != o.data ||
         saved_control == nullptr || *saved_control != o.control) {
-      broken.push_back(o.name + ": left the spool but is not in the backup byte for byte");
+      broken.push_back(
+          o.name + ": left the spool but is not in the backup byte for byte");
     }
     for (std::size_t i = 0; i < o.attachments.size(); ++i) {
-      auto it = std::find_if(payloads.begin(), payloads.end(), [&](const Payload& p) {
-        return p.bytes == o.attachments[i];
-      });
+      auto it = std::find_if(
+          payloads.begin(), payloads.end(),
+          [&](const Payload& p) { return p.bytes == o.attachments[i]; });
       if (it != payloads.end()) {
         if (it->message->find(o.text) == std::string::npos) {
           broken.push_back(o.name + ": the rebuilt message of its attachment " +
@@ -197,7 +205,8 @@ std::vector<std::string> BrokenPromises(
   return broken;
 }
 
-void PutStandardSpool(MemoryFileSystem& fs, const std::vector<SpoolMessage>& spool) {
+void PutStandardSpool(MemoryFileSystem& fs,
+                      const std::vector<SpoolMessage>& spool) {
   fs.AddFile("attxfer.cfg",
              "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
   fs.AddDirectory("c/spool");

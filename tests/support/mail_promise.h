@@ -20,9 +20,9 @@ namespace testing_support {
 
 // One message as it arrived in the spool.
 struct SpoolMessage {
-  std::string name;     // six characters, e.g. "0AAA01"
-  std::string data;     // the .d file
-  std::string control;  // the .x file
+  std::string name;                      // six characters, e.g. "0AAA01"
+  std::string data;                      // the .d file
+  std::string control;                   // the .x file
   std::vector<std::string> attachments;  // what each attachment decodes to
   // The text part (LF ends) that every rebuilt message of it carries.
   std::string text;
@@ -39,7 +39,8 @@ std::vector<std::string> UuDecodeBlocks(std::string_view text);
 // A run's folders in `fs` as the whole runs in memory use them: an
 // attxfer.cfg naming C:\SPOOL, C:\WORK and C:\BACKUP (drive C: being the
 // folder "c"), the three folders, and each message's pair in the spool.
-void PutStandardSpool(MemoryFileSystem& fs, const std::vector<SpoolMessage>& spool);
+void PutStandardSpool(MemoryFileSystem& fs,
+                      const std::vector<SpoolMessage>& spool);
 
 // The files of one folder (not below it), by upper-cased name, as DOS sees
 // them.

@@ -158,7 +158,8 @@ std::unique_ptr<dos::WriteStream> MemoryFileSystem::OpenWrite(
 std::vector<dos::DirEntry> MemoryFileSystem::List(const std::string& dir) {
   CheckName(dir, "list");
   std::string normal = Normalise(dir);
-  if (dirs_.count(normal) == 0) throw DosError(dos::kPathNotFound, "list " + dir);
+  if (dirs_.count(normal) == 0)
+    throw DosError(dos::kPathNotFound, "list " + dir);
   listed.push_back(normal);
   std::string prefix = ChildPrefix(normal);
   std::vector<dos::DirEntry> entries;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "context/run_context.h"
 #include "dos/channels.h"
 #include "dos/commands/interpreter.h"
 #include "dos/dos_paths.h"
-#include "context/run_context.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
 

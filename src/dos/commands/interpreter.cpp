@@ -115,9 +115,9 @@ void Interpreter::Run(std::string_view command_line) {
       } catch (const DosError& error) {
         console_.ErrorLine(MessageFor(error.number()));
         if (IsHostFailure(error.number())) {
-          last_failure_ = CommandFailure{std::string(command_line),
-                                         error.number(), error.path(),
-                                         error.context()};
+          last_failure_ =
+              CommandFailure{std::string(command_line), error.number(),
+                             error.path(), error.context()};
         }
       }
     }

@@ -74,8 +74,9 @@ bool IsTemporaryName(std::string_view host_name, std::string* target) {
   if (!host_name.starts_with(kTempStart) || !host_name.ends_with(kTempEnd)) {
     return false;
   }
-  std::string_view middle = host_name.substr(
-      kTempStart.size(), host_name.size() - kTempStart.size() - kTempEnd.size());
+  std::string_view middle =
+      host_name.substr(kTempStart.size(),
+                       host_name.size() - kTempStart.size() - kTempEnd.size());
   const std::size_t dash = middle.rfind('-');
   const std::string_view number =
       dash == std::string_view::npos ? middle : middle.substr(dash + 1);
@@ -84,8 +85,9 @@ bool IsTemporaryName(std::string_view host_name, std::string* target) {
     return false;
   }
   if (target != nullptr) {
-    *target = dash == std::string_view::npos ? std::string()
-                                             : std::string(middle.substr(0, dash));
+    *target = dash == std::string_view::npos
+                  ? std::string()
+                  : std::string(middle.substr(0, dash));
   }
   return true;
 }

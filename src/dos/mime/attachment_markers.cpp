@@ -30,9 +30,9 @@ bool MayHoldMarker(std::string_view line) {
     const char* at = static_cast<const char*>(colon);
     if (at - begin >= static_cast<std::ptrdiff_t>(kContentType.size()) &&
         at + 1 < end && at[1] == ' ' &&
-        EqualsIgnoreCase(std::string_view(at - kContentType.size(),
-                                          kContentType.size()),
-                         kContentType)) {
+        EqualsIgnoreCase(
+            std::string_view(at - kContentType.size(), kContentType.size()),
+            kContentType)) {
       return true;
     }
     p = at + 1;
@@ -47,22 +47,37 @@ std::string_view ExtensionFor(std::string_view content_type) {
     std::string_view extension;
   };
   static constexpr std::array<Known, 31> kKnown = {{
-      {"text/plain", "txt"},         {"text/csv", "csv"},
-      {"text/html", "html"},         {"text/xml", "xml"},
-      {"text/calendar", "ics"},      {"text/vcard", "vcf"},
-      {"text/x-vcard", "vcf"},       {"text/rtf", "rtf"},
-      {"application/pdf", "pdf"},    {"application/zip", "zip"},
-      {"application/gzip", "gz"},    {"application/json", "json"},
-      {"application/xml", "xml"},    {"application/msword", "doc"},
-      {"application/rtf", "rtf"},    {"application/octet-stream", "bin"},
+      {"text/plain", "txt"},
+      {"text/csv", "csv"},
+      {"text/html", "html"},
+      {"text/xml", "xml"},
+      {"text/calendar", "ics"},
+      {"text/vcard", "vcf"},
+      {"text/x-vcard", "vcf"},
+      {"text/rtf", "rtf"},
+      {"application/pdf", "pdf"},
+      {"application/zip", "zip"},
+      {"application/gzip", "gz"},
+      {"application/json", "json"},
+      {"application/xml", "xml"},
+      {"application/msword", "doc"},
+      {"application/rtf", "rtf"},
+      {"application/octet-stream", "bin"},
       {"application/pgp-signature", "asc"},
-      {"image/png", "png"},          {"image/jpeg", "jpg"},
-      {"image/gif", "gif"},          {"image/svg+xml", "svg"},
-      {"image/tiff", "tif"},         {"image/bmp", "bmp"},
-      {"image/webp", "webp"},        {"audio/mpeg", "mp3"},
-      {"audio/ogg", "ogg"},          {"audio/wav", "wav"},
-      {"audio/x-wav", "wav"},        {"video/mp4", "mp4"},
-      {"video/mpeg", "mpg"},         {"message/rfc822", "eml"},
+      {"image/png", "png"},
+      {"image/jpeg", "jpg"},
+      {"image/gif", "gif"},
+      {"image/svg+xml", "svg"},
+      {"image/tiff", "tif"},
+      {"image/bmp", "bmp"},
+      {"image/webp", "webp"},
+      {"audio/mpeg", "mp3"},
+      {"audio/ogg", "ogg"},
+      {"audio/wav", "wav"},
+      {"audio/x-wav", "wav"},
+      {"video/mp4", "mp4"},
+      {"video/mpeg", "mpg"},
+      {"message/rfc822", "eml"},
   }};
   for (const Known& known : kKnown) {
     if (content_type == known.type) return known.extension;
@@ -123,9 +138,9 @@ bool HoldsContentType(std::string_view line) {
   for (std::size_t at = line.find(':'); at != std::string_view::npos;
        at = line.find(':', at + 1)) {
     if (at >= kContentType.size() &&
-        EqualsIgnoreCase(line.substr(at - kContentType.size(),
-                                     kContentType.size()),
-                         kContentType)) {
+        EqualsIgnoreCase(
+            line.substr(at - kContentType.size(), kContentType.size()),
+            kContentType)) {
       return true;
     }
   }
@@ -220,8 +235,7 @@ std::optional<FoundName> FileOfPart(const PartHeader& header,
 
 ShortName ShortNameOf(const FoundName& found) {
   ShortName split = SplitShortName(found.name);
-  if (found.read &&
-      split.file.find_first_not_of('_') == std::string::npos) {
+  if (found.read && split.file.find_first_not_of('_') == std::string::npos) {
     split.file = "attach";
   }
   return split;

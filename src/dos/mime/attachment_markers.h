@@ -55,7 +55,8 @@ inline constexpr std::string_view kMarkerStart = "content-type: ";
 // lower-cased, nothing else) holds anywhere; "content-type: text/plain;"
 // counts only when `text_plain_counts` (an earlier marker of the message
 // was found).
-Marker FindAttachmentMarker(std::string_view lower_line, bool text_plain_counts);
+Marker FindAttachmentMarker(std::string_view lower_line,
+                            bool text_plain_counts);
 
 // --- The part header around a line
 
@@ -204,10 +205,10 @@ bool DeclaresMime(std::string_view top_header_line);
 class NamingTracker {
  public:
   enum class Event {
-    kNone,       // no marker, or a line naming read and gave up on
-    kPending,    // a marker without a name: the next lines decide
-    kGood,       // a named attachment: see name()
-    kBad,        // naming failed
+    kNone,     // no marker, or a line naming read and gave up on
+    kPending,  // a marker without a name: the next lines decide
+    kGood,     // a named attachment: see name()
+    kBad,      // naming failed
   };
 
   // The scan's step for the next line of the message. First, when this
@@ -241,7 +242,9 @@ class NamingTracker {
   // just before it (the name on the line after the marker line).
   bool named_marker_before() const { return named_marker_before_; }
   // Whether naming is reading ahead for a marker of an earlier line.
-  bool reading_ahead() const { return state_ != State::kTest || block_.has_value(); }
+  bool reading_ahead() const {
+    return state_ != State::kTest || block_.has_value();
+  }
 
   // Whether the message's own header is still being read (its end is
   // looked for in every line).

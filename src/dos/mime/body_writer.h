@@ -19,13 +19,13 @@
 namespace dos::mime {
 
 enum class Encoding {
-  kText,             // 7bit, 8bit or none; a uuencoded block in it is decoded
-  kLines,            // text copied line by line (a forwarded message)
-  kBinary,           // bytes as they stand
+  kText,    // 7bit, 8bit or none; a uuencoded block in it is decoded
+  kLines,   // text copied line by line (a forwarded message)
+  kBinary,  // bytes as they stand
   kBase64,
   kQuotedPrintable,
-  kUuencode,         // x-uuencode, x-uue, uuencode
-  kUnknown,          // anything else: not decoded
+  kUuencode,  // x-uuencode, x-uue, uuencode
+  kUnknown,   // anything else: not decoded
 };
 
 // The encoding a Content-Transfer-Encoding value names (`lower_value`
@@ -65,7 +65,7 @@ class BodyWriter {
     kBinary,
     kBase64,
     kQuotedPrintable,
-    kUuSeek,     // before the "begin" line
+    kUuSeek,  // before the "begin" line
     kUuData,
     kUuDone,
   };

@@ -6,15 +6,15 @@
 // Which parts are decoded is the scan's decision, never ours: a part is
 // written exactly when the scan's rules name it, under the short name they
 // give. For each such naming the part is the one whose header block holds
-// the named line (or the line where the scan read the part's header block). A header block runs to the first empty line (or a
-// boundary line); its fields may come in any order and continue on lines
-// that begin with a blank or tab. A body runs to the next boundary line of
-// any enclosing multipart ("--" boundary, or "--" boundary "--", trailing
-// blanks and tabs allowed); boundaries come from the boundary= parameters
-// of multipart Content-Type fields seen so far, nested ones stacked (at
-// most 32). A message/rfc822 part's body is read as a message's header; a
-// named one is also copied whole into its own file (a forwarded message),
-// to the boundary that ends it.
+// the named line (or the line where the scan read the part's header block). A
+// header block runs to the first empty line (or a boundary line); its fields
+// may come in any order and continue on lines that begin with a blank or tab. A
+// body runs to the next boundary line of any enclosing multipart ("--"
+// boundary, or "--" boundary "--", trailing blanks and tabs allowed);
+// boundaries come from the boundary= parameters of multipart Content-Type
+// fields seen so far, nested ones stacked (at most 32). A message/rfc822 part's
+// body is read as a message's header; a named one is also copied whole into its
+// own file (a forwarded message), to the boundary that ends it.
 //
 // Its leniencies toward broken mail and toward the scan's fragment (the
 // message from its first named attachment on, with no top-level headers)
@@ -262,7 +262,8 @@ void PartWalker::EndHeader() {
     return;
   }
   if (block_.content_type == "message/rfc822" &&
-      EncodingNamed(block_.transfer_encoding.value_or("")) != Encoding::kBase64 &&
+      EncodingNamed(block_.transfer_encoding.value_or("")) !=
+          Encoding::kBase64 &&
       EncodingNamed(block_.transfer_encoding.value_or("")) !=
           Encoding::kQuotedPrintable) {
     NewBlock(State::kHeader);  // the forwarded message's own header
@@ -279,7 +280,8 @@ void PartWalker::NameBlock(const ShortName& name) {
 
 void PartWalker::StartWriter() {
   const std::string file_name = block_.name->FileName();
-  const Encoding encoding = EncodingNamed(block_.transfer_encoding.value_or(""));
+  const Encoding encoding =
+      EncodingNamed(block_.transfer_encoding.value_or(""));
   if (encoding == Encoding::kUnknown) {
     target_.Remove(file_name);
     console_.ErrorLine("Unknown transfer encoding, not decoded: " + file_name);
@@ -306,10 +308,11 @@ void PartWalker::StartForward() {
   // forward is followed all the same: its level ends it, and it counts
   // toward the nesting.
   std::unique_ptr<WriteStream> file = target_.Create(file_name);
-  forwards_.push_back(Forward{
-      file ? std::make_unique<BodyWriter>(Encoding::kLines, std::move(file), false)
-           : nullptr,
-      boundaries_.size()});
+  forwards_.push_back(
+      Forward{file ? std::make_unique<BodyWriter>(Encoding::kLines,
+                                                  std::move(file), false)
+                   : nullptr,
+              boundaries_.size()});
 }
 
 void PartWalker::FeedBody(LineSource& lines) {
@@ -360,9 +363,8 @@ void PartWalker::EndForwards(const std::optional<BoundaryLine>& boundary,
   // A boundary of a multipart that enclosed a forwarded message ends it
   // (the line break before the boundary belongs to the boundary).
   while (!forwards_.empty() &&
-         (at_end_of_input ||
-          (boundary && boundary->level &&
-           *boundary->level < forwards_.back().level))) {
+         (at_end_of_input || (boundary && boundary->level &&
+                              *boundary->level < forwards_.back().level))) {
     std::unique_ptr<BodyWriter> writer = std::move(forwards_.back().writer);
     forwards_.pop_back();
     if (writer) writer->Finish(at_end_of_input);
@@ -377,7 +379,8 @@ void PartWalker::NewBlock(State state) {
 std::optional<BoundaryLine> PartWalker::MatchBoundary(
     const LineSource& lines) const {
   const std::string_view head = lines.head();
-  if (lines.long_line() || head.size() < 3 || head[0] != '-' || head[1] != '-') {
+  if (lines.long_line() || head.size() < 3 || head[0] != '-' ||
+      head[1] != '-') {
     return std::nullopt;
   }
   std::string_view rest = head.substr(2);

@@ -28,7 +28,8 @@ class DecodeTarget {
   // failed) may leave the name as it was. nullptr: the target has made the
   // file without its bytes (it makes them itself when they are read), and
   // the part is walked but not decoded.
-  virtual std::unique_ptr<WriteStream> Create(const std::string& short_name) = 0;
+  virtual std::unique_ptr<WriteStream> Create(
+      const std::string& short_name) = 0;
   // Removes a file of that short name in DIR if there is one.
   virtual void Remove(const std::string& short_name) = 0;
 };

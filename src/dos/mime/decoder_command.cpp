@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "dos/commands/replacement_file.h"
 #include "dos/dos_error.h"
 #include "dos/mime/decoder.h"
-#include "dos/ascii_case.h"
 
 namespace dos::mime {
 
@@ -62,7 +62,8 @@ class DecodedPart : public Derivation {
     class One : public DecodeTarget {
      public:
       One(const std::string& name, WriteStream& out) : name_(name), out_(out) {}
-      std::unique_ptr<WriteStream> Create(const std::string& short_name) override {
+      std::unique_ptr<WriteStream> Create(
+          const std::string& short_name) override {
         if (short_name != name_ || given_) return nullptr;
         given_ = true;
         return std::make_unique<Borrowed>(out_);

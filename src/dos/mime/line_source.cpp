@@ -68,8 +68,8 @@ void TakePlainChunks(const char* data, std::size_t size, std::size_t& at,
   ChunkRun run(at);
   // One byte beyond the 64 tells whether a CR at the last of them ends a
   // line; no line taken here is longer than the head (kHeadLimit).
-  for (std::size_t c = at; c + 65 <= size && c + 64 - run.at <= LineSource::kHeadLimit;
-       c += 64) {
+  for (std::size_t c = at;
+       c + 65 <= size && c + 64 - run.at <= LineSource::kHeadLimit; c += 64) {
     const Block64 v(data + c);
     const std::uint64_t lf = ByteMask64(v, '\n');
     const std::uint64_t cr = ByteMask64(v, '\r');

@@ -24,11 +24,11 @@ struct HeaderBlock {
   // Reads the field gathered so far, if any.
   void EndField();
 
-  bool at_input_start = false;   // the block began at the input's first line
-  std::string content_type;      // "type/subtype" of the first, lower case
-  std::string boundary;          // its boundary parameter, as written
+  bool at_input_start = false;  // the block began at the input's first line
+  std::string content_type;     // "type/subtype" of the first, lower case
+  std::string boundary;         // its boundary parameter, as written
   std::optional<std::string> transfer_encoding;  // lower case, bare token
-  std::optional<ShortName> name;  // the scan's name for the part
+  std::optional<ShortName> name;                 // the scan's name for the part
 
  private:
   std::string field_;

@@ -87,8 +87,9 @@ std::size_t DecodeBlocks(const char* p, std::size_t n, char*& o) {
     const __m128i digit = in_range('0', '9');
     const __m128i plus = _mm_cmpeq_epi8(v, _mm_set1_epi8('+'));
     const __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('/'));
-    const __m128i valid = _mm_or_si128(_mm_or_si128(upper, lower),
-                                       _mm_or_si128(_mm_or_si128(digit, plus), slash));
+    const __m128i valid =
+        _mm_or_si128(_mm_or_si128(upper, lower),
+                     _mm_or_si128(_mm_or_si128(digit, plus), slash));
     if (_mm_movemask_epi8(valid) != 0xFFFF) break;
     // Each character's 6 bits: 'A' is 0, 'a' 26, '0' 52, '+' 62, '/' 63.
     const __m128i offset = _mm_or_si128(
@@ -178,7 +179,8 @@ __attribute__((target("avx2"))) std::size_t DecodeBlocksAvx2(const char* p,
       // caller would, an "=" or a group cut short is the caller's.
       if (first != 0) break;
       std::size_t skip = i;
-      while (skip < n && kBase64[At(std::string_view(p, n), skip)] == kSkip) ++skip;
+      while (skip < n && kBase64[At(std::string_view(p, n), skip)] == kSkip)
+        ++skip;
       if (skip == i) break;
       i = skip;
       continue;
@@ -303,7 +305,9 @@ namespace {
 std::size_t FirstSpecial(const char* p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  const auto zero_bytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  const auto zero_bytes = [](std::uint64_t v) {
+    return (v - kOnes) & ~v & kHigh;
+  };
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   const std::uint64_t found = zero_bytes(word ^ (kOnes * '=')) |

@@ -47,13 +47,13 @@ class UuEncoder : public ByteTransform {
 };
 
 // Encodes all of `input` as a UU block named `name` into `output`:
-// "begin 644 " and BeginLineName(name), one line per 45 bytes (a length character, then four
-// characters per three bytes, the last group padded with zero bytes), a line
-// holding a single backquote, and "end"; each line ends with CR LF. A zero
-// value is written as a backquote, never as a blank, so no line carries
-// trailing blanks that a mail path could strip. Memory does not grow with
-// the input. Throws what the streams throw (57 read failure; 61, 57 write
-// failures); does not close `output`.
+// "begin 644 " and BeginLineName(name), one line per 45 bytes (a length
+// character, then four characters per three bytes, the last group padded with
+// zero bytes), a line holding a single backquote, and "end"; each line ends
+// with CR LF. A zero value is written as a backquote, never as a blank, so no
+// line carries trailing blanks that a mail path could strip. Memory does not
+// grow with the input. Throws what the streams throw (57 read failure; 61, 57
+// write failures); does not close `output`.
 void UuEncode(ReadStream& input, std::string_view name, WriteStream& output);
 
 // The "uuenview" command: uuenview -u FILE -od DIR. NAME is FILE's name as

@@ -30,7 +30,7 @@ class WrappedFileSystem : public ForwardingFileSystem {
   std::size_t write_budget = std::numeric_limits<std::size_t>::max();
   bool fail_rename = false;           // Rename and Replace throw 70
   std::optional<std::int64_t> mtime;  // reported by Info when set
-  std::vector<std::string> listed;  // folders, in order
+  std::vector<std::string> listed;    // folders, in order
   int info_calls = 0;
 
   FileInfo Info(const std::string& path) override {

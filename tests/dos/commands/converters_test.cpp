@@ -50,7 +50,8 @@ TEST_F(ConvertersTest, RoundTripOfALargeFile) {
   interpreter.Run("unix2dos.com C:\\WORK\\big.txt");
   EXPECT_TRUE(memory.FileBytes("c/work/big.txt") == Unix2Dos(unix_text));
   interpreter.Run("dos2unix.com C:\\WORK\\big.txt");
-  EXPECT_TRUE(memory.FileBytes("c/work/big.txt") == Dos2Unix(Unix2Dos(unix_text)));
+  EXPECT_TRUE(memory.FileBytes("c/work/big.txt") ==
+              Dos2Unix(Unix2Dos(unix_text)));
   EXPECT_EQ(Lines{}, console.errors);
   EXPECT_EQ(1u, memory.Files("c").size());
 }
@@ -60,9 +61,9 @@ TEST_F(ConvertersTest, MissingFileOrFolder) {
   interpreter.Run("unix2dos.com C:\\WORK\\0abc.d");
   interpreter.Run("dos2unix.com C:\\NOPE\\0abc.d");
   interpreter.Run("dos2unix.com");
-  EXPECT_EQ((Lines{"File not found", "Path not found",
-                   "Required parameter missing"}),
-            console.errors);
+  EXPECT_EQ(
+      (Lines{"File not found", "Path not found", "Required parameter missing"}),
+      console.errors);
   EXPECT_EQ(Files{}, memory.Files("c"));
 }
 

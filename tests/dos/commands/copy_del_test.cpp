@@ -19,8 +19,8 @@ struct Case {
   const char* name;
   Files extra;  // added to the common start
   const char* line;
-  Files added;        // files expected beyond the start (or replacing it)
-  Lines removed;      // files of the start expected to be gone
+  Files added;    // files expected beyond the start (or replacing it)
+  Lines removed;  // files of the start expected to be gone
   Lines errors;
 };
 
@@ -88,7 +88,9 @@ TEST_F(CopyDelTest, Copy) {
        {"c/work/0ABC.D", "c/work/0abc.X"},
        {}},
       {"into a folder replaces several case variants",
-       {{"c/work/0ABC.D", "old"}, {"c/work/0Abc.d", "old"}, {"c/work/0abc.d", "old"}},
+       {{"c/work/0ABC.D", "old"},
+        {"c/work/0Abc.d", "old"},
+        {"c/work/0abc.d", "old"}},
        "copy C:\\SPOOL\\0abc.d C:\\WORK",
        {{"c/work/0abc.d", "data abc"}},
        {"c/work/0ABC.D", "c/work/0Abc.d"},
@@ -210,7 +212,12 @@ TEST_F(CopyDelTest, Ren) {
        {},
        {},
        {"Duplicate file name or file not found"}},
-      {"no wildcards", {}, "ren C:\\SPOOL\\0abc.? 0abc.?01", {}, {}, {"Invalid parameter"}},
+      {"no wildcards",
+       {},
+       "ren C:\\SPOOL\\0abc.? 0abc.?01",
+       {},
+       {},
+       {"Invalid parameter"}},
       {"no folder in the new name",
        {},
        "ren C:\\SPOOL\\0abc.d ..\\WORK\\0abc.d",

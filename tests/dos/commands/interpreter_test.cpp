@@ -18,11 +18,12 @@ class InterpreterTest : public CommandTest {
   InterpreterTest() {
     memory.AddDirectory("c");
     // "echo" writes each word as a line of output; "fail" throws 53.
-    interpreter.Register("echo", 2, [this](CommandContext& context,
-                                           const Words& args) {
-      calls.push_back(args);
-      for (const std::string& word : args) context.Output(word);
-    });
+    interpreter.Register("echo", 2,
+                         [this](CommandContext& context, const Words& args) {
+                           calls.push_back(args);
+                           for (const std::string& word : args)
+                             context.Output(word);
+                         });
     interpreter.Register("fail", 0, [](CommandContext&, const Words&) {
       throw DosError(kFileNotFound, "test");
     });
@@ -60,14 +61,22 @@ TEST_F(InterpreterTest, RedirectsOutputIntoAFile) {
     Words screen;
   };
   const Case cases[] = {
-      {"blank before file", "echo a b > C:\\out.txt",
-       {{"c/out.txt", "a\r\nb\r\n"}}, {}},
-      {"file joined to >, existing replaced", "echo x >C:\\OUT.TXT",
-       {{"c/out.txt", "x\r\n"}}, {}},
-      {"no output still creates the file", "echo > C:\\out.txt",
-       {{"c/out.txt", ""}}, {}},
-      {"no redirection goes to the screen", "echo a b",
-       {{"c/out.txt", "old"}}, {"a", "b"}},
+      {"blank before file",
+       "echo a b > C:\\out.txt",
+       {{"c/out.txt", "a\r\nb\r\n"}},
+       {}},
+      {"file joined to >, existing replaced",
+       "echo x >C:\\OUT.TXT",
+       {{"c/out.txt", "x\r\n"}},
+       {}},
+      {"no output still creates the file",
+       "echo > C:\\out.txt",
+       {{"c/out.txt", ""}},
+       {}},
+      {"no redirection goes to the screen",
+       "echo a b",
+       {{"c/out.txt", "old"}},
+       {"a", "b"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

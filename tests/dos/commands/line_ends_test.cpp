@@ -140,8 +140,10 @@ TEST(LineEndsTest, LongInputsConvertByTheRules) {
       if (at > size) break;
       cuts.push_back(at);
     }
-    EXPECT_EQ(Unix2DosByTheRules(input), ConvertInChunks<Unix2DosConverter>(input, cuts));
-    EXPECT_EQ(Dos2UnixByTheRules(input), ConvertInChunks<Dos2UnixConverter>(input, cuts));
+    EXPECT_EQ(Unix2DosByTheRules(input),
+              ConvertInChunks<Unix2DosConverter>(input, cuts));
+    EXPECT_EQ(Dos2UnixByTheRules(input),
+              ConvertInChunks<Dos2UnixConverter>(input, cuts));
   }
 }
 

@@ -67,7 +67,7 @@ TEST_F(CachingFileSystemTest, KeepsTheListingAcrossTheRunsOwnChanges) {
   cached_.Replace("c/work/.attxfer-000002.tmp", "c/work/0new.x");  // new
   cached_.Remove("c/work/0abc.x");
   cached_.MakeDirectory("c/work/more");
-  Create(cached_, "c/work/mime.txt");  // already there
+  Create(cached_, "c/work/mime.txt");                   // already there
   cached_.Rename("c/work/mime.txt", "c/spool/0abc.d");  // to another folder
   EXPECT_EQ(Truth("c/work"), Sorted(cached_.List("c/work")));
   EXPECT_EQ((Names{"0abc.d", "0new.x", "more/", "sub/"}),
@@ -116,7 +116,9 @@ TEST_F(CachingFileSystemTest, ListsNamesByTheirBeginningIgnoringCase) {
     Names expected;
   };
   const Case cases[] = {
-      {"", {".attxfer-000001.tmp", "0ABC.TXT", "0abc.d", "0abc.x", "sub/", "temp.txt"}},
+      {"",
+       {".attxfer-000001.tmp", "0ABC.TXT", "0abc.d", "0abc.x", "sub/",
+        "temp.txt"}},
       {"0abc", {"0ABC.TXT", "0abc.d", "0abc.x"}},
       {"0ABC.D", {"0abc.d"}},
       {"0abc.txt", {"0ABC.TXT"}},
@@ -142,10 +144,12 @@ TEST_F(CachingFileSystemTest, ListsNamesByTheirBeginningIgnoringCase) {
 TEST_F(CachingFileSystemTest, StaysExactThroughManyChanges) {
   cached_.List("c/work");
   for (int i = 0; i < 200; ++i) Create(cached_, "c/work/f" + std::to_string(i));
-  for (int i = 0; i < 200; i += 3) cached_.Remove("c/work/f" + std::to_string(i));
+  for (int i = 0; i < 200; i += 3)
+    cached_.Remove("c/work/f" + std::to_string(i));
   for (int i = 1; i < 200; i += 7) {
     if (i % 3 == 0) continue;  // removed above
-    cached_.Rename("c/work/f" + std::to_string(i), "c/work/g" + std::to_string(i));
+    cached_.Rename("c/work/f" + std::to_string(i),
+                   "c/work/g" + std::to_string(i));
   }
   cached_.Remove("c/work/0abc.d");
   EXPECT_EQ(Truth("c/work"), Sorted(cached_.List("c/work")));

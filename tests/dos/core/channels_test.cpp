@@ -57,24 +57,32 @@ struct ItemCase {
 
 TEST_F(ChannelsTest, ReadsItemsByTheItemRules) {
   const ItemCase cases[] = {
-      {"one item per line", "C:\\SPOOL\r\nC:\\WORK\r\n", {"C:\\SPOOL", "C:\\WORK"}},
+      {"one item per line",
+       "C:\\SPOOL\r\nC:\\WORK\r\n",
+       {"C:\\SPOOL", "C:\\WORK"}},
       {"comma splits a line", "a,b\r\n", {"a", "b"}},
       {"blanks around an item", "  C:\\X  \r\n", {"C:\\X"}},
       {"message list line", "0ABC  \r\n0DEF  \r\n", {"0ABC", "0DEF"}},
       {"leading tabs and blanks", "\t x\r\n", {"x"}},
       {"blank lines with LF ends are empty items", "\t\n \nx\n", {"", "", "x"}},
       {"trailing tab is kept", "x\t\r\n", {"x\t"}},
-      {"quoted item keeps commas and blanks", "\" a, b \"\r\nc\r\n", {" a, b ", "c"}},
+      {"quoted item keeps commas and blanks",
+       "\" a, b \"\r\nc\r\n",
+       {" a, b ", "c"}},
       {"quoted item keeps line ends", "\"a\r\nb\"\r\n", {"a\r\nb"}},
       {"blanks after the quote, then comma", "\"a\"  ,b\r\n", {"a", "b"}},
-      {"other text after the quote begins the next item", "\"a\"b\r\n", {"a", "b"}},
+      {"other text after the quote begins the next item",
+       "\"a\"b\r\n",
+       {"a", "b"}},
       {"quoted item ended by the end of the file", "\"abc", {"abc"}},
       {"quote inside an unquoted item is text", "a\"b\r\n", {"a\"b"}},
       {"empty line is an empty item", "a\r\n\r\nb\r\n", {"a", "", "b"}},
       {"blank line is an empty item", "a\r\n   \r\nb\r\n", {"a", "", "b"}},
       {"empty item before a comma", ",b\r\n", {"", "b"}},
       // A configuration written by a Linux editor reads as its CR LF twin.
-      {"bare line feeds end items", "C:\\A\nC:\\B\nC:\\C\n", {"C:\\A", "C:\\B", "C:\\C"}},
+      {"bare line feeds end items",
+       "C:\\A\nC:\\B\nC:\\C\n",
+       {"C:\\A", "C:\\B", "C:\\C"}},
       {"bare line feeds and a comma", "ab\ncd,ef\n", {"ab", "cd", "ef"}},
       {"bare line feed after a quoted item", "\"a,b\"\nc\n", {"a,b", "c"}},
       {"LF CR pair after a quoted item", "\"a\"\n\rb\r\n", {"a", "b"}},
@@ -154,11 +162,16 @@ TEST_F(ChannelsTest, LinesInPiecesGiveTheSameLines) {
   const std::string limit_line(1000, 'h');
   const LineCase cases[] = {
       {"short lines", "one\r\ntwo\r\n", {"one", "two"}},
-      {"as long as the head", limit_line + "\r\nnext\r\n", {limit_line, "next"}},
+      {"as long as the head",
+       limit_line + "\r\nnext\r\n",
+       {limit_line, "next"}},
       {"one longer", limit_line + "x\r\nnext", {limit_line + "x", "next"}},
       {"a CR right after the head, LF after a chunk",
-       chunk.substr(0, 65535) + "\r\nz", {chunk.substr(0, 65535), "z"}},
-      {"over several chunks", chunk + chunk + "y\rlast\r\n", {chunk + chunk + "y", "last"}},
+       chunk.substr(0, 65535) + "\r\nz",
+       {chunk.substr(0, 65535), "z"}},
+      {"over several chunks",
+       chunk + chunk + "y\rlast\r\n",
+       {chunk + chunk + "y", "last"}},
       {"no end", chunk + "tail", {chunk + "tail"}},
       {"a bare LF is text", "a\nb\r\n", {"a\nb"}},
   };
@@ -187,9 +200,11 @@ TEST_F(ChannelsTest, LinesInPiecesGiveTheSameLines) {
       channels_.Close(1);
       std::vector<std::string> expected = test.lines;
       if (!take_rest) {
-        for (std::string& line : expected) line.resize(std::min(line.size(), limit_line.size()));
+        for (std::string& line : expected)
+          line.resize(std::min(line.size(), limit_line.size()));
       }
-      EXPECT_EQ(expected, lines) << (take_rest ? "with" : "without") << " the rests";
+      EXPECT_EQ(expected, lines)
+          << (take_rest ? "with" : "without") << " the rests";
     }
   }
   ExpectDosError(kInputPastEnd, [&] {
@@ -220,9 +235,10 @@ TEST_F(ChannelsTest, OutputCreatesOrEmptiesAndEndsLinesWithCrLf) {
 
   channels_.OpenOutput(4, "C:\\WORK\\NEW.TXT");
   channels_.Close(4);
-  EXPECT_EQ((std::map<std::string, std::string>{
-                {"c/work/NEW.TXT", ""}, {"c/work/out.txt", "first\r\nraw\n\r\n"}}),
-            fs_.Files("c/work"));
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{
+          {"c/work/NEW.TXT", ""}, {"c/work/out.txt", "first\r\nraw\n\r\n"}}),
+      fs_.Files("c/work"));
 }
 
 TEST_F(ChannelsTest, AppendExtendsOrCreates) {
@@ -262,10 +278,14 @@ TEST_F(ChannelsTest, ChannelInUseIs55) {
 
 TEST_F(ChannelsTest, OpenReportsPathErrors) {
   fs_.AddDirectory("c/work/sub");
-  ExpectDosError(kFileNotFound, [&] { channels_.OpenInput(1, "C:\\WORK\\NONE.TXT"); });
-  ExpectDosError(kPathNotFound, [&] { channels_.OpenInput(1, "C:\\NONE\\A.TXT"); });
-  ExpectDosError(kPathNotFound, [&] { channels_.OpenOutput(1, "C:\\NONE\\A.TXT"); });
-  ExpectDosError(kPathFileAccessError, [&] { channels_.OpenOutput(1, "C:\\WORK\\SUB"); });
+  ExpectDosError(kFileNotFound,
+                 [&] { channels_.OpenInput(1, "C:\\WORK\\NONE.TXT"); });
+  ExpectDosError(kPathNotFound,
+                 [&] { channels_.OpenInput(1, "C:\\NONE\\A.TXT"); });
+  ExpectDosError(kPathNotFound,
+                 [&] { channels_.OpenOutput(1, "C:\\NONE\\A.TXT"); });
+  ExpectDosError(kPathFileAccessError,
+                 [&] { channels_.OpenOutput(1, "C:\\WORK\\SUB"); });
   ExpectDosError(kPathNotFound, [&] { channels_.OpenAppend(1, "D:\\A.TXT"); });
   EXPECT_FALSE(channels_.IsOpen(1));
 }
@@ -275,9 +295,11 @@ TEST_F(ChannelsTest, OpenReportsPathErrors) {
 // pending on the target channel.
 TEST_F(ChannelsTest, CopyLinesWritesWhatTheLineLoopWrites) {
   const std::string buffer_end = std::string(64 * 1024 - 1, 'x') + "\r\ny\r";
-  const std::string cases[] = {"",           "a\r\nb\r\n", "a\r\nb",   "a\rb\r",
-                               "\r\r\n\n",   "a\nb\n",     "\r",        "\n",
-                               buffer_end,   std::string(200000, 'z') + "\r\n"};
+  const std::string cases[] = {"",         "a\r\nb\r\n",
+                               "a\r\nb",   "a\rb\r",
+                               "\r\r\n\n", "a\nb\n",
+                               "\r",       "\n",
+                               buffer_end, std::string(200000, 'z') + "\r\n"};
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 16)));
     std::string expected = "head\r\n";
@@ -298,15 +320,27 @@ std::string MixedLines() {
   std::string text;
   for (int i = 0; i < 3000; ++i) {
     switch (i % 13) {
-      case 3: text += "Content-Type: text/plain\r\n"; break;
-      case 5: text += " continued\r\n"; break;
-      case 7: text += "a bare\nLF\r\n"; break;
-      case 8: text += "a lone\rCR\r\n"; break;
-      case 9: text += "\r\n"; break;
+      case 3:
+        text += "Content-Type: text/plain\r\n";
+        break;
+      case 5:
+        text += " continued\r\n";
+        break;
+      case 7:
+        text += "a bare\nLF\r\n";
+        break;
+      case 8:
+        text += "a lone\rCR\r\n";
+        break;
+      case 9:
+        text += "\r\n";
+        break;
       case 11:
         text += std::string(i % 1000 == 11 ? 70000 : 11, 'L') + "\r\n";
         break;
-      default: text += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo" + std::to_string(i) + "\r\n";
+      default:
+        text +=
+            "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo" + std::to_string(i) + "\r\n";
     }
   }
   text += "last without end";
@@ -324,7 +358,8 @@ std::string RandomLines(std::mt19937& random) {
     if (!bytes.empty() && random() % 25 == 0) {
       bytes[random() % bytes.size()] = ":\n\r"[random() % 3];
     }
-    if (!bytes.empty() && random() % 25 == 0) bytes[0] = random() % 2 ? ' ' : '\t';
+    if (!bytes.empty() && random() % 25 == 0)
+      bytes[0] = random() % 2 ? ' ' : '\t';
     text += bytes + (random() % 40 == 0 ? "\r" : "\r\n");
   }
   return text;
@@ -336,7 +371,8 @@ std::string RandomLines(std::mt19937& random) {
 // lines as parts of the file read and on one that does not: the same
 // output, the same count and bytes of lines, and the last one taken is the
 // line the loop read there. Lines a matcher must see are not taken.
-void CheckTakenLines(const std::string& text) {  for (const bool overlay : {false, true}) {
+void CheckTakenLines(const std::string& text) {
+  for (const bool overlay : {false, true}) {
     SCOPED_TRACE(overlay ? "parts taken" : "bytes written");
     testing_support::MemoryFileSystem memory;
     memory.AddDirectory("c/work");

@@ -18,8 +18,11 @@ TEST(CharsetsTest, ToUtf8Table) {
   };
   const Case cases[] = {
       {"UTF-8", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
-      {"utf8", "a\xff" "b\xc3", "a_b_"},                // broken sequences
-      {"utf-8", "\xc0\xaf\xed\xa0\x80", "_____"},       // overlong, surrogate
+      {"utf8",
+       "a\xff"
+       "b\xc3",
+       "a_b_"},                                           // broken sequences
+      {"utf-8", "\xc0\xaf\xed\xa0\x80", "_____"},         // overlong, surrogate
       {"utf-8", "\xf0\x9f\x93\x8e", "\xf0\x9f\x93\x8e"},  // four bytes
       {"ISO-8859-1", "caf\xe9 \xdc", "caf\xc3\xa9 \xc3\x9c"},
       {"latin1", "\xa4", "\xc2\xa4"},

@@ -15,13 +15,13 @@ struct ErrnoCase {
 
 TEST(ErrorNumberForTest, MapsHostErrors) {
   const ErrnoCase cases[] = {
-      {ENOENT, true, kFileNotFound},       {ENOENT, false, kPathNotFound},
-      {ENOTDIR, true, kPathNotFound},      {EISDIR, true, kPathFileAccessError},
-      {EACCES, true, kPermissionDenied},   {EPERM, true, kPermissionDenied},
-      {EROFS, true, kPermissionDenied},    {ENOSPC, true, kDiskFull},
-      {EDQUOT, true, kDiskFull},           {EMFILE, true, kTooManyFiles},
-      {ENFILE, true, kTooManyFiles},       {ENOMEM, true, kOutOfMemory},
-      {EIO, true, kDeviceIoError},         {EXDEV, false, kDeviceIoError},
+      {ENOENT, true, kFileNotFound},     {ENOENT, false, kPathNotFound},
+      {ENOTDIR, true, kPathNotFound},    {EISDIR, true, kPathFileAccessError},
+      {EACCES, true, kPermissionDenied}, {EPERM, true, kPermissionDenied},
+      {EROFS, true, kPermissionDenied},  {ENOSPC, true, kDiskFull},
+      {EDQUOT, true, kDiskFull},         {EMFILE, true, kTooManyFiles},
+      {ENFILE, true, kTooManyFiles},     {ENOMEM, true, kOutOfMemory},
+      {EIO, true, kDeviceIoError},       {EXDEV, false, kDeviceIoError},
   };
   for (const ErrnoCase& test : cases) {
     SCOPED_TRACE(test.error);

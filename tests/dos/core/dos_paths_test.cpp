@@ -27,8 +27,8 @@ TEST(DriveMapTest, TakesTheVariableElseAFolderNamedByTheLetter) {
   env.values["ATTXFER_DRIVE_E"] = "/srv/mail";
   env.values["ATTXFER_DRIVE_F"] = "/srv/none";  // mapped, even if missing
   env.values["ATTXFER_DRIVE_G"] = "";           // empty counts as unset
-  DriveMap expected{{'C', "run/c"}, {'D', "run/D"}, {'E', "/srv/mail"},
-                    {'F', "/srv/none"}};
+  DriveMap expected{
+      {'C', "run/c"}, {'D', "run/D"}, {'E', "/srv/mail"}, {'F', "/srv/none"}};
   EXPECT_EQ(expected, DriveMapFromEnvironment(env, fs, "run"));
 }
 
@@ -58,7 +58,9 @@ class DosPathsTest : public ::testing::TestWithParam<bool> {
     fs_.AddFile("sub/name.txt", "");
   }
 
-  FileSystem& fs() { return GetParam() ? static_cast<FileSystem&>(cached_) : fs_; }
+  FileSystem& fs() {
+    return GetParam() ? static_cast<FileSystem&>(cached_) : fs_;
+  }
 
   MemoryFileSystem fs_;
   CachingFileSystem cached_;
@@ -82,43 +84,66 @@ struct PathCase {
 
 TEST_P(DosPathsTest, ResolvesDosPaths) {
   const PathCase cases[] = {
-      {"case ignored at every level", Op::kExisting, "C:\\SPOOL\\0ABC.D", "c/Spool/0abc.d", 0},
-      {"mixed case on the host", Op::kExisting, "c:\\spool\\0abc.X", "c/Spool/0AbC.x", 0},
-      {"nested folders", Op::kExisting, "C:\\SPOOL\\SUB\\DEEP.TXT", "c/Spool/Sub/deep.txt", 0},
-      {"doubled backslashes", Op::kExisting, "C:\\SPOOL\\\\0ABC.D", "c/Spool/0abc.d", 0},
-      {"forward slash separates too", Op::kExisting, "C:\\SPOOL/0ABC.D", "c/Spool/0abc.d", 0},
-      {"dot and dot-dot", Op::kExisting, "C:\\SPOOL\\.\\SUB\\..\\0ABC.D", "c/Spool/0abc.d", 0},
-      {"dot-dot stops at the root", Op::kExisting, "C:\\..\\..\\SPOOL\\..\\..\\TOP.TXT", "c/top.txt", 0},
-      {"slash dot-dot stops at the root", Op::kToWrite, "C:\\WORK\\../../../../x", "c/x", 0},
-      {"trailing dot names no extension", Op::kExisting, "C:\\WORK\\FOO.", "c/work/foo", 0},
-      {"bare name in the current folder", Op::kExisting, "ATTXFER.CFG", "attxfer.cfg", 0},
+      {"case ignored at every level", Op::kExisting, "C:\\SPOOL\\0ABC.D",
+       "c/Spool/0abc.d", 0},
+      {"mixed case on the host", Op::kExisting, "c:\\spool\\0abc.X",
+       "c/Spool/0AbC.x", 0},
+      {"nested folders", Op::kExisting, "C:\\SPOOL\\SUB\\DEEP.TXT",
+       "c/Spool/Sub/deep.txt", 0},
+      {"doubled backslashes", Op::kExisting, "C:\\SPOOL\\\\0ABC.D",
+       "c/Spool/0abc.d", 0},
+      {"forward slash separates too", Op::kExisting, "C:\\SPOOL/0ABC.D",
+       "c/Spool/0abc.d", 0},
+      {"dot and dot-dot", Op::kExisting, "C:\\SPOOL\\.\\SUB\\..\\0ABC.D",
+       "c/Spool/0abc.d", 0},
+      {"dot-dot stops at the root", Op::kExisting,
+       "C:\\..\\..\\SPOOL\\..\\..\\TOP.TXT", "c/top.txt", 0},
+      {"slash dot-dot stops at the root", Op::kToWrite,
+       "C:\\WORK\\../../../../x", "c/x", 0},
+      {"trailing dot names no extension", Op::kExisting, "C:\\WORK\\FOO.",
+       "c/work/foo", 0},
+      {"bare name in the current folder", Op::kExisting, "ATTXFER.CFG",
+       "attxfer.cfg", 0},
       {"relative folder", Op::kExisting, "SUB\\NAME.TXT", "sub/name.txt", 0},
-      {"existing file to write", Op::kToWrite, "C:\\SPOOL\\0ABC.D", "c/Spool/0abc.d", 0},
-      {"new name as written", Op::kToWrite, "C:\\WORK\\NewFile.Txt", "c/work/NewFile.Txt", 0},
-      {"new name without its dot", Op::kToWrite, "C:\\WORK\\NEW.", "c/work/NEW", 0},
+      {"existing file to write", Op::kToWrite, "C:\\SPOOL\\0ABC.D",
+       "c/Spool/0abc.d", 0},
+      {"new name as written", Op::kToWrite, "C:\\WORK\\NewFile.Txt",
+       "c/work/NewFile.Txt", 0},
+      {"new name without its dot", Op::kToWrite, "C:\\WORK\\NEW.", "c/work/NEW",
+       0},
       {"new bare name", Op::kToWrite, "09281405.log", "09281405.log", 0},
       {"folder", Op::kDirectory, "C:\\SPOOL\\SUB\\", "c/Spool/Sub", 0},
       {"drive root", Op::kDirectory, "C:\\", "c", 0},
       {"unmapped drive", Op::kExisting, "Q:\\A.TXT", "", kPathNotFound},
       {"drive without a folder", Op::kToWrite, "M:\\A.TXT", "", kPathNotFound},
       {"missing folder", Op::kExisting, "C:\\NONE\\A.TXT", "", kPathNotFound},
-      {"missing folder to write", Op::kToWrite, "C:\\NONE\\A.TXT", "", kPathNotFound},
-      {"file used as a folder", Op::kExisting, "C:\\WORK\\PLAIN\\A.TXT", "", kPathNotFound},
-      {"file used as a folder to write", Op::kToWrite, "C:\\WORK\\PLAIN\\A.TXT", "", kPathNotFound},
+      {"missing folder to write", Op::kToWrite, "C:\\NONE\\A.TXT", "",
+       kPathNotFound},
+      {"file used as a folder", Op::kExisting, "C:\\WORK\\PLAIN\\A.TXT", "",
+       kPathNotFound},
+      {"file used as a folder to write", Op::kToWrite, "C:\\WORK\\PLAIN\\A.TXT",
+       "", kPathNotFound},
       {"missing file", Op::kExisting, "C:\\WORK\\NONE.TXT", "", kFileNotFound},
-      {"folder where a file is wanted", Op::kExisting, "C:\\WORK\\FOLDER", "", kPathFileAccessError},
-      {"folder where a file is written", Op::kToWrite, "C:\\WORK\\FOLDER", "", kPathFileAccessError},
-      {"a file is no folder", Op::kDirectory, "C:\\WORK\\PLAIN", "", kPathNotFound},
-      {"missing folder is no folder", Op::kDirectory, "C:\\NONE", "", kPathNotFound},
+      {"folder where a file is wanted", Op::kExisting, "C:\\WORK\\FOLDER", "",
+       kPathFileAccessError},
+      {"folder where a file is written", Op::kToWrite, "C:\\WORK\\FOLDER", "",
+       kPathFileAccessError},
+      {"a file is no folder", Op::kDirectory, "C:\\WORK\\PLAIN", "",
+       kPathNotFound},
+      {"missing folder is no folder", Op::kDirectory, "C:\\NONE", "",
+       kPathNotFound},
       {"name of dots only", Op::kToWrite, "C:\\WORK\\...", "", kPathNotFound},
   };
   for (const PathCase& test : cases) {
     SCOPED_TRACE(test.name);
     auto resolve = [&] {
       switch (test.op) {
-        case Op::kExisting: return paths_.ExistingFile(test.dos_path);
-        case Op::kToWrite: return paths_.FileToWrite(test.dos_path);
-        case Op::kDirectory: return paths_.Directory(test.dos_path);
+        case Op::kExisting:
+          return paths_.ExistingFile(test.dos_path);
+        case Op::kToWrite:
+          return paths_.FileToWrite(test.dos_path);
+        case Op::kDirectory:
+          return paths_.Directory(test.dos_path);
       }
       return std::string();
     };
@@ -160,7 +185,8 @@ TEST_P(DosPathsTest, MatchListsShortFileNamesSortedIgnoringCase) {
             paths_.Match("C:\\IN\\*.D"));
   EXPECT_EQ((std::vector<std::string>{"c/in/0A.D", "c/in/0a.x", "c/in/0b.d"}),
             paths_.Match("C:\\IN\\0*.?"));
-  EXPECT_EQ((std::vector<std::string>{"c/in/0c.dd"}), paths_.Match("c:\\in\\0C.DD"));
+  EXPECT_EQ((std::vector<std::string>{"c/in/0c.dd"}),
+            paths_.Match("c:\\in\\0C.DD"));
   // Without wildcards the file is reached by its name, short or not.
   EXPECT_EQ((std::vector<std::string>{"c/in/0longname.d"}),
             paths_.Match("C:\\IN\\0LONGNAME.D"));
@@ -188,11 +214,23 @@ TEST_P(DosPathsTest, ChoosesAmongCaseVariantsAlikeWithoutAndWithListings) {
     const char* expected;  // host name in c/v; "" for 53
   };
   const Case cases[] = {
-      {"as written", {"abc.txt", "ABC.TXT", "Abc.Txt"}, {}, "Abc.Txt", "Abc.Txt"},
-      {"lower case", {"abc.txt", "ABC.TXT", "Abc.Txt"}, {}, "aBc.TxT", "abc.txt"},
+      {"as written",
+       {"abc.txt", "ABC.TXT", "Abc.Txt"},
+       {},
+       "Abc.Txt",
+       "Abc.Txt"},
+      {"lower case",
+       {"abc.txt", "ABC.TXT", "Abc.Txt"},
+       {},
+       "aBc.TxT",
+       "abc.txt"},
       {"upper case", {"ABC.TXT", "Abc.Txt"}, {}, "abc.TXT", "ABC.TXT"},
       {"lowest variant", {"aBC.txt", "Abc.Txt"}, {}, "ABC.TXT", "Abc.Txt"},
-      {"a folder as written is passed over", {"ABC.TXT"}, {"abc.txt"}, "abc.txt", "ABC.TXT"},
+      {"a folder as written is passed over",
+       {"ABC.TXT"},
+       {"abc.txt"},
+       "abc.txt",
+       "ABC.TXT"},
       {"only a folder matches", {}, {"abc.txt"}, "ABC.TXT", nullptr},
       {"no variant", {"abd.txt", "abc.tx", "abc.txtx"}, {}, "ABC.TXT", ""},
   };
@@ -200,13 +238,16 @@ TEST_P(DosPathsTest, ChoosesAmongCaseVariantsAlikeWithoutAndWithListings) {
     SCOPED_TRACE(test.name);
     fs_.RemoveDirectory("c/v");
     for (const std::string& file : test.files) fs_.AddFile("c/v/" + file, "");
-    for (const std::string& folder : test.folders) fs_.AddDirectory("c/v/" + folder);
+    for (const std::string& folder : test.folders)
+      fs_.AddDirectory("c/v/" + folder);
     const std::string dos_path = std::string("C:\\V\\") + test.dos_name;
     if (test.expected == nullptr) {
-      ExpectDosError(kPathFileAccessError, [&] { paths_.ExistingFile(dos_path); });
+      ExpectDosError(kPathFileAccessError,
+                     [&] { paths_.ExistingFile(dos_path); });
     } else if (*test.expected == '\0') {
       ExpectDosError(kFileNotFound, [&] { paths_.ExistingFile(dos_path); });
-      EXPECT_EQ("c/v/" + std::string(test.dos_name), paths_.FileToWrite(dos_path));
+      EXPECT_EQ("c/v/" + std::string(test.dos_name),
+                paths_.FileToWrite(dos_path));
     } else {
       const std::string host = "c/v/" + std::string(test.expected);
       EXPECT_EQ(host, paths_.ExistingFile(dos_path));
@@ -221,9 +262,11 @@ TEST_P(DosPathsTest, ChoosesAmongCaseVariantsAlikeWithoutAndWithListings) {
 // folder made again is found again.
 TEST_P(DosPathsTest, SeesFoldersAndFilesThatVanish) {
   EXPECT_EQ("c/work/plain", paths_.ExistingFile("C:\\WORK\\PLAIN"));
-  EXPECT_EQ("c/Spool/Sub/deep.txt", paths_.ExistingFile("C:\\SPOOL\\SUB\\DEEP.TXT"));
+  EXPECT_EQ("c/Spool/Sub/deep.txt",
+            paths_.ExistingFile("C:\\SPOOL\\SUB\\DEEP.TXT"));
   fs_.Remove("c/work/plain");
-  ExpectDosError(kFileNotFound, [&] { paths_.ExistingFile("C:\\WORK\\PLAIN"); });
+  ExpectDosError(kFileNotFound,
+                 [&] { paths_.ExistingFile("C:\\WORK\\PLAIN"); });
 
   fs_.RemoveDirectory("c/work");
   fs_.RemoveDirectory("c/Spool/Sub");
@@ -264,8 +307,10 @@ TEST_P(DosPathsTest, SameFolderHoweverItIsWritten) {
     EXPECT_EQ(paths_.SameFolder(c.a, c.b), c.same);
     EXPECT_EQ(paths_.SameFolder(c.b, c.a), c.same);
   }
-  ExpectDosError(kPathNotFound, [&] { paths_.SameFolder("C:\\SPOOL", "C:\\NONE"); });
-  ExpectDosError(kPathNotFound, [&] { paths_.SameFolder("M:\\", "C:\\SPOOL"); });
+  ExpectDosError(kPathNotFound,
+                 [&] { paths_.SameFolder("C:\\SPOOL", "C:\\NONE"); });
+  ExpectDosError(kPathNotFound,
+                 [&] { paths_.SameFolder("M:\\", "C:\\SPOOL"); });
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST_F(FaultyFileSystemTest, DeniedOpen) {
   memory_.AddFile("w/secret", "x");
   faulty_.DenyOpen("secret");
   ExpectDosError(dos::kPermissionDenied, [&] { faulty_.OpenRead("w/secret"); });
-  ExpectDosError(dos::kPermissionDenied, [&] { faulty_.OpenWrite("w/secret", true); });
+  ExpectDosError(dos::kPermissionDenied,
+                 [&] { faulty_.OpenWrite("w/secret", true); });
   memory_.AddFile("w/open", "y");
   EXPECT_EQ("y", dos::ReadWholeFile(faulty_, "w/open"));
 }

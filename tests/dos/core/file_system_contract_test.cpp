@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "dos/caching_file_system.h"
+#include "dos/commands/line_ends.h"
 #include "dos/dos_error.h"
 #include "dos/file_system.h"
 #include "dos/host_paths.h"
-#include "dos/commands/line_ends.h"
 #include "dos/host_platform.h"
 #include "dos/overlay_file_system.h"
 #include "support/expect_dos_error.h"
@@ -46,7 +46,8 @@ class FileSystemContractTest : public ::testing::Test {
   std::string Path(const std::string& name) {
     return JoinHostPath(setup_.root, name);
   }
-  void Put(const std::string& name, std::string_view bytes, bool append = false) {
+  void Put(const std::string& name, std::string_view bytes,
+           bool append = false) {
     std::unique_ptr<WriteStream> out = fs().OpenWrite(Path(name), append);
     out->Write(bytes);
     out->Close();
@@ -123,9 +124,10 @@ using Setups =
 TYPED_TEST_SUITE(FileSystemContractTest, Setups);
 
 TYPED_TEST(FileSystemContractTest, WritesReadsAndAppends) {
-  std::string binary("a\0b\r\n\x1a\xff"
-                     "end",
-                     10);
+  std::string binary(
+      "a\0b\r\n\x1a\xff"
+      "end",
+      10);
   this->Put("one.bin", binary);
   EXPECT_EQ(binary, this->Get("one.bin"));
   EXPECT_EQ(10u, this->fs().Info(this->Path("one.bin")).size);
@@ -189,9 +191,11 @@ TYPED_TEST(FileSystemContractTest, StatAndList) {
 
   std::vector<DirEntry> entries = this->fs().List(this->setup_.root);
   std::vector<std::pair<std::string, bool>> listed;
-  for (const DirEntry& entry : entries) listed.emplace_back(entry.name, entry.is_directory);
+  for (const DirEntry& entry : entries)
+    listed.emplace_back(entry.name, entry.is_directory);
   std::sort(listed.begin(), listed.end());
-  EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"Sub", true}, {"file.txt", false}}),
+  EXPECT_EQ((std::vector<std::pair<std::string, bool>>{{"Sub", true},
+                                                       {"file.txt", false}}),
             listed);
   EXPECT_TRUE(this->fs().List(this->Path("Sub")).empty());
 }
@@ -223,8 +227,9 @@ TYPED_TEST(FileSystemContractTest, ReplacePutsTheNewFileInPlace) {
   this->Put("new", "kept");
   this->fs().MakeDirectory(this->Path("dir"));
   this->Put("dir/inside", "inside");
-  ExpectDosError(kPathFileAccessError,
-                 [&] { this->fs().Replace(this->Path("new"), this->Path("dir")); });
+  ExpectDosError(kPathFileAccessError, [&] {
+    this->fs().Replace(this->Path("new"), this->Path("dir"));
+  });
   EXPECT_EQ("kept", this->Get("new"));
   EXPECT_EQ("inside", this->Get("dir/inside"));
   ExpectDosError(kFileNotFound, [&] {
@@ -277,11 +282,14 @@ TYPED_TEST(FileSystemContractTest, FailuresGiveTheDosNumbers) {
   ExpectDosError(kPathFileAccessError, [&] { fs.Remove(dir); });
 
   ExpectDosError(kFileNotFound, [&] { fs.Rename(missing, this->Path("y")); });
-  ExpectDosError(kPathNotFound, [&] { fs.Rename(in_missing, this->Path("y")); });
-  ExpectDosError(kPathNotFound, [&] { fs.Rename(this->Path("file"), in_missing); });
+  ExpectDosError(kPathNotFound,
+                 [&] { fs.Rename(in_missing, this->Path("y")); });
+  ExpectDosError(kPathNotFound,
+                 [&] { fs.Rename(this->Path("file"), in_missing); });
 
   ExpectDosError(kPathNotFound, [&] { fs.MakeDirectory(in_missing); });
-  ExpectDosError(kPathNotFound, [&] { fs.OpenRead(this->Path(std::string("fi\0le", 5))); });
+  ExpectDosError(kPathNotFound,
+                 [&] { fs.OpenRead(this->Path(std::string("fi\0le", 5))); });
   EXPECT_EQ("x", this->Get("file"));
 }
 
@@ -322,7 +330,8 @@ TYPED_TEST(FileSystemContractTest, LineEndRewritesGiveTheConvertersBytes) {
     for (LineEnds to : {LineEnds::kCrLf, LineEnds::kLf, LineEnds::kLf,
                         LineEnds::kCrLf, LineEnds::kCrLf}) {
       if (fs.RewriteLineEnds(this->Path("text"), to)) {
-        expected = to == LineEnds::kCrLf ? Unix2Dos(expected) : Dos2Unix(expected);
+        expected =
+            to == LineEnds::kCrLf ? Unix2Dos(expected) : Dos2Unix(expected);
       }
       EXPECT_TRUE(this->Get("text") == expected);
       EXPECT_EQ(expected.size(), fs.Info(this->Path("text")).size);

@@ -37,7 +37,8 @@ TEST(HostPreparedCopyTest, ACopyBegunAheadEndsAsTheCopyAskedFor) {
   folder.MakeFolder("spool");
   folder.MakeFolder("backup");
   const std::string big = testing_support::RandomBytes(3 << 20, 7);
-  for (const char* name : {"a.d", "b.d", "c.d"}) folder.Write(std::string("spool/") + name, big);
+  for (const char* name : {"a.d", "b.d", "c.d"})
+    folder.Write(std::string("spool/") + name, big);
   folder.Write("spool/s.x", "small");
   const std::string spool = (folder.path() / "spool").string();
   const std::string backup = (folder.path() / "backup").string();
@@ -49,7 +50,8 @@ TEST(HostPreparedCopyTest, ACopyBegunAheadEndsAsTheCopyAskedFor) {
     EXPECT_EQ(3u, HiddenFiles(folder, "backup"));
     folder.Write("spool/b.d", "changed since");
     for (const char* name : {"a.d", "b.d", "s.x"}) {
-      CopyAsTheCommandDoes(fs, JoinHostPath(spool, name), JoinHostPath(backup, name));
+      CopyAsTheCommandDoes(fs, JoinHostPath(spool, name),
+                           JoinHostPath(backup, name));
     }
     EXPECT_TRUE(folder.Read("backup/a.d") == big);
     EXPECT_EQ("changed since", folder.Read("backup/b.d"));
@@ -57,7 +59,8 @@ TEST(HostPreparedCopyTest, ACopyBegunAheadEndsAsTheCopyAskedFor) {
     // Only c.d's is left: a.d's became the copy, b.d's was dropped.
     EXPECT_EQ(1u, HiddenFiles(folder, "backup"));
   }
-  EXPECT_EQ((std::vector<std::string>{"a.d", "b.d", "s.x"}), folder.Files("backup"));
+  EXPECT_EQ((std::vector<std::string>{"a.d", "b.d", "s.x"}),
+            folder.Files("backup"));
 }
 
 }  // namespace

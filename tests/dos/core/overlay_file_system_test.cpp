@@ -14,8 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +75,8 @@ TEST_F(OverlayTest, ScratchFilesStayOffTheHostUntilWriteOut) {
   const std::string work = At("work");
 
   Put(fs, JoinHostPath(work, "a.txt"), "line one\nline two\n");
-  CopyAsTheCommandDoes(fs, JoinHostPath(work, "a.txt"), JoinHostPath(work, "b.txt"));
+  CopyAsTheCommandDoes(fs, JoinHostPath(work, "a.txt"),
+                       JoinHostPath(work, "b.txt"));
   ASSERT_TRUE(fs.RewriteLineEnds(JoinHostPath(work, "b.txt"), LineEnds::kCrLf));
   Put(fs, JoinHostPath(work, "gone.txt"), "made and removed\n");
   fs.Remove(JoinHostPath(work, "gone.txt"));
@@ -89,8 +90,9 @@ TEST_F(OverlayTest, ScratchFilesStayOffTheHostUntilWriteOut) {
   fs.SetModificationTime(JoinHostPath(work, "a.txt"), 1000000000);
 
   EXPECT_TRUE(fs.WriteOut().empty());
-  EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt", "before.txt", "big.bin"}),
-            OnHost("work"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"a.txt", "b.txt", "before.txt", "big.bin"}),
+      OnHost("work"));
   EXPECT_EQ("line one\nline two\n", folder_.Read("work/a.txt"));
   EXPECT_EQ("line one\r\nline two\r\n", folder_.Read("work/b.txt"));
   EXPECT_TRUE(folder_.Read("work/big.bin") == Pattern(3 << 20, 1));
@@ -174,7 +176,8 @@ TEST_F(OverlayTest, AKeptCopyIsTheHostFileAsItWasCopied) {
   ASSERT_EQ(0, ::unlink(At("spool/removed.d").c_str()));
   folder_.Write("spool/changed.d", Pattern(50000, 'C'));
   EXPECT_TRUE(ReadWholeFile(fs, At("work/removed.d")) == Pattern(50000, 'r'));
-  ExpectDosError(kDeviceIoError, [&] { ReadWholeFile(fs, At("work/changed.d")); });
+  ExpectDosError(kDeviceIoError,
+                 [&] { ReadWholeFile(fs, At("work/changed.d")); });
   EXPECT_EQ(std::vector<std::string>{}, OnHost("work"));
 }
 
@@ -229,7 +232,8 @@ TEST_F(OverlayTest, APrivateCopyChangesNothingOnTheHost) {
   EXPECT_EQ("mail\n", ReadWholeFile(fs, At("backup/0AB.d")));
   EXPECT_EQ("new control\n", ReadWholeFile(fs, At("spool/0AC.x")));
   EXPECT_EQ("inside\n", ReadWholeFile(fs, At("spool/sub/inside")));
-  EXPECT_EQ((std::vector<std::string>{"spool/0AB.d", "spool/0AB.x"}), OnHost(""));
+  EXPECT_EQ((std::vector<std::string>{"spool/0AB.d", "spool/0AB.x"}),
+            OnHost(""));
   EXPECT_EQ("mail\n", folder_.Read("spool/0AB.d"));
   EXPECT_EQ("control\n", folder_.Read("spool/0AB.x"));
 }
@@ -272,7 +276,8 @@ TEST_F(OverlayTest, LinesAndFilesAppendedByReferenceAreTheSameBytes) {
   OverlayFileSystem fs(memory);
   fs.KeepScratch("c/work");
   std::string message;
-  for (int i = 0; i < 5000; ++i) message += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 5000; ++i)
+    message += "line " + std::to_string(i) + "\r\n";
   message += "a lone\rCR and a bare\nLF\r\n";
   Put(fs, "c/work/in.txt", message);
   Put(fs, "c/work/lines.txt", "one\r\ntwo\r\n");
@@ -355,11 +360,11 @@ TEST_F(OverlayTest, ACopyOfAFileStillBeingWrittenKeepsItsBytes) {
 TEST_F(OverlayTest, LineEndsLearnedFromAReadGiveTheConvertersBytes) {
   const std::string plain = std::string(4095, 'a');
   const std::string cases[] = {
-      plain + "\r\n" + "b\nc\n",       // CR LF split between two pieces
-      "a\nb\n" + plain + "\r\n",       // CR LF the last two bytes
-      plain + "\r" + "x\ny\n",          // a lone CR at a piece's end
-      "a\r\nb\r\nc\n",                // both, in one piece
-      std::string(10000, '\r'),         // CRs and no line feed
+      plain + "\r\n" + "b\nc\n",  // CR LF split between two pieces
+      "a\nb\n" + plain + "\r\n",  // CR LF the last two bytes
+      plain + "\r" + "x\ny\n",    // a lone CR at a piece's end
+      "a\r\nb\r\nc\n",            // both, in one piece
+      std::string(10000, '\r'),   // CRs and no line feed
       // Too large for memory: the host's file, its views made on a thread.
       std::string(3 << 20, 'a') + "\r\nb\nc\r" + plain + "\n",
   };
@@ -383,7 +388,8 @@ TEST_F(OverlayTest, LineEndsLearnedFromAReadGiveTheConvertersBytes) {
     std::string expected = bytes;
     for (LineEnds to : {LineEnds::kCrLf, LineEnds::kLf}) {
       if (fs.RewriteLineEnds(At("work/m.d"), to)) {
-        expected = to == LineEnds::kCrLf ? Unix2Dos(expected) : Dos2Unix(expected);
+        expected =
+            to == LineEnds::kCrLf ? Unix2Dos(expected) : Dos2Unix(expected);
       }
       EXPECT_TRUE(ReadWholeFile(fs, At("work/m.d")) == expected);
     }
@@ -403,7 +409,8 @@ class UpperCase : public Derivation {
     std::size_t made = 0;
     for (std::size_t got; (got = source.Read(buf, sizeof buf)) > 0;) {
       for (std::size_t i = 0; i < got; ++i) {
-        if (buf[i] >= 'a' && buf[i] <= 'z') buf[i] = static_cast<char>(buf[i] - 32);
+        if (buf[i] >= 'a' && buf[i] <= 'z')
+          buf[i] = static_cast<char>(buf[i] - 32);
       }
       if (fail_after_ && made + got > *fail_after_) {
         throw DosError(kDeviceIoError, "made up");
@@ -477,8 +484,9 @@ TEST_F(OverlayTest, AFileDerivedFromALargeOneIsMadeAsItIsRead) {
   EXPECT_LE(fs.PeakMemory(), limits.memory_total);
 
   CopyAsTheCommandDoes(fs, At("spool/m.d"), At("work/n.d"));
-  ASSERT_TRUE(fs.WriteDerived(At("work/n.d"), At("work/n.up"),
-                              std::make_shared<UpperCase>(std::size_t{1} << 20)));
+  ASSERT_TRUE(
+      fs.WriteDerived(At("work/n.d"), At("work/n.up"),
+                      std::make_shared<UpperCase>(std::size_t{1} << 20)));
   ExpectDosError(kDeviceIoError, [&] { ReadWholeFile(fs, At("work/n.up")); });
 
   folder_.Write("spool/s.d", "small");

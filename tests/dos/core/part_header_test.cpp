@@ -32,15 +32,15 @@ TEST(NameParameterValueTest, Table) {
       {"empty unquoted", "content-type: application/pdf; name=", ""},
       {"empty before a semicolon", "name=; size=10", ""},
       {"empty quoted", "name=\"\"", ""},
-      {"filename= counts", "content-disposition: attachment; filename=\"f.doc\"",
-       "f.doc"},
+      {"filename= counts",
+       "content-disposition: attachment; filename=\"f.doc\"", "f.doc"},
       {"the first name= wins", "filename=\"first.doc\"; name=\"second.doc\"",
        "first.doc"},
       {"name= inside another parameter", "x-name=inner.txt", "inner.txt"},
       {"none", "content-type: application/pdf", std::nullopt},
       {"name*= is not name=", "\tname*=utf-8''x.pdf", std::nullopt},
-      {"the key in any case, the value as written", "Content-Type: a/b; NAME=X.PDF",
-       "X.PDF"},
+      {"the key in any case, the value as written",
+       "Content-Type: a/b; NAME=X.PDF", "X.PDF"},
       {"encoded words are not decoded here", "name=\"=?UTF-8?B?w6k=?=\"",
        "=?UTF-8?B?w6k=?="},
       {"bytes kept", "name=\"\xe4\x00z.bin\""s, "\xe4\x00z.bin"s},
@@ -59,10 +59,10 @@ TEST(DecodeEncodedWordsTest, Table) {
   };
   const Case cases[] = {
       {"B, UTF-8", "=?UTF-8?B?w6l0w6kucGRm?=", "\xc3\xa9t\xc3\xa9.pdf"},
-      {"Q, ISO-8859-1, _ is a blank", "=?iso-8859-1?q?caf=E9_cr=E8me=2Epdf?=",
-       "caf\xc3\xa9 cr\xc3\xa8me.pdf"},
-      {"Q, ISO-8859-15 euro sign", "=?ISO-8859-15?Q?=A4-Kurs.pdf?=",
-       "\xe2\x82\xac-Kurs.pdf"},
+      {"Q, ISO-8859-1, _ is a blank",
+       "=?iso-8859-1?q?caf=E9_cr=E8me=2Epdf?=", "caf\xc3\xa9 cr\xc3\xa8me.pdf"},
+      {"Q, ISO-8859-15 euro sign",
+       "=?ISO-8859-15?Q?=A4-Kurs.pdf?=", "\xe2\x82\xac-Kurs.pdf"},
       {"a word, then plain text", "=?iso-8859-1?b?Y2Fm6Q==?= menu.html",
        "caf\xc3\xa9 menu.html"},
       {"plain text, then a word", "Menu =?utf-8?q?f=C3=BCr?= 2026.pdf",
@@ -70,22 +70,24 @@ TEST(DecodeEncodedWordsTest, Table) {
       {"blanks between two words dropped",
        "=?utf-8?q?R=C3=A9sum?= \t =?utf-8?q?=C3=A9.doc?=",
        "R\xc3\xa9sum\xc3\xa9.doc"},
-      {"UTF-8 bytes split over two B words", "=?utf-8?b?w6k=?= =?utf-8?b?w6k=?=",
-       "\xc3\xa9\xc3\xa9"},
+      {"UTF-8 bytes split over two B words",
+       "=?utf-8?b?w6k=?= =?utf-8?b?w6k=?=", "\xc3\xa9\xc3\xa9"},
       {"a sequence cut between words, joined again",
-       "=?utf-8?q?a=C3?= =?utf-8?q?=A9b?=", "a\xc3\xa9" "b"},
-      {"a language after the charset", "=?utf-8*fr?q?=C3=A9t=C3=A9?=",
-       "\xc3\xa9t\xc3\xa9"},
+       "=?utf-8?q?a=C3?= =?utf-8?q?=A9b?=",
+       "a\xc3\xa9"
+       "b"},
+      {"a language after the charset",
+       "=?utf-8*fr?q?=C3=A9t=C3=A9?=", "\xc3\xa9t\xc3\xa9"},
       {"an unknown charset keeps ASCII and the extension",
        "=?koi8-r?b?8uXa1c3FLnBkZg==?=", "______.pdf"},
-      {"an unknown charset holding UTF-8 keeps it", "=?x-unknown?q?=C3=A9.txt?=",
-       "\xc3\xa9.txt"},
-      {"bad base64 stays as written", "=?utf-8?b?w6l*w6k=?=",
-       "=?utf-8?b?w6l*w6k=?="},
-      {"a bad Q escape stays as written", "=?utf-8?q?caf=G9.pdf?=",
-       "=?utf-8?q?caf=G9.pdf?="},
-      {"an unknown encoding letter stays as written", "=?utf-8?x?abc?=",
-       "=?utf-8?x?abc?="},
+      {"an unknown charset holding UTF-8 keeps it",
+       "=?x-unknown?q?=C3=A9.txt?=", "\xc3\xa9.txt"},
+      {"bad base64 stays as written",
+       "=?utf-8?b?w6l*w6k=?=", "=?utf-8?b?w6l*w6k=?="},
+      {"a bad Q escape stays as written",
+       "=?utf-8?q?caf=G9.pdf?=", "=?utf-8?q?caf=G9.pdf?="},
+      {"an unknown encoding letter stays as written",
+       "=?utf-8?x?abc?=", "=?utf-8?x?abc?="},
       {"no end stays as written", "=?utf-8?q?open.pdf", "=?utf-8?q?open.pdf"},
       {"a blank inside stays as written", "=?utf-8?q?a b?=", "=?utf-8?q?a b?="},
       {"an empty charset stays as written", "=??q?a?=", "=??q?a?="},
@@ -109,9 +111,9 @@ TEST(FieldValueTest, TokenAndPlainParameters) {
   EXPECT_EQ(type.Plain("z"), std::nullopt);
   EXPECT_EQ(FieldValue("attachment; filename=\"open.pdf").Plain("filename"),
             "open.pdf");
-  EXPECT_EQ(FieldValue("attachment;filename=my file.pdf ; size=3")
-                .Plain("filename"),
-            "my file.pdf");
+  EXPECT_EQ(
+      FieldValue("attachment;filename=my file.pdf ; size=3").Plain("filename"),
+      "my file.pdf");
   EXPECT_EQ(FieldValue("a/b; q=\"x;y\"; r=2").Plain("r"), "2");
   EXPECT_EQ(FieldValue("").token(), "");
   EXPECT_EQ(FieldValue("text/plain(comment); charset=us-ascii").token(),
@@ -126,20 +128,23 @@ TEST(FieldValueTest, ExtendedParameters) {
   };
   const Case cases[] = {
       {"UTF-8", "attachment; filename*=utf-8''%C3%9Cbersicht%20M%C3%A4rz.txt",
-       "\xc3\x9c" "bersicht M\xc3\xa4rz.txt"},
+       "\xc3\x9c"
+       "bersicht M\xc3\xa4rz.txt"},
       {"ISO-8859-1 with a language",
        "attachment; filename*=ISO-8859-1'de'gr%FC%DFe.txt",
-       "gr\xc3\xbc\xc3\x9f" "e.txt"},
+       "gr\xc3\xbc\xc3\x9f"
+       "e.txt"},
       {"continuations, encoded",
        "attachment; filename*0*=utf-8''%C3%9Cber; filename*1*=sicht%2Epdf",
-       "\xc3\x9c" "bersicht.pdf"},
+       "\xc3\x9c"
+       "bersicht.pdf"},
       {"continuations, the later ones plain and quoted",
        "attachment; filename*0*=iso-8859-1''caf%E9; filename*1=\" menu.pdf\"",
        "caf\xc3\xa9 menu.pdf"},
       {"continuations out of order",
        "a; filename*1*=b.pdf; filename*0*=utf-8''a", "ab.pdf"},
-      {"plain continuations only", "a; filename*0=\"long \"; filename*1=name.pdf",
-       "long name.pdf"},
+      {"plain continuations only",
+       "a; filename*0=\"long \"; filename*1=name.pdf", "long name.pdf"},
       {"a missing continuation ends the name",
        "a; filename*0*=utf-8''first; filename*2*=third", "first"},
       {"no section 0: none", "a; filename*1*=utf-8''x.pdf", std::nullopt},
@@ -174,7 +179,8 @@ TEST(PartHeaderTest, FileNameTable) {
   };
   const Case cases[] = {
       {"disposition filename* first",
-       {"Content-Type: application/pdf; name=\"type.pdf\"; name*=utf-8''typex.pdf",
+       {"Content-Type: application/pdf; name=\"type.pdf\"; "
+        "name*=utf-8''typex.pdf",
         "Content-Disposition: attachment; filename=\"plain.pdf\";",
         " filename*=utf-8''ext%20ended.pdf"},
        "ext ended.pdf"},
@@ -187,7 +193,8 @@ TEST(PartHeaderTest, FileNameTable) {
         "Content-Disposition: attachment"},
        "t.pdf"},
       {"then name",
-       {"Content-Type: application/pdf; name=\"type.pdf\""}, "type.pdf"},
+       {"Content-Type: application/pdf; name=\"type.pdf\""},
+       "type.pdf"},
       {"the name two lines below the type",
        {"Content-Type: application/octet-stream",
         "Content-Transfer-Encoding: base64",
@@ -204,11 +211,13 @@ TEST(PartHeaderTest, FileNameTable) {
        {"Content-Disposition: attachment;",
         "\tfilename*0*=utf-8''%C3%9Cbersicht%20M%C3%A4rz%202024%20mit;",
         "\tfilename*1*=%20Namen%2Epdf"},
-       "\xc3\x9c" "bersicht M\xc3\xa4rz 2024 mit Namen.pdf"},
+       "\xc3\x9c"
+       "bersicht M\xc3\xa4rz 2024 mit Namen.pdf"},
       {"RFC 2047 in a quoted filename",
        {"Content-Disposition: attachment;",
         " filename=\"=?UTF-8?Q?=C3=9Cbersicht=20M=C3=A4rz.txt?=\""},
-       "\xc3\x9c" "bersicht M\xc3\xa4rz.txt"},
+       "\xc3\x9c"
+       "bersicht M\xc3\xa4rz.txt"},
       {"RFC 2047 folded between words",
        {"Content-Type: application/pdf; name=\"=?utf-8?q?caf=C3=A9?=",
         " =?utf-8?q?_men=C3=BC.pdf?=\""},
@@ -227,17 +236,22 @@ TEST(PartHeaderTest, FileNameTable) {
        {"Content-Disposition: attachment; filename*=utf-8''a%0D%0Ab%00c.txt"},
        "a__b_c.txt"},
       {"only the first disposition counts",
-       {"Content-Disposition: inline", "Content-Disposition: attachment; "
-                                       "filename=second.pdf"},
+       {"Content-Disposition: inline",
+        "Content-Disposition: attachment; "
+        "filename=second.pdf"},
        std::nullopt},
       {"field names in any case and with blanks before the colon",
-       {"CONTENT-DISPOSITION : attachment; FILENAME=Up.PDF"}, "Up.PDF"},
-      {"no name", {"Content-Type: image/png", "Content-Disposition: inline"},
+       {"CONTENT-DISPOSITION : attachment; FILENAME=Up.PDF"},
+       "Up.PDF"},
+      {"no name",
+       {"Content-Type: image/png", "Content-Disposition: inline"},
        std::nullopt},
       {"a line without a colon is no field",
-       {"filename=x.pdf", "Content-Type: image/png"}, std::nullopt},
+       {"filename=x.pdf", "Content-Type: image/png"},
+       std::nullopt},
       {"a continuation with no field before it",
-       {" name=\"x.pdf\"", "Content-Type: image/png"}, std::nullopt},
+       {" name=\"x.pdf\"", "Content-Type: image/png"},
+       std::nullopt},
       {"nothing", {}, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -247,10 +261,13 @@ TEST(PartHeaderTest, FileNameTable) {
 }
 
 TEST(PartHeaderTest, TypeDispositionAndEncoding) {
-  const std::vector<std::string> lines = {
-      "Content-Transfer-Encoding:", " Base64", "MIME-Version: 1.0",
-      "Content-Type:", " Text/CSV; charset=\"utf-8\"",
-      "Content-Disposition: ATTACHMENT", "Content-Type: image/png"};
+  const std::vector<std::string> lines = {"Content-Transfer-Encoding:",
+                                          " Base64",
+                                          "MIME-Version: 1.0",
+                                          "Content-Type:",
+                                          " Text/CSV; charset=\"utf-8\"",
+                                          "Content-Disposition: ATTACHMENT",
+                                          "Content-Type: image/png"};
   const std::vector<std::string_view> views(lines.begin(), lines.end());
   const PartHeader header(views);
   EXPECT_EQ(header.content_type(), "text/csv");

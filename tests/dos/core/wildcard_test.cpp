@@ -74,7 +74,7 @@ TEST(IsShortNameTest, AcceptsOnlyEightDotThreeNames) {
       {".profile", false},       // no base
       {"NAME.", false},          // a trailing dot
       {"", false},
-      {"MY FILE.TXT", false},    // a blank
+      {"MY FILE.TXT", false},  // a blank
       {"A+B.TXT", false},
       {"A;B", false},
       {"A[1].TXT", false},

@@ -95,7 +95,9 @@ TEST_F(DecoderCommandTest, OnlyAFewFilesOfOneRunAreMadeAsPartsOfTheInput) {
   run.Run("uudeview -i C:\\WORK\\0A0001.D -p C:\\WORK");
   EXPECT_EQ(16, deriving.derived);
   for (int i = 0; i < 40; ++i) {
-    EXPECT_EQ("ABC", memory.Files("c/WORK")["c/WORK/f" + std::to_string(i) + ".bin"]) << i;
+    EXPECT_EQ("ABC",
+              memory.Files("c/WORK")["c/WORK/f" + std::to_string(i) + ".bin"])
+        << i;
   }
   EXPECT_EQ(std::vector<std::string>{}, console.errors);
 }
@@ -111,14 +113,19 @@ TEST_F(DecoderCommandTest, FilesMadeAsPartsOfALargeMessageHoldTheirBytes) {
       "Content-Transfer-Encoding: base64\n\neHl6\n--in--\n";
   const std::string middle =
       "From: c@example.org\nContent-Type: multipart/mixed; boundary=\"mid\"\n"
-      "\n--mid\nContent-Type: message/rfc822\n\n" + inner + "--mid--\n";
+      "\n--mid\nContent-Type: message/rfc822\n\n" +
+      inner + "--mid--\n";
   std::string message =
       "Content-Type: multipart/mixed; boundary=b\n\n"
-      "--b\nContent-Type: message/rfc822\n\n" + middle +
+      "--b\nContent-Type: message/rfc822\n\n" +
+      middle +
       "--b\nContent-Type: application/octet-stream; name=\"big.bin\"\n"
       "Content-Transfer-Encoding: base64\n\n";
-  for (int i = 0; i < 200; ++i) message += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\n";
-  message += "--b\nContent-Type: text/plain; name=\"notes.txt\"\n\nsome notes\n--b--\n";
+  for (int i = 0; i < 200; ++i)
+    message += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\n";
+  message +=
+      "--b\nContent-Type: text/plain; name=\"notes.txt\"\n\nsome "
+      "notes\n--b--\n";
 
   memory.AddFile("c/WORK/0A0001.D", message);
   interpreter.Run("uudeview -i C:\\WORK\\0A0001.D -p C:\\WORK");
@@ -132,7 +139,8 @@ TEST_F(DecoderCommandTest, FilesMadeAsPartsOfALargeMessageHoldTheirBytes) {
                                         /*memory_total=*/4096});
   layer.KeepScratch("c/WORK");
   {
-    std::unique_ptr<WriteStream> out = layer.OpenWrite("c/WORK/0A0001.D", false);
+    std::unique_ptr<WriteStream> out =
+        layer.OpenWrite("c/WORK/0A0001.D", false);
     out->Write(message);
     out->Close();
   }
@@ -167,9 +175,10 @@ TEST_F(DecoderCommandTest, UnknownEncodingRemovesTheFileOfThatName) {
   interpreter.Run("uudeview -i C:\\WORK\\mime.txt -p C:\\WORK");
   EXPECT_EQ(std::vector<std::string>{"c/WORK/MAC.HQX"}, memory.removed);
   EXPECT_FALSE(memory.HasFile("c/WORK/MAC.HQX"));
-  EXPECT_EQ(std::vector<std::string>{
-                "Unknown transfer encoding, not decoded: mac.hqx"},
-            console.errors);
+  EXPECT_EQ(
+      std::vector<std::string>{
+          "Unknown transfer encoding, not decoded: mac.hqx"},
+      console.errors);
 }
 
 TEST_F(DecoderCommandTest, ErrorsGiveOneMessageAndNoFile) {
@@ -182,8 +191,8 @@ TEST_F(DecoderCommandTest, ErrorsGiveOneMessageAndNoFile) {
   const Case cases[] = {
       {"missing input", "uudeview -i C:\\WORK\\none.txt -p C:\\WORK",
        "File not found"},
-      {"missing folder of the input", "uudeview -i C:\\NONE\\mime.txt -p C:\\WORK",
-       "Path not found"},
+      {"missing folder of the input",
+       "uudeview -i C:\\NONE\\mime.txt -p C:\\WORK", "Path not found"},
       {"missing output folder", "uudeview -i C:\\WORK\\mime.txt -p C:\\OUT",
        "Path not found"},
       {"no output folder given", "uudeview -i C:\\WORK\\mime.txt",
@@ -196,8 +205,9 @@ TEST_F(DecoderCommandTest, ErrorsGiveOneMessageAndNoFile) {
     console.errors.clear();
     interpreter.Run(c.command);
     EXPECT_EQ(std::vector<std::string>{c.message}, console.errors);
-    EXPECT_EQ((std::map<std::string, std::string>{{"c/WORK/mime.txt", kMessage}}),
-              WorkFiles());
+    EXPECT_EQ(
+        (std::map<std::string, std::string>{{"c/WORK/mime.txt", kMessage}}),
+        WorkFiles());
   }
 }
 

@@ -18,7 +18,8 @@ using testing::Files;
 
 std::string Mixed(const std::string& boundary, const std::string& parts) {
   return "Subject: t\nMIME-Version: 1.0\nContent-Type: multipart/mixed; "
-         "boundary=\"" + boundary + "\"\n\n--" + boundary +
+         "boundary=\"" +
+         boundary + "\"\n\n--" + boundary +
          "\nContent-Type: text/plain\n\nHello.\n" + parts + "--" + boundary +
          "--\n";
 }
@@ -26,7 +27,8 @@ std::string Mixed(const std::string& boundary, const std::string& parts) {
 // A forwarded message holding one PDF, "xyz" in base64.
 std::string Inner(const std::string& boundary, const std::string& pdf_name) {
   return "From: b@example.org\nSubject: inner\nContent-Type: multipart/mixed; "
-         "boundary=\"" + boundary + "\"\n\n--" + boundary +
+         "boundary=\"" +
+         boundary + "\"\n\n--" + boundary +
          "\nContent-Type: text/plain\n\ninner\n--" + boundary +
          "\nContent-Type: application/pdf; name=\"" + pdf_name +
          "\"\nContent-Transfer-Encoding: base64\n\neHl6\n--" + boundary +
@@ -54,10 +56,11 @@ TEST(DecoderHeaderBlockTest, Table) {
       inner + "--mid--\n";
   const Case cases[] = {
       {"a forwarded message with a name of its own, 8bit",
-       Mixed("b", "--b\nContent-Type: message/rfc822; name=\"fwd.eml\"\n"
-                  "Content-Transfer-Encoding: 8bit\n"
-                  "Content-Disposition: attachment; filename=\"fwd.eml\"\n\n" +
-                      inner),
+       Mixed("b",
+             "--b\nContent-Type: message/rfc822; name=\"fwd.eml\"\n"
+             "Content-Transfer-Encoding: 8bit\n"
+             "Content-Disposition: attachment; filename=\"fwd.eml\"\n\n" +
+                 inner),
        {{"fwd.eml", Copied(inner)}, {"inner.pdf", "xyz"}}},
       {"a forward inside a forward: each copied whole",
        Mixed("b", "--b\nContent-Type: message/rfc822\n\n" + middle),
@@ -65,9 +68,10 @@ TEST(DecoderHeaderBlockTest, Table) {
         {"forwar~1.eml", Copied(inner)},
         {"inner.pdf", "xyz"}}},
       {"a forwarded message in base64 is decoded, not read inside",
-       Mixed("b", "--b\nContent-Type: message/rfc822; name=\"b64.eml\"\n"
-                  "Content-Transfer-Encoding: base64\n\n" +
-                      testing_support::Base64("Subject: x\n\nbody\n")),
+       Mixed("b",
+             "--b\nContent-Type: message/rfc822; name=\"b64.eml\"\n"
+             "Content-Transfer-Encoding: base64\n\n" +
+                 testing_support::Base64("Subject: x\n\nbody\n")),
        {{"b64.eml", "Subject: x\n\nbody\n"}}},
       {"the top-level boundary in RFC 2231 sections",
        "Subject: t\nContent-Type: multipart/mixed;\n"
@@ -78,25 +82,29 @@ TEST(DecoderHeaderBlockTest, Table) {
        {{"a.csv", "x,y"}, {"b.pdf", "xyz"}}},
       {"a part header inside a body that never ended: its lines held, then "
        "a part of its own",
-       "Subject: t\nMIME-Version: 1.0\n\nContent-Type: application/pdf; name=\"a.pdf\"\n"
+       "Subject: t\nMIME-Version: 1.0\n\nContent-Type: application/pdf; "
+       "name=\"a.pdf\"\n"
        "Content-Transfer-Encoding: base64\n\neHl6\n"
        "Content-Type: text/csv\nContent-Disposition: attachment; "
        "filename=\"b.csv\"\n\nx,y\n",
        {{"a.pdf", "xyz"}, {"b.csv", "x,y\r\n"}}},
       {"header-like lines in a body that begin no file are body lines",
-       "Subject: t\nMIME-Version: 1.0\n\nContent-Type: text/plain; name=\"a.txt\"\n\n"
+       "Subject: t\nMIME-Version: 1.0\n\nContent-Type: text/plain; "
+       "name=\"a.txt\"\n\n"
        "Content-Type: text/x-note\nContent-Disposition: inline\n\nend\n",
-       {{"a.txt", "Content-Type: text/x-note\r\nContent-Disposition: inline\r\n"
-                  "\r\nend\r\n"}}},
+       {{"a.txt",
+         "Content-Type: text/x-note\r\nContent-Disposition: inline\r\n"
+         "\r\nend\r\n"}}},
       {"a header cut by the end of the input gives an empty file",
        "Subject: t\nMIME-Version: 1.0\n\n--b\nContent-Type: application/pdf\n"
        "Content-Disposition: attachment; filename=\"cut.pdf\"",
        {{"cut.pdf", ""}}},
       {"a nameless attachment gets the scan's made name",
-       Mixed("b", "--b\nContent-Type: application/pdf; name=\"a.pdf\"\n"
-                  "Content-Transfer-Encoding: base64\n\neHl6\n"
-                  "--b\nContent-Type: image/png\nContent-Disposition: "
-                  "attachment\nContent-Transfer-Encoding: base64\n\neHl6\n"),
+       Mixed("b",
+             "--b\nContent-Type: application/pdf; name=\"a.pdf\"\n"
+             "Content-Transfer-Encoding: base64\n\neHl6\n"
+             "--b\nContent-Type: image/png\nContent-Disposition: "
+             "attachment\nContent-Transfer-Encoding: base64\n\neHl6\n"),
        {{"a.pdf", "xyz"}, {"part2.png", "xyz"}}},
   };
   for (const Case& c : cases) {
@@ -110,10 +118,11 @@ TEST(DecoderHeaderBlockTest, ForwardsNestedDeeperThanFourAreNotCopied) {
   std::string message = Inner("in", "inner.pdf");
   for (int level = 0; level < 5; ++level) {
     const std::string boundary = "b" + std::to_string(level);
-    message = "From: x@example.org\nContent-Type: multipart/mixed; boundary=\"" +
-              boundary + "\"\n\n--" + boundary +
-              "\nContent-Type: message/rfc822\n\n" + message + "--" + boundary +
-              "--\n";
+    message =
+        "From: x@example.org\nContent-Type: multipart/mixed; boundary=\"" +
+        boundary + "\"\n\n--" + boundary +
+        "\nContent-Type: message/rfc822\n\n" + message + "--" + boundary +
+        "--\n";
   }
   testing::StringReadStream stream(message, 0);
   testing::MapTarget target;

@@ -31,8 +31,7 @@ const std::string kPng = "\x89PNG\r\n\x1a\n" + RandomBytes(120, 2);
 const std::string kZip = "PK\x03\x04" + RandomBytes(90, 3);
 const std::string kBin = RandomBytes(57, 4);  // one base64 line exactly
 const std::string kUuData = "payload\0\x01\xff end\n"s;
-const std::string kUuBlock =
-    "begin 644 p.bin\n/<&%Y;&]A9``!_R!E;F0*\n`\nend\n";
+const std::string kUuBlock = "begin 644 p.bin\n/<&%Y;&]A9``!_R!E;F0*\n`\nend\n";
 
 struct Layout {
   const char* name;
@@ -45,7 +44,8 @@ std::vector<Layout> Layouts() {
   return {
       {"email.mime: name on the Content-Type line",
        "From a@example.com Tue Dec 22 10:00:00 2026\n"
-       "Content-Type: multipart/mixed; boundary=\"===============1234567890==\"\n"
+       "Content-Type: multipart/mixed; "
+       "boundary=\"===============1234567890==\"\n"
        "MIME-Version: 1.0\n"
        "Subject: report\n"
        "\n"
@@ -61,8 +61,7 @@ std::vector<Layout> Layouts() {
        "Content-Transfer-Encoding: base64\n"
        "Content-Disposition: attachment; filename=\"report.pdf\"\n"
        "\n" +
-           Base64(kPdf) +
-           "--===============1234567890==--\n",
+           Base64(kPdf) + "--===============1234567890==--\n",
        {{"report.pdf", kPdf}}},
 
       {"EmailMessage.add_attachment: the name stands three lines below",
@@ -162,7 +161,8 @@ std::vector<Layout> Layouts() {
        "\tcharset=\"us-ascii\"\n"
        "Content-Transfer-Encoding: quoted-printable\n"
        "\n"
-       "<html><body><img src=3D\"cid:image001.png@01DA0000.11111111\"></body></html>\n"
+       "<html><body><img "
+       "src=3D\"cid:image001.png@01DA0000.11111111\"></body></html>\n"
        "\n"
        "------=_NextPart_001_0002_01DA0000.11111111\n"
        "Content-Type: image/png;\n"
@@ -247,8 +247,7 @@ std::vector<Layout> Layouts() {
        "CONTENT-TYPE: APPLICATION/ZIP; NAME=Archive.ZIP\n"
        "CONTENT-TRANSFER-ENCODING: BASE64\n"
        "\n" +
-           Base64(kZip) +
-           "--b--\n",
+           Base64(kZip) + "--b--\n",
        {{"archive.zip", kZip}}},
 
       {"Content-Transfer-Encoding before Content-Type",
@@ -264,8 +263,7 @@ std::vector<Layout> Layouts() {
            "Content-Disposition: attachment\n"
            "Content-Type: image/png; name=\"second.png\"\n"
            "\n" +
-           Base64(kPng) +
-           "--b--\n",
+           Base64(kPng) + "--b--\n",
        {{"first.bin", kPdf}, {"second.png", kPng}}},
 
       {"alternative inside mixed; a named text part before any attachment",
@@ -288,8 +286,7 @@ std::vector<Layout> Layouts() {
        "Content-Type: application/pdf; name=\"report.pdf\"\n"
        "Content-Transfer-Encoding: base64\n"
        "\n" +
-           Base64(kPdf) +
-           "--outer--\n",
+           Base64(kPdf) + "--outer--\n",
        {{"before.txt", "plain"}, {"report.pdf", kPdf}},
        Files{{"report.pdf", kPdf}}},
 
@@ -372,8 +369,7 @@ std::vector<Layout> Layouts() {
            "Content-Transfer-Encoding: 7bit\n"
            "\n"
            "\n" +
-           kUuBlock + "trailing words\n" +
-           "--b--\n",
+           kUuBlock + "trailing words\n" + "--b--\n",
        {{"p.bin", kUuData}, {"q.bin", kUuData}}},
 
       {"a text attachment whose uuencoded block is not first stays text",
@@ -420,8 +416,7 @@ std::vector<Layout> Layouts() {
            "Content-Type: video/mp4; name=\"0abc12.d\"\n"
            "Content-Transfer-Encoding: base64\n"
            "\n" +
-           Base64(kBin) +
-           "--b--\n",
+           Base64(kBin) + "--b--\n",
        {{"report.pdf", kPdf},
         {"report~1.pdf", kBin},
         {"mime~1.txt", kZip},

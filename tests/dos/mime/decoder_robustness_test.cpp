@@ -28,7 +28,8 @@ const std::string kHeader =
 std::string Part(const std::string& type_line, const std::string& encoding,
                  const std::string& body) {
   return type_line + "\n" +
-         (encoding.empty() ? "" : "Content-Transfer-Encoding: " + encoding + "\n") +
+         (encoding.empty() ? ""
+                           : "Content-Transfer-Encoding: " + encoding + "\n") +
          "\n" + body;
 }
 
@@ -41,7 +42,8 @@ TEST(DecoderRobustnessTest, Table) {
   const std::string pdf_line = "Content-Type: application/pdf; name=\"a.pdf\"";
   const Case cases[] = {
       {"base64 cut mid-line at the end of the input",
-       kHeader + Part(pdf_line, "base64", "QUJDREVGR0hJS"), {{"a.pdf", "ABCDEFGHI"}}},
+       kHeader + Part(pdf_line, "base64", "QUJDREVGR0hJS"),
+       {{"a.pdf", "ABCDEFGHI"}}},
       {"no closing boundary: a text body keeps its last line break",
        kHeader + Part("Content-Type: application/x-sh; name=\"r.sh\"", "7bit",
                       "one\ntwo\n"),
@@ -51,15 +53,17 @@ TEST(DecoderRobustnessTest, Table) {
                       "one\ntwo"),
        {{"r.sh", "one\r\ntwo"}}},
       {"a boundary that never comes: the body runs to the end",
-       kHeader + Part(pdf_line, "base64", Base64("0123456789") +
-                                              "--c\nContent-Type: text/plain\n"),
+       kHeader + Part(pdf_line, "base64",
+                      Base64("0123456789") + "--c\nContent-Type: text/plain\n"),
        {{"a.pdf", "0123456789"}}},
       {"junk inside base64",
-       kHeader + Part(pdf_line, "base64", "QU!J\x01\x02\n\n  D\tRE*VG\n--b--\n"),
+       kHeader +
+           Part(pdf_line, "base64", "QU!J\x01\x02\n\n  D\tRE*VG\n--b--\n"),
        {{"a.pdf", "ABCDEF"}}},
       {"NULs in the name and the body",
-       kHeader + Part("Content-Type: application/octet-stream; name=\"n\0ul.b\0n\""s,
-                      "", "a\0b\n\0\n"s),
+       kHeader +
+           Part("Content-Type: application/octet-stream; name=\"n\0ul.b\0n\""s,
+                "", "a\0b\n\0\n"s),
        {{"n_ul.b_n", "a\0b\r\n\0\r\n"s}}},
       {"the header never ends: an empty file",
        kHeader + "Content-Type: application/pdf; name=\"a.pdf\"\n"
@@ -69,16 +73,19 @@ TEST(DecoderRobustnessTest, Table) {
        kHeader + "Content-Type: application/pdf; name=\"a.pdf\"\n--b\n" +
            Part("Content-Type: image/gif; name=g.gif", "base64", "R0lG\n"),
        {{"a.pdf", ""}, {"g.gif", "GIF"}}},
-      {"a marker on the last line: nothing to name", kHeader + pdf_line.substr(0, 30),
+      {"a marker on the last line: nothing to name",
+       kHeader + pdf_line.substr(0, 30),
        {}},
       {"a marker with the name missing on both lines",
-       kHeader + "Content-Type: application/pdf\n"
-                 "Content-Transfer-Encoding: base64\n"
-                 "\n" +
+       kHeader +
+           "Content-Type: application/pdf\n"
+           "Content-Transfer-Encoding: base64\n"
+           "\n" +
            Base64("secret") + "--b--\n",
        {}},
       {"an empty name",
-       kHeader + Part("Content-Type: application/pdf; name=\"\"", "base64", "QUJD\n"),
+       kHeader +
+           Part("Content-Type: application/pdf; name=\"\"", "base64", "QUJD\n"),
        {}},
       {"a named header line inside a text body ends the body",
        kHeader + Part(pdf_line, "base64", "QUJD\n") + "--b\n" +
@@ -98,10 +105,12 @@ TEST(DecoderRobustnessTest, Table) {
            "--b--\n",
        {{"a.pdf", "ABC"},
         {"notes.txt",
-         "line one\r\nContent-Type: application/pdf\r\nline three\r\nline four"}}},
+         "line one\r\nContent-Type: application/pdf\r\nline three\r\nline "
+         "four"}}},
       {"two names in one header block",
        kHeader + "Content-Type: application/pdf; name=\"one.pdf\"\n" +
-           Part("Content-Type: image/png; name=\"two.png\"", "base64", "QUJD\n"),
+           Part("Content-Type: image/png; name=\"two.png\"", "base64",
+                "QUJD\n"),
        {{"one.pdf", ""}, {"two.png", "ABC"}}},
       {"a boundary line with blanks after it",
        kHeader + Part(pdf_line, "base64", "QUJD\n") + "--b  \t\n" +
@@ -120,9 +129,11 @@ TEST(DecoderRobustnessTest, Table) {
 TEST(DecoderRobustnessTest, UnknownEncodingRemovesAnOldFile) {
   const std::string message =
       kHeader +
-      Part("Content-Type: application/mac-binhex40; name=\"mac.hqx\"", "x-binhex",
+      Part("Content-Type: application/mac-binhex40; name=\"mac.hqx\"",
+           "x-binhex",
            "(This file must be converted with BinHex 4.0)\n:!!!\n") +
-      "--b\n" + Part("Content-Type: image/gif; name=g.gif", "base64", "R0lG\n") +
+      "--b\n" +
+      Part("Content-Type: image/gif; name=g.gif", "base64", "R0lG\n") +
       "--b--\n";
   for (const std::string& input : {message, ScanFragment(message)}) {
     StringReadStream stream(input);
@@ -133,9 +144,10 @@ TEST(DecoderRobustnessTest, UnknownEncodingRemovesAnOldFile) {
     EXPECT_EQ((Files{{"g.gif", "GIF"}}), target.files);
     EXPECT_EQ(std::vector<std::string>{"mac.hqx"}, target.removed);
     EXPECT_EQ(std::vector<std::string>{"g.gif"}, target.created);
-    EXPECT_EQ(std::vector<std::string>{
-                  "Unknown transfer encoding, not decoded: mac.hqx"},
-              console.errors);
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "Unknown transfer encoding, not decoded: mac.hqx"},
+        console.errors);
   }
 }
 
@@ -143,7 +155,8 @@ TEST(DecoderRobustnessTest, DeepNestingIsBounded) {
   std::string message;
   for (int depth = 0; depth < 100; ++depth) {
     message += "Content-Type: multipart/mixed; boundary=\"d" +
-               std::to_string(depth) + "\"\n\n--d" + std::to_string(depth) + "\n";
+               std::to_string(depth) + "\"\n\n--d" + std::to_string(depth) +
+               "\n";
   }
   message += Part("Content-Type: application/pdf; name=\"deep.pdf\"", "base64",
                   "QUI=\n");
@@ -156,18 +169,21 @@ TEST(DecoderRobustnessTest, DeepNestingIsBounded) {
 TEST(DecoderRobustnessTest, MegabyteLineIsWrittenWhole) {
   const std::string line(1024 * 1024 + 17, 'm');
   const std::string message =
-      kHeader + Part("Content-Type: application/x-sh; name=\"big.sh\"", "8bit",
-                     "short\n" + line + "\nlast\n") +
+      kHeader +
+      Part("Content-Type: application/x-sh; name=\"big.sh\"", "8bit",
+           "short\n" + line + "\nlast\n") +
       "--b--\n";
-  EXPECT_EQ((Files{{"big.sh", "short\r\n" + line + "\r\nlast"}}), Decode(message));
+  EXPECT_EQ((Files{{"big.sh", "short\r\n" + line + "\r\nlast"}}),
+            Decode(message));
   EXPECT_EQ((Files{{"big.sh", "short\r\n" + line + "\r\nlast"}}),
             Decode(ScanFragment(message)));
   // The same as one base64 line.
   const std::string data(1024 * 1024, '\xa5');
   std::string one_line = Base64(data, std::string::npos);
   EXPECT_EQ((Files{{"a.pdf", data}}),
-            Decode(kHeader + Part("Content-Type: application/pdf; name=a.pdf",
-                                  "base64", one_line) +
+            Decode(kHeader +
+                   Part("Content-Type: application/pdf; name=a.pdf", "base64",
+                        one_line) +
                    "--b--\n"));
 }
 
@@ -236,13 +252,15 @@ TEST(DecoderRobustnessTest, HundredMebibyteLineStreams) {
   for (const char* encoding : {"8bit", "base64"}) {
     SCOPED_TRACE(encoding);
     HugeLineStream stream(
-        kHeader + Part("Content-Type: application/octet-stream; name=\"huge.bin\"",
-                       encoding, ""),
+        kHeader +
+            Part("Content-Type: application/octet-stream; name=\"huge.bin\"",
+                 encoding, ""),
         size, "\n--b--\n");
     CountingTarget target;
     testing_support::CapturingConsole console;
     DecodeAttachments(stream, target, console);
-    const std::uint64_t expected = encoding == std::string("8bit") ? size : size / 4 * 3;
+    const std::uint64_t expected =
+        encoding == std::string("8bit") ? size : size / 4 * 3;
     EXPECT_EQ((std::map<std::string, std::uint64_t>{{"huge.bin", expected}}),
               target.sizes);
   }

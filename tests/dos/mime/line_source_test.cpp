@@ -71,18 +71,18 @@ TEST(LineSourceTest, LongLinesGiveHeadAndRest) {
   const std::string exact(limit, 'x');
   const std::string longer(limit + 10, 'y');
   const std::string huge(3 * 256 * 1024 + 5, 'z');
-  for (std::size_t piece : {std::size_t{0}, std::size_t{4096}, std::size_t{1000}}) {
+  for (std::size_t piece :
+       {std::size_t{0}, std::size_t{4096}, std::size_t{1000}}) {
     SCOPED_TRACE(piece);
     EXPECT_EQ((std::vector<std::string>{exact + "|CRLF", "a|LF"}),
               Lines(exact + "\r\na\n", piece));
     EXPECT_EQ((std::vector<std::string>{std::string(limit, 'y') + "+10|CRLF",
                                         "b|EOF"}),
               Lines(longer + "\r\nb", piece));
-    EXPECT_EQ(
-        (std::vector<std::string>{
-            std::string(limit, 'z') + "+" + std::to_string(huge.size() - limit) +
-            "|EOF"}),
-        Lines(huge, piece));
+    EXPECT_EQ((std::vector<std::string>{std::string(limit, 'z') + "+" +
+                                        std::to_string(huge.size() - limit) +
+                                        "|EOF"}),
+              Lines(huge, piece));
   }
 }
 
@@ -104,11 +104,10 @@ TEST(LineSourceTest, CrLfSplitAcrossReads) {
   const std::string rest = std::string(70000, 'r') + "\r";
   EXPECT_EQ((std::vector<std::string>{"abc|CRLF", "d|EOF"}),
             Lines(head + "\nd", 4));
-  EXPECT_EQ((std::vector<std::string>{std::string(LineSource::kHeadLimit, 'r') +
-                                          "+" +
-                                          std::to_string(70000 - LineSource::kHeadLimit) +
-                                          "|CRLF",
-                                      "e|EOF"}),
+  EXPECT_EQ((std::vector<std::string>{
+                std::string(LineSource::kHeadLimit, 'r') + "+" +
+                    std::to_string(70000 - LineSource::kHeadLimit) + "|CRLF",
+                "e|EOF"}),
             Lines(rest + "\ne", 70001));
 }
 
@@ -151,8 +150,8 @@ std::vector<std::string> LinesTakingPlainRuns(const std::string& input,
         EXPECT_NE(k, std::string_view::npos);
         const std::string_view head = rest.substr(0, k);
         EXPECT_EQ(head.find(':'), std::string_view::npos);
-        EXPECT_FALSE(!head.empty() && (head[0] == ' ' || head[0] == '\t' ||
-                                       head[0] == '-'));
+        EXPECT_FALSE(!head.empty() &&
+                     (head[0] == ' ' || head[0] == '\t' || head[0] == '-'));
         std::size_t end = 1;  // LF
         if (rest[k] == '\r') {
           end = rest.substr(k + 1, 1) == "\n" ? 2 : 3;
@@ -190,15 +189,15 @@ TEST(LineSourceTest, PlainRunsAreTheLinesNextGives) {
       "x:y\n"
       "\n\r" +
       std::string(LineSource::kHeadLimit, 'e') + "\r\n" +
-      std::string(LineSource::kHeadLimit + 1, 'f') + "\n"
+      std::string(LineSource::kHeadLimit + 1, 'f') +
+      "\n"
       "after long\r\n"
       "last without end";
   std::string input;
   for (int i = 0; i < 40; ++i) input += body;
   const std::vector<std::string> expected = Lines(input, 0);
-  for (std::size_t piece :
-       {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096},
-        std::size_t{65537}}) {
+  for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7},
+                            std::size_t{4096}, std::size_t{65537}}) {
     SCOPED_TRACE(piece);
     std::size_t taken = 0;
     EXPECT_EQ(expected, LinesTakingPlainRuns(input, piece, taken));
@@ -221,10 +220,12 @@ TEST(LineSourceTest, RandomPlainRunsAreTheLinesNextGives) {
     const int lines = static_cast<int>(random() % 200) + 1;
     for (int line = 0; line < lines; ++line) {
       std::size_t length = random() % 140;
-      if (random() % 400 == 0) length = LineSource::kHeadLimit - 70 + random() % 140;
+      if (random() % 400 == 0)
+        length = LineSource::kHeadLimit - 70 + random() % 140;
       std::string text(length, 'Q');
       for (char& c : text) c = static_cast<char>('A' + random() % 26);
-      if (!text.empty() && random() % 30 == 0) text[random() % text.size()] = ':';
+      if (!text.empty() && random() % 30 == 0)
+        text[random() % text.size()] = ':';
       if (!text.empty() && random() % 30 == 0) text[0] = " \t-"[random() % 3];
       input += text;
       input += ends[random() % 4 == 0 ? random() % 4 : 0];
@@ -232,7 +233,8 @@ TEST(LineSourceTest, RandomPlainRunsAreTheLinesNextGives) {
     const std::vector<std::string> expected = Lines(input, 0);
     for (std::size_t piece : {std::size_t{0}, std::size_t{100},
                               static_cast<std::size_t>(random() % 5000 + 1)}) {
-      SCOPED_TRACE(::testing::Message() << "round " << round << ", pieces of " << piece);
+      SCOPED_TRACE(::testing::Message()
+                   << "round " << round << ", pieces of " << piece);
       std::size_t taken = 0;
       ASSERT_EQ(expected, LinesTakingPlainRuns(input, piece, taken));
     }

@@ -17,7 +17,6 @@
 #include "dos/ascii_case.h"
 #include "dos/file_system.h"
 #include "dos/mime/decoder.h"
-#include "dos/ascii_case.h"
 #include "dos/part_header.h"
 #include "dos/short_name.h"
 #include "support/fakes.h"

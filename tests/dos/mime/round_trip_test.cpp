@@ -40,8 +40,11 @@ std::string Message(const std::string& encoding, const std::string& body) {
       "\n"
       "--=_rt\n"
       "Content-Type: application/octet-stream; name=\"rt.bin\"\n"
-      "Content-Transfer-Encoding: " + encoding + "\n"
-      "\n" + body;
+      "Content-Transfer-Encoding: " +
+      encoding +
+      "\n"
+      "\n" +
+      body;
   // The line break before the boundary is the boundary's own.
   message += "\n--=_rt--\n";
   return message;
@@ -71,30 +74,35 @@ TEST(RoundTripTest, PythonBase64AndQuotedPrintable) {
     binary.push_back(RandomBytes(random, size));
   }
   std::vector<std::string> text;
-  for (std::size_t lines : {1, 2, 10, 500}) text.push_back(RandomText(random, lines));
+  for (std::size_t lines : {1, 2, 10, 500})
+    text.push_back(RandomText(random, lines));
 
   std::vector<std::string> inputs = binary;
   inputs.insert(inputs.end(), text.begin(), text.end());
   for (std::size_t n = 0; n < inputs.size(); ++n) {
     folder.Write("in." + std::to_string(n), inputs[n]);
   }
-  ASSERT_EQ(0, RunProgram({"python3", "-c", kEncodeScript, folder.path().string(),
-                           std::to_string(inputs.size())},
-                          folder.path())
-                   .status)
+  ASSERT_EQ(0,
+            RunProgram({"python3", "-c", kEncodeScript, folder.path().string(),
+                        std::to_string(inputs.size())},
+                       folder.path())
+                .status)
       << "python3 with its base64 and quopri modules is needed";
 
   for (std::size_t n = 0; n < inputs.size(); ++n) {
     SCOPED_TRACE("payload " + std::to_string(n));
-    const std::string b64 = Message("base64", folder.Read("b64." + std::to_string(n)));
+    const std::string b64 =
+        Message("base64", folder.Read("b64." + std::to_string(n)));
     EXPECT_EQ((Files{{"rt.bin", inputs[n]}}), Decode(b64));
     EXPECT_EQ((Files{{"rt.bin", inputs[n]}}), Decode(ScanFragment(b64)));
     if (n < binary.size()) continue;
     // Text: hard line breaks come out as CR LF.
-    const std::string qp = Message("quoted-printable",
-                                   folder.Read("qp." + std::to_string(n)));
-    EXPECT_EQ((Files{{"rt.bin", testing_support::CrLf(inputs[n])}}), Decode(qp));
-    EXPECT_EQ((Files{{"rt.bin", testing_support::CrLf(inputs[n])}}), Decode(ScanFragment(qp)));
+    const std::string qp =
+        Message("quoted-printable", folder.Read("qp." + std::to_string(n)));
+    EXPECT_EQ((Files{{"rt.bin", testing_support::CrLf(inputs[n])}}),
+              Decode(qp));
+    EXPECT_EQ((Files{{"rt.bin", testing_support::CrLf(inputs[n])}}),
+              Decode(ScanFragment(qp)));
   }
 }
 

@@ -45,7 +45,8 @@ TEST(Base64DecoderTest, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
       SCOPED_TRACE(piece);
       EXPECT_EQ(c.expected, DecodeBase64(c.input, piece));
     }
@@ -101,14 +102,15 @@ TEST_P(Base64BlocksTest, LongRunsDecodeByTheRules) {
   std::string run;
   for (int i = 0; i < 200; ++i) run += alphabet[(i * 37 + 11) % 64];
   for (int byte = 0; byte < 256; ++byte) {
-    for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{15},
-                           std::size_t{16}, std::size_t{30}, std::size_t{31},
-                           std::size_t{32}, std::size_t{33}, std::size_t{47},
-                           std::size_t{62}, std::size_t{150}}) {
+    for (std::size_t at :
+         {std::size_t{0}, std::size_t{5}, std::size_t{15}, std::size_t{16},
+          std::size_t{30}, std::size_t{31}, std::size_t{32}, std::size_t{33},
+          std::size_t{47}, std::size_t{62}, std::size_t{150}}) {
       std::string input = run;
       input[at] = static_cast<char>(byte);
       const std::string expected = Base64ByTheRules(input);
-      for (std::size_t piece : {std::size_t{7}, std::size_t{16}, std::size_t{1000}}) {
+      for (std::size_t piece :
+           {std::size_t{7}, std::size_t{16}, std::size_t{1000}}) {
         ASSERT_EQ(expected, DecodeBase64(input, piece))
             << "byte " << byte << " at " << at << ", pieces of " << piece;
       }
@@ -150,9 +152,9 @@ TEST_P(Base64BlocksTest, RandomLinesDecodeByTheRules) {
       input += random() % 2 ? "\r\n" : "\n";
     }
     const std::string expected = Base64ByTheRules(input);
-    for (std::size_t piece : {std::size_t{1}, std::size_t{31},
-                              static_cast<std::size_t>(random() % 200 + 1),
-                              std::size_t{100000}}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{31},
+          static_cast<std::size_t>(random() % 200 + 1), std::size_t{100000}}) {
       ASSERT_EQ(expected, DecodeBase64(input, piece))
           << "round " << round << ", pieces of " << piece;
     }
@@ -198,7 +200,8 @@ TEST(QuotedPrintableDecoderTest, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
       SCOPED_TRACE(piece);
       EXPECT_EQ(c.expected, DecodeQuotedPrintable(c.lines, piece));
     }

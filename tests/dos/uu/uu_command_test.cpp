@@ -47,7 +47,8 @@ TEST_F(UuCommandTest, WritesBaseDot001) {
       {"name as the folder holds it",
        {{"c/work/Report.pdf", "Cat"}},
        "uuenview -u C:\\WORK\\REPORT.PDF -od C:\\WORK",
-       {{"c/work/Report.pdf", "Cat"}, {"c/work/Report.001", CatBlock("Report.pdf")}}},
+       {{"c/work/Report.pdf", "Cat"},
+        {"c/work/Report.001", CatBlock("Report.pdf")}}},
       {"a name ending in a dot has no extension",
        {{"c/work/FOO", "Cat"}},
        "uuenview -u C:\\WORK\\FOO. -od C:\\WORK",
@@ -55,15 +56,19 @@ TEST_F(UuCommandTest, WritesBaseDot001) {
       {"the base ends at the first dot",
        {{"c/work/data.tar.gz", "Cat"}},
        "uuenview -u C:\\WORK\\data.tar.gz -od C:\\WORK",
-       {{"c/work/data.tar.gz", "Cat"}, {"c/work/data.001", CatBlock("data.tar.gz")}}},
+       {{"c/work/data.tar.gz", "Cat"},
+        {"c/work/data.001", CatBlock("data.tar.gz")}}},
       {"into another folder",
        {{"c/in/a.b", "Cat"}, {"c/out/keep.txt", "k"}},
        "UUENVIEW -u C:\\IN\\A.B -od C:\\OUT\\",
-       {{"c/in/a.b", "Cat"}, {"c/out/keep.txt", "k"}, {"c/out/a.001", CatBlock("a.b")}}},
+       {{"c/in/a.b", "Cat"},
+        {"c/out/keep.txt", "k"},
+        {"c/out/a.001", CatBlock("a.b")}}},
       {"an existing .001 is replaced under its own name",
        {{"c/work/photo.jpg", "Cat"}, {"c/work/PHOTO.001", "old"}},
        "uuenview -u C:\\WORK\\photo.jpg -od C:\\WORK",
-       {{"c/work/photo.jpg", "Cat"}, {"c/work/PHOTO.001", CatBlock("photo.jpg")}}},
+       {{"c/work/photo.jpg", "Cat"},
+        {"c/work/PHOTO.001", CatBlock("photo.jpg")}}},
       {"the input may be the output",
        {{"c/work/x.001", "Cat"}},
        "uuenview -u C:\\WORK\\X.001 -od C:\\WORK",
@@ -86,7 +91,7 @@ TEST_F(UuCommandTest, MissingInputWritesNothing) {
   memory.AddFile("c/work/PHOTO.001", "old");
   memory.AddDirectory("c/work/sub.dir");
   const char* lines[] = {
-      "uuenview -u C:\\WORK\\photo.jpg -od C:\\WORK",    // no such file
+      "uuenview -u C:\\WORK\\photo.jpg -od C:\\WORK",     // no such file
       "uuenview -u C:\\NOWHERE\\photo.jpg -od C:\\WORK",  // no such folder
       "uuenview -u C:\\WORK\\SUB.DIR -od C:\\WORK",       // a folder
   };
@@ -139,7 +144,8 @@ TEST_F(UuCommandTest, TheOutputIsRenamedIntoPlace) {
   interpreter.Run("uuenview -u C:\\WORK\\A.B -od C:\\WORK");
   ASSERT_EQ(1u, memory.renamed.size());
   EXPECT_EQ("c/work/a.001", memory.renamed[0].second);
-  EXPECT_NE(std::string::npos, memory.renamed[0].first.find("c/work/.attxfer-"));
+  EXPECT_NE(std::string::npos,
+            memory.renamed[0].first.find("c/work/.attxfer-"));
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ class UuDecodersTest : public ::testing::Test {
     const fsys::path by_python = root_ / "out.python";
     fsys::remove(by_uudecode);
     fsys::remove(by_python);
-    ASSERT_EQ(0, Spawn({"uudecode", "-o", by_uudecode.string(),
-                        uu_file.string()}))
+    ASSERT_EQ(0,
+              Spawn({"uudecode", "-o", by_uudecode.string(), uu_file.string()}))
         << tool_output_;
     ASSERT_EQ(0, Spawn({"python3", "-c", kPythonDecoder, uu_file.string(),
                         by_python.string()}))

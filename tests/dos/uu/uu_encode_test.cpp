@@ -66,8 +66,7 @@ TEST(UuEncodeTest, ExactBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string name =
-        c.expected.substr(10, c.expected.find('\r') - 10);
+    const std::string name = c.expected.substr(10, c.expected.find('\r') - 10);
     EXPECT_EQ(c.expected, Encoded(c.input, name));
   }
 }
