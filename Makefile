@@ -7,7 +7,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLA
 # scripts/packages.txt) and installs the missing ones when run as root.
 DEPS = sh scripts/test-deps.sh
 
-.PHONY: all build demo test asan clang fuzz bench clean install uninstall package package-test
+.PHONY: all build demo test asan clang fuzz bench clean install uninstall package package-test format format-check
 
 all: build
 
@@ -84,3 +84,20 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DATTXFER_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
 	python3 bench/run_bench.py --build build-bench
+
+# The layout of every C++ file is clang-format's, with .clang-format, by one
+# pinned version (another version lays out a few constructs differently, so
+# a check against it would fail on code nobody changed).
+CLANG_FORMAT ?= clang-format-14
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+
+# Lays out every C++ file of the repository.
+format:
+	@$(DEPS) format
+	$(CLANG_FORMAT) -i $(FORMAT_FILES)
+
+# Fails, naming the files, when a C++ file is not laid out as `make format`
+# would lay it out (CI runs it).
+format-check:
+	@$(DEPS) format
+	@$(CLANG_FORMAT) --dry-run -Werror $(FORMAT_FILES) 2>&1 | grep -o '^[^:]*:' | sort -u | sed 's/:$$/: not formatted (make format)/' | { ! grep .; }
