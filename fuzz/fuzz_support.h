@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "dos/ascii_case.h"
-#include "dos/file_system.h"
-#include "dos/forwarding_file_system.h"
 #include "dos/short_name.h"
+#include "dos/storage/file_system.h"
+#include "dos/storage/forwarding_file_system.h"
 
 namespace fuzzing {
 

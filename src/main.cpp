@@ -1,9 +1,9 @@
 // Builds the host platform and hands it to run control.
-#include "dos/caching_file_system.h"
 #include "dos/host_platform.h"
-#include "dos/overlay_file_system.h"
 #include "dos/platform.h"
 #include "dos/process_lock.h"
+#include "dos/storage/caching_file_system.h"
+#include "dos/storage/overlay_file_system.h"
 #include "run/run_sequence.h"
 
 #include <malloc.h>

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "dos/dos_paths.h"
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace dos {
 

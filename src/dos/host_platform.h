@@ -9,7 +9,7 @@
 #include "dos/clock.h"
 #include "dos/console.h"
 #include "dos/environment.h"
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace dos {
 

@@ -9,8 +9,8 @@
 #include "dos/commands/interpreter.h"
 #include "dos/console.h"
 #include "dos/environment.h"
-#include "dos/file_system.h"
 #include "dos/process_lock.h"
+#include "dos/storage/file_system.h"
 
 namespace dos {
 

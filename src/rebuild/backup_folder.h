@@ -12,7 +12,7 @@
 
 #include "config/settings.h"
 #include "context/run_context.h"
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace rebuild {
 

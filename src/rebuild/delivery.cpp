@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/file_system.h"
 #include "dos/host_paths.h"
 #include "dos/run_files.h"
+#include "dos/storage/file_system.h"
 #include "rebuild/backup_folder.h"
 #include "rebuild/rebuild.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "context/run_context.h"
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace rebuild {
 

@@ -14,7 +14,7 @@
 #include "dos/dos_error.h"
 #include "dos/dos_paths.h"
 #include "dos/host_paths.h"
-#include "dos/overlay_file_system.h"
+#include "dos/storage/overlay_file_system.h"
 #include "dos/test_hooks.h"
 #include "rebuild/rebuild.h"
 #include "run/error_trap.h"

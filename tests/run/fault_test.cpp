@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "dos/ascii_case.h"
-#include "dos/caching_file_system.h"
 #include "dos/dos_error.h"
-#include "dos/forwarding_file_system.h"
 #include "dos/platform.h"
+#include "dos/storage/caching_file_system.h"
+#include "dos/storage/forwarding_file_system.h"
 #include "run/run_sequence.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"

@@ -20,9 +20,9 @@
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
-#include "dos/forwarding_file_system.h"
-#include "dos/overlay_file_system.h"
 #include "dos/platform.h"
+#include "dos/storage/forwarding_file_system.h"
+#include "dos/storage/overlay_file_system.h"
 #include "run/run_sequence.h"
 #include "support/crash_file_system.h"
 #include "support/fakes.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/overlay_file_system.h"
 #include "dos/platform.h"
+#include "dos/storage/overlay_file_system.h"
 #include "run/run_sequence.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "dos/file_system.h"
 #include "dos/host_paths.h"
+#include "dos/storage/file_system.h"
 
 namespace testing_support {
 

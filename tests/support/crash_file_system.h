@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 #include "support/memory_file_system.h"
 
 namespace testing_support {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/file_system.h"
-#include "dos/forwarding_file_system.h"
+#include "dos/storage/file_system.h"
+#include "dos/storage/forwarding_file_system.h"
 
 namespace testing_support {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace testing_support {
 

@@ -18,7 +18,7 @@
 
 #include "dos/console.h"
 #include "dos/dos_paths.h"
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace dos {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "dos/dos_error.h"
-#include "dos/temp_names.h"
+#include "dos/storage/temp_names.h"
 
 namespace dos {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "dos/dos_error.h"
-#include "dos/file_system.h"
 #include "dos/host_paths.h"
+#include "dos/storage/file_system.h"
 
 namespace dos {
 

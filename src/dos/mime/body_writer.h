@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "dos/file_system.h"
 #include "dos/mime/line_source.h"
 #include "dos/mime/transfer_decoders.h"
+#include "dos/storage/file_system.h"
 
 namespace dos::mime {
 

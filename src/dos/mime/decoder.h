@@ -12,7 +12,7 @@
 
 #include "dos/commands/interpreter.h"
 #include "dos/console.h"
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace dos::mime {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace dos::mime {
 

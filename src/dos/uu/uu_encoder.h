@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dos/commands/interpreter.h"
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace dos::uu {
 

@@ -15,7 +15,7 @@
 #include "dos/commands/interpreter.h"
 #include "dos/dos_error.h"
 #include "dos/dos_paths.h"
-#include "dos/forwarding_file_system.h"
+#include "dos/storage/forwarding_file_system.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/caching_file_system.h"
+#include "dos/storage/caching_file_system.h"
 #include "support/memory_file_system.h"
 
 namespace dos {

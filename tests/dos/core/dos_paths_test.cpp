@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/caching_file_system.h"
 #include "dos/dos_error.h"
+#include "dos/storage/caching_file_system.h"
 #include "support/expect_dos_error.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"

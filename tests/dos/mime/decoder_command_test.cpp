@@ -8,9 +8,9 @@
 
 #include "dos/commands/interpreter.h"
 #include "dos/dos_paths.h"
-#include "dos/forwarding_file_system.h"
-#include "dos/overlay_file_system.h"
 #include "dos/platform.h"
+#include "dos/storage/forwarding_file_system.h"
+#include "dos/storage/overlay_file_system.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "dos/ascii_case.h"
-#include "dos/file_system.h"
 #include "dos/mime/decoder.h"
 #include "dos/part_header.h"
 #include "dos/short_name.h"
+#include "dos/storage/file_system.h"
 #include "support/fakes.h"
 #include "support/string_streams.h"
 

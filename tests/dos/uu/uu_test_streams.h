@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 #include "dos/uu/uu_encoder.h"
 #include "support/string_streams.h"
 

@@ -24,8 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dos/file_system.h"
-#include "dos/forwarding_file_system.h"
+#include "dos/storage/file_system.h"
+#include "dos/storage/forwarding_file_system.h"
 
 namespace dos {
 

@@ -6,7 +6,7 @@
 // host keeps open, and refused once that file was changed in place; a whole
 // copy is known without reading either file; a private copy changes nothing
 // on the host; lines and parts appended by reference are the same bytes.
-#include "dos/overlay_file_system.h"
+#include "dos/storage/overlay_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,9 +24,9 @@
 #include "dos/commands/line_ends.h"
 #include "dos/dos_error.h"
 #include "dos/dos_paths.h"
-#include "dos/forwarding_file_system.h"
 #include "dos/host_paths.h"
 #include "dos/host_platform.h"
+#include "dos/storage/forwarding_file_system.h"
 #include "support/command_copy.h"
 #include "support/expect_dos_error.h"
 #include "support/faulty_file_system.h"

@@ -1,4 +1,4 @@
-#include "dos/caching_file_system.h"
+#include "dos/storage/caching_file_system.h"
 
 #include <gtest/gtest.h>
 

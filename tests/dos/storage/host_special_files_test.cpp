@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/caching_file_system.h"
 #include "dos/dos_error.h"
 #include "dos/dos_paths.h"
 #include "dos/host_paths.h"
 #include "dos/host_platform.h"
+#include "dos/storage/caching_file_system.h"
 #include "support/expect_dos_error.h"
 
 namespace dos {

@@ -1,4 +1,4 @@
-#include "dos/overlay_file_system.h"
+#include "dos/storage/overlay_file_system.h"
 
 #include <algorithm>
 #include <atomic>

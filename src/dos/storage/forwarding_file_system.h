@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace dos {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/caching_file_system.h"
 #include "dos/commands/line_ends.h"
 #include "dos/dos_error.h"
-#include "dos/file_system.h"
 #include "dos/host_paths.h"
 #include "dos/host_platform.h"
-#include "dos/overlay_file_system.h"
+#include "dos/storage/caching_file_system.h"
+#include "dos/storage/file_system.h"
+#include "dos/storage/overlay_file_system.h"
 #include "support/expect_dos_error.h"
 #include "support/host_programs.h"
 #include "support/memory_file_system.h"

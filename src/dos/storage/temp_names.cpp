@@ -1,4 +1,4 @@
-#include "dos/temp_names.h"
+#include "dos/storage/temp_names.h"
 
 #include <atomic>
 #include <cstdio>

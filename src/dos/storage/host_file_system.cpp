@@ -25,7 +25,7 @@
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
 #include "dos/host_platform.h"
-#include "dos/temp_names.h"
+#include "dos/storage/temp_names.h"
 
 namespace dos {
 namespace {

@@ -1,4 +1,4 @@
-#include "dos/caching_file_system.h"
+#include "dos/storage/caching_file_system.h"
 
 #include "dos/ascii_case.h"
 #include "dos/host_paths.h"

@@ -1,4 +1,4 @@
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 #include <atomic>
 #include <cstdio>

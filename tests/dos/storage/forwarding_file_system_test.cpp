@@ -4,7 +4,7 @@
 // lower file system's atomic creation, kept listings and own copying stay
 // in force under a layer. Its behaviour as a file system is the contract
 // suite's (the caching file system is built on it).
-#include "dos/forwarding_file_system.h"
+#include "dos/storage/forwarding_file_system.h"
 
 #include <gtest/gtest.h>
 

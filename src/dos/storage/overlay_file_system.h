@@ -41,7 +41,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dos/file_system.h"
+#include "dos/storage/file_system.h"
 
 namespace dos {
 
