@@ -20,8 +20,10 @@ install(CODE "
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallManPage.cmake)
 
-install(FILES README.md docs/formats.md docs/departures.md docs/leniencies.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Every document of docs/ (the README and the man page point a user to
+# them), so that a document added there is never left out of the install.
+file(GLOB attxfer_documents CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES README.md ${attxfer_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The copyright file and the changelog a Debian package carries. The
 # changelog is made from the version: one entry, dated by the last commit

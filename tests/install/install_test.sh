@@ -25,6 +25,12 @@ for d in SPOOL WORK BACKUP; do
   [ -d "$prefix/share/doc/attxfer/examples/c/$d" ] || fail "missing example folder c/$d"
 done
 [ -z "$(find "$prefix" -name .keep)" ] || fail ".keep files installed"
+# Every document the README or the man page sends a reader to is installed.
+top=$here/../..
+for doc in $(grep -oh 'docs/[a-z_]*\.md\|@DOCDIR@/[a-z_]*\.md' "$top/README.md" "$top/docs/attxfer.1" |
+             sed 's|.*/||' | LC_ALL=C sort -u); do
+  [ -f "$prefix/share/doc/attxfer/$doc" ] || fail "$doc is named by the README or the man page but not installed"
+done
 
 [ "$("$prefix/bin/attxfer" --version)" = "attxfer $version" ] || fail "--version"
 gzip -dc "$prefix/share/doc/attxfer/changelog.gz" | head -n 1 |
