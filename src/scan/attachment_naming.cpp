@@ -18,82 +18,48 @@ using dos::mime::PartHeaderLines;
 // the end of a whole UTF-8 sequence.
 constexpr std::size_t kOrigNameWidth = 50;
 
-// A line longer than its head starts no header reading: the decoder, which
-// sees only the head, could not read it alike.
-bool MayStartPart(const ScanState& state) {
-  return state.LineEnded && state.CurrentLine.size() <= dos::mime::kStartLimit;
-}
+using Event = dos::mime::NamingTracker::Event;
 
-// Reads the next message line into CurrentLine and LowerLine. False when the
-// message has no further line: a header on a message's last lines is then a
-// naming that fails, not a read past the end that would stop every run. A
-// line read belongs to the named part's header when the header goes on.
+// Reads the next message line into CurrentLine and LowerLine, stepped
+// through the naming steps. False when the message has no further line: a
+// header on a message's last lines is then a naming that fails, not a read
+// past the end that would stop every run.
 bool ReadFurtherLine(context::RunContext& context, ScanState& state) {
   // The line before it is replaced, never passed on.
   EndMessageLine(context, state, /*to_decoder=*/false);
   if (state.lines.AtEnd(context)) return false;
   ReadMessageLine(context, state);
-  if (state.named_part && state.named_part->open()) {
-    state.named_part->Offer(state.CurrentLine, !state.LineEnded);
-  }
   return true;
 }
 
-// The part's header block, read on to its end by looking ahead: the lines
-// are left for the scan.
-dos::PartHeader CompletePart(context::RunContext& context,
-                             PartHeaderLines& part, ScanState& state) {
-  for (std::size_t n = 0; part.open(); ++n) {
-    const MessageLines::Ahead* line = state.lines.Peek(context, n);
-    if (line == nullptr) {
-      part.Close();
-    } else {
-      part.Offer(line->head, !line->whole);
-    }
-  }
-  return part.Read();
+// The lines after the current one, as the naming steps look ahead: read
+// ahead, left for the scan.
+dos::mime::NamingTracker::LookAhead LinesAhead(context::RunContext& context,
+                                               ScanState& state) {
+  return
+      [&context, &state](
+          std::size_t n) -> std::optional<dos::mime::NamingTracker::AheadLine> {
+        const MessageLines::Ahead* line = state.lines.Peek(context, n);
+        if (line == nullptr) return std::nullopt;
+        return dos::mime::NamingTracker::AheadLine{line->head, !line->whole};
+      };
 }
 
 // Whether the named part is sent quoted-printable or base64: such a text
 // attachment is delivered decoded, not as its encoded lines.
 bool NamedPartEncoded(context::RunContext& context, ScanState& state) {
-  if (!state.named_part) return false;
-  const std::string encoding =
-      CompletePart(context, *state.named_part, state).transfer_encoding();
+  const std::optional<dos::PartHeader> header =
+      state.naming.MarkerPart(LinesAhead(context, state));
+  if (!header) return false;
+  const std::string& encoding = header->transfer_encoding();
   return encoding == "quoted-printable" || encoding == "base64";
-}
-
-// The classic "name=" value, from LowerLine as the classic rule reads it,
-// with its bytes as they stand in the line read when LowerLine is that
-// line lower-cased (after a naming it holds a name instead).
-std::optional<std::string> ValueAsWritten(const ScanState& state) {
-  const std::optional<std::string> lower =
-      dos::NameParameterValue(state.LowerLine);
-  if (!lower || state.LowerLine != dos::LowerAsciiCopy(state.CurrentLine)) {
-    return lower;
-  }
-  return dos::NameParameterValue(state.CurrentLine);
-}
-
-// The name from LowerLine or from one of the next two lines, as written;
-// the marker line and the line after it are searched, a second further line
-// is read but never searched. nullopt when no usable name was found.
-std::optional<std::string> FindName(context::RunContext& context,
-                                    ScanState& state) {
-  for (int attempt = 1;; ++attempt) {
-    std::optional<std::string> value = ValueAsWritten(state);
-    if (value) {
-      if (value->empty()) return std::nullopt;
-      return value;
-    }
-    if (!ReadFurtherLine(context, state) || attempt == 2) return std::nullopt;
-  }
 }
 
 // Logs the naming and appends its entry.
 void SaveNaming(context::RunContext& context, ScanState& state,
-                AttachmentTable& table, const FoundName& found,
+                AttachmentTable& table, bool from_header,
                 const std::string& type) {
+  const FoundName& found = state.naming.found();
   const std::string& name = found.name;
   context.Log(" original file attachment name: " + context::Visible(name));
   state.LowerLine = name;
@@ -101,10 +67,10 @@ void SaveNaming(context::RunContext& context, ScanState& state,
     if (c == ' ') c = '_';
   }
 
-  // The type is decided on the name as split; making the name unique
-  // afterwards must not turn a .bat into a binary.
-  const dos::ShortName short_name =
-      state.names_in_message.Give(dos::mime::ShortNameOf(found));
+  // The type is decided on the name as split; the naming steps made the
+  // name unique afterwards, which must not turn a .bat into a binary.
+  const dos::ShortName& short_name =
+      from_header ? state.naming.block_name() : state.naming.name();
 
   // Read before appending: the entry before this one, or the never-written
   // entry 0 for the table's first.
@@ -143,72 +109,70 @@ std::string TypeFromHeader(const dos::PartHeader& header,
 }  // namespace
 
 void NameAttachment(context::RunContext& context, ScanState& state,
-                    AttachmentTable& table, bool text_marker) {
+                    AttachmentTable& table) {
   context.Log(" ");
-  ++state.AttachmentsInMessage;
+  state.AttachmentsInMessage = state.naming.count();
   context.Log(" Attachment #: " + context::Num(state.AttachmentsInMessage) +
               " found, need to determine file name and extension.");
   state.NamingStatus = NamingOutcome::kGood;
-
-  dos::mime::HeaderRun& run = state.lines.run();
-  const std::uint64_t run_id = run.id();
-  const bool named_before = run.named();
-  state.named_part.reset();
-  if (MayStartPart(state)) {
-    state.named_part.emplace(run, state.CurrentLine);
-  }
   state.NamedFromHeader = false;
+  const bool text_marker =
+      state.naming.marker() == dos::mime::Marker::kTextPlain;
 
-  if (std::optional<std::string> value = FindName(context, state)) {
-    const FoundName found = dos::mime::ClassicName(*value);
-    // As the classic rule types it when it logs the naming: a .bat is
-    // text, a text/plain part becomes text right after.
-    std::string type =
-        dos::SplitShortName(found.name).ext == "bat" ? "-text-" : "binary";
-    const bool may_be_text = type == "-text-" || text_marker;
-    const bool encoded = may_be_text && NamedPartEncoded(context, state);
-    if (encoded) type = "binary";
-    SaveNaming(context, state, table, found, type);
-    if (text_marker && !encoded) {
-      table.MutableEntry(table.Count()).Type = "-text-";
+  // The classic rule reads its further lines; where they hold no name, the
+  // part's header block decides, read on from the lines ahead.
+  Event outcome = state.line_event;
+  bool from_header = false;
+  while (state.naming.reading_further() && ReadFurtherLine(context, state)) {
+    if (state.block_event != Event::kNone) {
+      outcome = state.block_event;
+      from_header = true;
+    } else if (state.line_event != Event::kNone) {
+      outcome = state.line_event;
     }
-    run.MarkNamed(run_id);
+  }
+  if (outcome == Event::kPending) {
+    outcome = state.naming.DecideNow(LinesAhead(context, state));
+    from_header = true;
+  }
+  if (outcome != Event::kGood) {
+    state.NamingStatus = NamingOutcome::kBad;
     return;
   }
 
-  // No name where the classic rule looks: the part's header block decides.
-  if (state.named_part && !named_before && state.DeclaresMime) {
-    const dos::PartHeader header =
-        CompletePart(context, *state.named_part, state);
-    if (std::optional<FoundName> found =
-            dos::mime::FileOfPart(header, state.AttachmentsInMessage)) {
-      SaveNaming(context, state, table, *found, TypeFromHeader(header, *found));
-      run.MarkNamed(run_id);
-      state.NamedFromHeader = true;
-      return;
-    }
+  if (from_header) {
+    SaveNaming(
+        context, state, table, /*from_header=*/true,
+        TypeFromHeader(state.naming.block_header(), state.naming.found()));
+    state.NamedFromHeader = true;
+    return;
   }
-  state.NamingStatus = NamingOutcome::kBad;
+  // As the classic rule types it when it logs the naming: a .bat is text,
+  // a text/plain part becomes text right after.
+  std::string type = dos::SplitShortName(state.naming.found().name).ext == "bat"
+                         ? "-text-"
+                         : "binary";
+  const bool may_be_text = type == "-text-" || text_marker;
+  const bool encoded = may_be_text && NamedPartEncoded(context, state);
+  if (encoded) type = "binary";
+  SaveNaming(context, state, table, /*from_header=*/false, type);
+  if (text_marker && !encoded) {
+    table.MutableEntry(table.Count()).Type = "-text-";
+  }
 }
 
 bool NamePartAtContentType(context::RunContext& context, ScanState& state,
                            AttachmentTable& table) {
-  dos::mime::HeaderRun& run = state.lines.run();
-  if (run.named() || !MayStartPart(state) || !state.DeclaresMime) return false;
-  PartHeaderLines part(run, state.CurrentLine);
-  const dos::PartHeader header = CompletePart(context, part, state);
-  const std::int64_t number = state.AttachmentsInMessage + 1;
-  const std::optional<FoundName> found = dos::mime::FileOfPart(header, number);
-  if (!found) return false;
-
+  if (state.naming.DecideNow(LinesAhead(context, state)) != Event::kGood) {
+    return false;
+  }
   context.Log(" ");
-  state.AttachmentsInMessage = number;
+  state.AttachmentsInMessage = state.naming.count();
   context.Log(" Attachment #: " + context::Num(state.AttachmentsInMessage) +
               " found, need to determine file name and extension.");
   state.NamingStatus = NamingOutcome::kGood;
-  state.named_part.reset();
-  SaveNaming(context, state, table, *found, TypeFromHeader(header, *found));
-  run.MarkNamed(run.id());
+  SaveNaming(context, state, table, /*from_header=*/true,
+             TypeFromHeader(state.naming.block_header(), state.naming.found()));
   return true;
 }
 

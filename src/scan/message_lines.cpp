@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "dos/mime/line_source.h"
+#include "dos/line_head.h"
 
 namespace scan {
 
@@ -32,14 +32,14 @@ bool MessageLines::NextHead(context::RunContext& context, std::string& head) {
     whole = ahead_.front().whole;
     ahead_.pop_front();
   } else {
-    whole = !context.channels.ReadLineHead(channel_, head,
-                                           dos::mime::LineSource::kHeadLimit);
+    whole = !context.channels.ReadLineHead(channel_, head, dos::kLineHead);
   }
   rest_pending_ = !whole;
-  have_last_ = true;
+  have_last_ = keeps_run_;
   // Only a line that may join the run is copied: most lines (every line of
   // an encoded body) end it.
-  last_joins_ = whole && head.size() <= dos::mime::kHeaderLineLimit &&
+  last_joins_ = keeps_run_ && whole &&
+                head.size() <= dos::mime::kHeaderLineLimit &&
                 dos::mime::IsHeaderLine(head, !run_.lines().empty());
   if (last_joins_) last_ = head;
   return !whole;
@@ -61,7 +61,7 @@ dos::Channels::PlainLines MessageLines::TakePlainLines(
     }
   }
   run_.ClearFor(plain.count - 1);
-  have_last_ = true;
+  have_last_ = keeps_run_;
   last_joins_ = false;
   return plain;
 }
@@ -81,8 +81,8 @@ const MessageLines::Ahead* MessageLines::Peek(context::RunContext& context,
     if (!ahead_.empty() && !ahead_.back().whole) return nullptr;
     if (context.channels.Eof(channel_)) return nullptr;
     Ahead line;
-    line.whole = !context.channels.ReadLineHead(
-        channel_, line.head, dos::mime::LineSource::kHeadLimit);
+    line.whole =
+        !context.channels.ReadLineHead(channel_, line.head, dos::kLineHead);
     ahead_.push_back(std::move(line));
   }
   return &ahead_[n];

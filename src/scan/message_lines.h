@@ -27,7 +27,10 @@ class MessageLines {
     bool whole = true;
   };
 
-  explicit MessageLines(int channel) : channel_(channel) {}
+  // `keeps_run`: whether run() is kept (a reader whose naming steps keep
+  // their own run, the scan's, need not pay for a second).
+  explicit MessageLines(int channel, bool keeps_run = true)
+      : channel_(channel), keeps_run_(keeps_run) {}
 
   // For the next message.
   void Clear();
@@ -35,7 +38,7 @@ class MessageLines {
   // Whether the message has no line left to read.
   bool AtEnd(context::RunContext& context);
 
-  // Reads the next line's head (its first LineSource::kHeadLimit bytes, at
+  // Reads the next line's head (its first dos::kLineHead bytes, at
   // most) into `head`, its room reused; true when more of the line follows,
   // for ReadRest (or skipped by the next read). The line read before it
   // joins the header run. Throws the channel's DosError (62 at the end).
@@ -66,6 +69,7 @@ class MessageLines {
 
  private:
   int channel_;
+  bool keeps_run_;
   std::deque<Ahead> ahead_;
   dos::mime::HeaderRun run_;
   // The current line's rest is still in the channel.

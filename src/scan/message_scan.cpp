@@ -5,7 +5,6 @@
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
-#include "dos/mime/attachment_markers.h"
 #include "dos/mime/line_source.h"
 #include "dos/run_files.h"
 
@@ -21,45 +20,34 @@ using dos::run_files::kMessageListChannel;
 using dos::run_files::kMessageListFile;
 using dos::run_files::kScannedMessageChannel;
 
-using dos::mime::kMarkers;
-using dos::mime::kMarkerStart;
+using Event = dos::mime::NamingTracker::Event;
 
-// Tests the markers against one line that the scan loop has just read. The
-// markers are tested in order against LowerLine as the earlier ones left it
-// (after a good naming it holds a file name, not the line). A line that
-// begins a Content-Type field no marker matched may still name a part that
-// carries a file. Returns false when the classic naming failed: the pass
-// ends there and the line does not reach mime.txt. A naming from the
-// header block ends the pass the same way, so mime.txt holds exactly what
-// the classic rules put there (the decoder reads it by those rules only).
+// Acts on what the naming steps made of one line that the scan loop has
+// just read. A marker is named (NameAttachment); at most one marker of a
+// line can name (a name that replaces the line holds no blank, and every
+// marker does). A line that begins a Content-Type field no marker matched
+// may still name a part that carries a file. Returns false when the classic
+// naming failed: the pass ends there and the line does not reach mime.txt.
+// A naming from the header block ends the pass the same way, so mime.txt
+// holds exactly what the classic rules put there (the decoder reads it by
+// those rules only).
 bool TestMarkers(context::RunContext& context, ScanState& state,
                  AttachmentTable& table) {
-  // Every marker and every Content-Type field holds a colon, and LowerLine
-  // changes only when a marker is found: most lines (all of an encoded
-  // body's) are dismissed by looking for the colon alone.
-  if (state.LowerLine.find(':') == std::string::npos) return true;
-  bool found = false;
-  if (state.LowerLine.find(kMarkerStart) != std::string::npos) {
-    for (const dos::mime::MarkerRule& marker : kMarkers) {
-      if (marker.needs_earlier_marker && state.AttachmentsInMessage <= 0) {
-        continue;
-      }
-      if (state.LowerLine.find(marker.text) == std::string::npos) continue;
-      found = true;
-      NameAttachment(context, state, table, marker.needs_earlier_marker);
-      if (state.NamingStatus == NamingOutcome::kBad) {
-        context.Log(" Unable to determine file name or extension.");
-        context.Log(" Missing file name on '" + std::string(marker.kind) +
-                    "' attachment.");
-        return false;
-      }
-      if (state.NamedFromHeader) return false;
-      if (!marker.needs_earlier_marker) state.AttachmentSeen = true;
+  if (state.line_event != Event::kNone) {
+    const dos::mime::MarkerRule& marker =
+        dos::mime::RuleOf(state.naming.marker());
+    NameAttachment(context, state, table);
+    if (state.NamingStatus == NamingOutcome::kBad) {
+      context.Log(" Unable to determine file name or extension.");
+      context.Log(" Missing file name on '" + std::string(marker.kind) +
+                  "' attachment.");
+      return false;
     }
+    if (state.NamedFromHeader) return false;
+    if (!marker.needs_earlier_marker) state.AttachmentSeen = true;
+    return true;
   }
-  if (!found && dos::mime::BeginsContentType(state.CurrentLine)) {
-    NamePartAtContentType(context, state, table);
-  }
+  if (state.naming.block_open()) NamePartAtContentType(context, state, table);
   return true;
 }
 
@@ -77,7 +65,7 @@ void CountPiece(ScanState& state, std::string_view piece) {
 // own header.
 bool TakePlainLines(context::RunContext& context, ScanState& state) {
   // The message's own header ends at an empty line, which is plain too.
-  if (state.InTopHeader) return false;
+  if (state.naming.in_top_header()) return false;
   const dos::Channels::PlainLines plain = state.lines.TakePlainLines(
       context, state.AttachmentSeen ? kDecoderInputChannel : -1);
   if (plain.count == 0) return false;
@@ -86,6 +74,9 @@ bool TakePlainLines(context::RunContext& context, ScanState& state) {
   state.LineStartBytes = state.MessageBytes + before_last;
   state.MessageBytes += plain.count * kLineCost + plain.bytes;
   state.LineNumber += static_cast<std::int64_t>(plain.count);
+  state.naming.StepPlainLines(plain.count);
+  state.line_event = Event::kNone;
+  state.block_event = Event::kNone;
   state.CurrentLine.assign(plain.last);
   dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
   state.LineEnded = true;
@@ -137,11 +128,9 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
     return;
   }
   state.LineNumber = 0;
-  state.InTopHeader = true;
-  state.DeclaresMime = false;
+  state.naming = dos::mime::NamingTracker();
   state.NamingStatus = NamingOutcome::kNone;
   state.AttachmentSeen = false;
-  state.names_in_message.Clear();
   state.LineEnded = true;
   state.LineFeedSeen = false;
   state.MessageBytes = 0;
@@ -213,13 +202,11 @@ void ReadMessageLine(context::RunContext& context, ScanState& state) {
   state.MessageBytes += kLineCost;
   CountPiece(state, state.CurrentLine);
   dos::LowerAsciiCopy(state.CurrentLine, state.LowerLine);
-  if (state.InTopHeader) {
-    if (state.CurrentLine.empty()) {
-      state.InTopHeader = false;
-    } else if (dos::mime::DeclaresMime(state.CurrentLine)) {
-      state.DeclaresMime = true;
-    }
-  }
+  state.text.Reset(state.CurrentLine,
+                   state.CurrentLine.find(':') != std::string::npos,
+                   !state.LineEnded);
+  state.line_event = state.naming.Step(state.text);
+  state.block_event = state.naming.block_event();
 }
 
 void EndMessageLine(context::RunContext& context, ScanState& state,

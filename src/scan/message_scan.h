@@ -13,7 +13,7 @@
 
 #include "config/settings.h"
 #include "context/run_context.h"
-#include "dos/mime/attachment_markers.h"
+#include "dos/mime/naming_steps.h"
 #include "dos/run_files.h"
 #include "dos/short_name.h"
 #include "scan/attachment_table.h"
@@ -34,7 +34,7 @@ struct ScanState {
   // From the first named attachment of the first four markers on, the
   // message's lines go to the decoder input.
   bool AttachmentSeen = false;
-  // CurrentLine holds a line's first LineSource::kHeadLimit bytes (64 KiB)
+  // CurrentLine holds a line's first dos::kLineHead bytes (64 KiB)
   // at most, LowerLine their lower-cased copy: markers and names are looked
   // for there, as the decoder looks for them, and no line of mail is ever
   // held whole, so memory stays flat for any line length. The rest of a
@@ -53,20 +53,21 @@ struct ScanState {
   std::uint64_t MessageBytes = 0;
   std::uint64_t LineStartBytes = 0;
   std::uint64_t TextPartBytes = 0;
-  // Short names already given in the current message, so two attachments of
-  // one message never share one (constant time per name, also for a message
-  // that repeats one name a hundred thousand times).
-  dos::MessageShortNames names_in_message;
   // The current message's lines, with the look-ahead naming reads through.
-  MessageLines lines{dos::run_files::kScannedMessageChannel};
-  // The header block of the part the last naming looked at, from the marker
-  // line on (completed by looking ahead when it is needed).
-  std::optional<dos::mime::PartHeaderLines> named_part;
-  // Whether the message's own header is still being read, and whether it
-  // said the message is MIME (dos::mime::DeclaresMime): only then is a
-  // part's header block read for a name.
-  bool InTopHeader = true;
-  bool DeclaresMime = false;
+  MessageLines lines{dos::run_files::kScannedMessageChannel,
+                     /*keeps_run=*/false};
+  // The naming steps the decoder takes too: every line read from the
+  // message is stepped through it, in order (it also gives the short names,
+  // unique in the message, and tells the message's own header and whether
+  // it declares MIME).
+  dos::mime::NamingTracker naming;
+  dos::mime::LineText text;
+  // What stepping the line in CurrentLine gave: its own event, and the
+  // outcome for a part header it ended.
+  dos::mime::NamingTracker::Event line_event =
+      dos::mime::NamingTracker::Event::kNone;
+  dos::mime::NamingTracker::Event block_event =
+      dos::mime::NamingTracker::Event::kNone;
   // Whether the last good naming came from the part's header block rather
   // than the classic rule.
   bool NamedFromHeader = false;
@@ -99,25 +100,27 @@ void ScanMessages(context::RunContext& context,
                   const config::Settings& settings, ScanState& state,
                   AttachmentTable& table);
 
-// Called by the scan when `state.LowerLine` holds a marker; the message file
-// is open on the message channel and its lines are read through
-// `state.lines`. Sets NamingStatus kGood (one entry appended) or kBad.
+// Called by the scan when the line it read last (CurrentLine, stepped
+// through `state.naming`) holds a marker; the message file is open on the
+// message channel and its lines are read through `state.lines`. Sets
+// NamingStatus kGood (one entry appended) or kBad.
 // Reads up to two further lines into CurrentLine and LowerLine, never past
 // the message's end; where they hold no name, the part's header block (the
 // header lines before the marker line, it, and those after it, read ahead
 // without taking them from the scan) names a part that carries a file.
-// After kGood, LowerLine holds the name with its blanks made "_". A
-// `text_marker` (text/plain) makes the entry "-text-" unless its part is
-// encoded or the header reading gives a name the rebuild cannot find.
-// Throws dos::DosError only for a failing read or log write.
+// After kGood, LowerLine holds the name with its blanks made "_". The
+// text/plain marker makes the entry "-text-" unless its part is encoded or
+// the header reading gives a name the rebuild cannot find. Throws
+// dos::DosError only for a failing read or log write.
 void NameAttachment(context::RunContext& context, ScanState& state,
-                    AttachmentTable& table, bool text_marker = false);
+                    AttachmentTable& table);
 
-// At a line that begins a Content-Type field no marker matched (CurrentLine):
-// when the part's header block says it carries a file, names it as an
-// attachment (the same log lines as a naming, AttachmentsInMessage counted)
-// and returns true; otherwise changes nothing and returns false. Such a
-// naming does not start the lines for mime.txt (AttachmentSeen).
+// At a line that begins a Content-Type field no marker matched (CurrentLine,
+// whose step began reading its part's header): when the part's header
+// block says it carries a file, names it as an attachment (the same log
+// lines as a naming, AttachmentsInMessage counted) and returns true;
+// otherwise logs nothing and returns false. Such a naming does not start
+// the lines for mime.txt (AttachmentSeen).
 bool NamePartAtContentType(context::RunContext& context, ScanState& state,
                            AttachmentTable& table);
 

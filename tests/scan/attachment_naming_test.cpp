@@ -416,21 +416,23 @@ TEST(AttachmentNamingTest, ReadAhead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::StageFixture fixture;
-    fixture.fs.AddFile("c/work/0ABC01.d", CrLf(c.further));
+    Lines message = {c.marker_line};
+    message.insert(message.end(), c.further.begin(), c.further.end());
+    fixture.fs.AddFile("c/work/0ABC01.d", CrLf(message));
     fixture.channels.OpenInput(2, "C:\\WORK\\0ABC01.d");
     fixture.context.MessageName = "0ABC01";
     scan::ScanState state;
     scan::AttachmentTable table;
-    state.CurrentLine = c.marker_line;
-    state.LowerLine = dos::LowerAsciiCopy(c.marker_line);
+    // The scan has read the marker line (stepping it through the naming
+    // steps, which count it).
+    scan::ReadMessageLine(fixture.context, state);
     state.LineNumber = 7;
-    state.AttachmentsInMessage = 1;
     scan::NameAttachment(fixture.context, state, table);
 
     EXPECT_EQ(state.NamingStatus, c.status);
     EXPECT_EQ(state.CurrentLine, c.current_line);
     EXPECT_EQ(state.LowerLine, c.lower_line);
-    EXPECT_EQ(state.AttachmentsInMessage, 2);
+    EXPECT_EQ(state.AttachmentsInMessage, 1);
     EXPECT_EQ(state.LineNumber, 7);
     EXPECT_EQ(table.Count(), c.status == scan::NamingOutcome::kGood ? 1 : 0);
     // What the scan reads next: naming may have looked further ahead, but

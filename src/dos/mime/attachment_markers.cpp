@@ -18,28 +18,6 @@ constexpr std::string_view kContentType = "content-type";
 // Field names are short; a line whose first bytes hold no colon is none.
 constexpr std::size_t kFieldNameLimit = 76;
 
-// Whether the line holds "content-type: " in any case: the cheap test that
-// spares most lines (every body line) a lower-cased copy.
-bool MayHoldMarker(std::string_view line) {
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const char* p = begin;
-  while (p < end) {
-    const void* colon = std::memchr(p, ':', static_cast<std::size_t>(end - p));
-    if (colon == nullptr) return false;
-    const char* at = static_cast<const char*>(colon);
-    if (at - begin >= static_cast<std::ptrdiff_t>(kContentType.size()) &&
-        at + 1 < end && at[1] == ' ' &&
-        EqualsIgnoreCase(
-            std::string_view(at - kContentType.size(), kContentType.size()),
-            kContentType)) {
-      return true;
-    }
-    p = at + 1;
-  }
-  return false;
-}
-
 // An extension for a nameless part, by its type.
 std::string_view ExtensionFor(std::string_view content_type) {
   struct Known {
@@ -86,6 +64,33 @@ std::string_view ExtensionFor(std::string_view content_type) {
 }
 
 }  // namespace
+
+const MarkerRule& RuleOf(Marker marker) {
+  for (const MarkerRule& rule : kMarkers) {
+    if (rule.marker == marker) return rule;
+  }
+  return kMarkers.front();
+}
+
+bool MayHoldMarker(std::string_view line) {
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* p = begin;
+  while (p < end) {
+    const void* colon = std::memchr(p, ':', static_cast<std::size_t>(end - p));
+    if (colon == nullptr) return false;
+    const char* at = static_cast<const char*>(colon);
+    if (at - begin >= static_cast<std::ptrdiff_t>(kContentType.size()) &&
+        at + 1 < end && at[1] == ' ' &&
+        EqualsIgnoreCase(
+            std::string_view(at - kContentType.size(), kContentType.size()),
+            kContentType)) {
+      return true;
+    }
+    p = at + 1;
+  }
+  return false;
+}
 
 Marker FindAttachmentMarker(std::string_view lower_line,
                             bool text_plain_counts) {
@@ -258,156 +263,6 @@ std::string_view LineText::lower() {
     lowered_ = true;
   }
   return lower_;
-}
-
-NamingTracker::Event NamingTracker::Name(std::string_view value_as_written) {
-  const FoundName found = ClassicName(value_as_written);
-  if (found.name.empty()) return Event::kBad;
-  name_ = names_.Give(ShortNameOf(found));
-  run_.MarkNamed(block_run_id_);
-  return Event::kGood;
-}
-
-NamingTracker::Event NamingTracker::NameWithoutMarker(std::string_view value) {
-  ++count_;
-  block_run_id_ = run_.id();
-  return Name(value);
-}
-
-bool DeclaresMime(std::string_view top_header_line) {
-  return StartsWithIgnoreCase(top_header_line, "mime-version:") ||
-         StartsWithIgnoreCase(top_header_line, "content-type:");
-}
-
-void NamingTracker::NoteTopHeaderLine(std::string_view text) {
-  if (text.empty()) {
-    in_top_header_ = false;
-  } else if (DeclaresMime(text)) {
-    declares_mime_ = true;
-  }
-}
-
-void NamingTracker::StopReadingHeaders() {
-  read_headers_ = false;
-  block_.reset();
-  holding_ = false;
-}
-
-void NamingTracker::StartBlock(std::string_view line, bool classic) {
-  if (!read_headers_ || !declares_mime_) return;
-  block_.emplace(run_, line);
-  block_classic_ = classic;
-  classic_failed_ = false;
-}
-
-NamingTracker::Event NamingTracker::Decide() {
-  const PartHeader header = block_->Read();
-  block_.reset();
-  std::optional<FoundName> found;
-  if (block_classic_) {
-    if (!block_named_before_) found = FileOfPart(header, count_);
-    if (!found) return Event::kBad;
-  } else {
-    found = FileOfPart(header, count_ + 1);
-    if (!found) return Event::kNone;
-    ++count_;
-  }
-  block_name_ = names_.Give(ShortNameOf(*found));
-  run_.MarkNamed(block_run_id_);
-  return Event::kGood;
-}
-
-NamingTracker::Event NamingTracker::TestLine(LineText& line) {
-  const std::string_view text = line.text();
-  const bool may_begin_type = !text.empty() && LowerAsciiChar(text[0]) == 'c';
-  if (!line.colon() && !may_begin_type) return Event::kNone;
-  const bool fits = !line.long_line() && text.size() <= kStartLimit;
-  if (line.colon() && MayHoldMarker(text) &&
-      FindAttachmentMarker(line.lower(), count_ > 0) != Marker::kNone) {
-    ++count_;
-    block_run_id_ = run_.id();
-    block_named_before_ = run_.named();
-    const std::optional<std::string> value = NameParameterValue(text);
-    if (value && !value->empty()) return Name(*value);
-    if (fits) StartBlock(text, /*classic=*/true);
-    if (value) {
-      // An empty name ends the classic naming at once.
-      if (!block_) return Event::kBad;
-      classic_failed_ = true;
-      return Event::kPending;
-    }
-    state_ = State::kSecondTry;
-    return Event::kPending;
-  }
-  if (may_begin_type && fits && BeginsContentType(text) && !run_.named()) {
-    block_run_id_ = run_.id();
-    StartBlock(text, /*classic=*/false);
-  }
-  return Event::kNone;
-}
-
-NamingTracker::Event NamingTracker::Step(LineText& line) {
-  if (in_top_header_) NoteTopHeaderLine(line.text());
-  block_event_ = Event::kNone;
-  named_marker_before_ = false;
-  const State state = state_;
-  bool taken = false;
-  if (block_ && block_->open()) {
-    taken = block_->Offer(line.text(), line.long_line());
-  }
-  Event event = Event::kNone;
-  if (state == State::kSecondTry) {
-    // The line after a marker line without a name: its "name=" decides;
-    // without one the classic naming has failed, though it still reads
-    // one line more.
-    const std::optional<std::string> value = NameParameterValue(line.text());
-    state_ = State::kTest;
-    if (value && !value->empty()) {
-      block_.reset();
-      event = Name(*value);
-      named_marker_before_ = event == Event::kGood;
-    } else if (value) {
-      classic_failed_ = true;
-      if (!block_) event = Event::kBad;
-    } else {
-      state_ = State::kSkipOne;
-      classic_failed_ = true;
-      if (!block_) event = Event::kBad;
-    }
-  } else if (state == State::kSkipOne) {
-    state_ = State::kTest;
-  }
-  if (block_ && !block_->open() && (!block_classic_ || classic_failed_)) {
-    block_event_ = Decide();
-  }
-  if (state == State::kTest && !taken) {
-    const bool was_reading = block_.has_value();
-    event = TestLine(line);
-    taken = !was_reading && block_.has_value();
-  }
-  holding_ = block_.has_value() && taken;
-  run_.Add(line.text(), line.long_line());
-  return event;
-}
-
-void NamingTracker::StepPlainLines(std::size_t count) {
-  if (count == 0) return;
-  block_event_ = Event::kNone;
-  named_marker_before_ = false;
-  holding_ = false;
-  run_.ClearFor(count);
-}
-
-NamingTracker::Event NamingTracker::Finish() {
-  block_event_ = Event::kNone;
-  state_ = State::kTest;
-  if (block_) {
-    // The input ended: a classic naming still waiting has failed.
-    classic_failed_ = true;
-    block_->Close();
-    block_event_ = Decide();
-  }
-  return block_event_;
 }
 
 }  // namespace dos::mime

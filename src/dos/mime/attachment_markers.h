@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/line_head.h"
 #include "dos/part_header.h"
 #include "dos/short_name.h"
 
@@ -58,6 +59,13 @@ inline constexpr std::string_view kMarkerStart = "content-type: ";
 Marker FindAttachmentMarker(std::string_view lower_line,
                             bool text_plain_counts);
 
+// Whether `line` holds "content-type: " in any case: the cheap test that
+// spares most lines (every body line) a lower-cased copy for the markers.
+bool MayHoldMarker(std::string_view line);
+
+// The marker's rule (its text and the word the scan's failure line shows).
+const MarkerRule& RuleOf(Marker marker);
+
 // --- The part header around a line
 
 // Limits of a part header as the naming reads it: lines longer than
@@ -68,7 +76,7 @@ Marker FindAttachmentMarker(std::string_view lower_line,
 inline constexpr std::size_t kHeaderLineLimit = 8 * 1024;
 inline constexpr std::size_t kBlockLines = 32;
 inline constexpr std::size_t kBlockBytes = 8 * 1024;
-inline constexpr std::size_t kStartLimit = 64 * 1024;
+inline constexpr std::size_t kStartLimit = kLineHead;
 
 // Whether `line` can stand in a header: a field ("Name:", the name of
 // printable ASCII without blanks, not beginning with "-") or, when
@@ -192,99 +200,6 @@ class LineText {
   bool long_line_ = false;
   std::string lower_;
   bool lowered_ = false;
-};
-
-// Replays the scan's recognition over the lines of one message.
-// Whether a line of a message's own header (the lines before its first
-// empty line) says the message is MIME: a MIME-Version or a Content-Type
-// field. Only in such a message is a part's header block read for a name:
-// the program's own rebuilt messages carry a text attachment's header lines
-// in their text, and must not be rebuilt again on every run.
-bool DeclaresMime(std::string_view top_header_line);
-
-class NamingTracker {
- public:
-  enum class Event {
-    kNone,     // no marker, or a line naming read and gave up on
-    kPending,  // a marker without a name: the next lines decide
-    kGood,     // a named attachment: see name()
-    kBad,      // naming failed
-  };
-
-  // The scan's step for the next line of the message. First, when this
-  // line ends a part header the tracker was reading ahead in, the outcome
-  // for that part is block_event() (kGood with block_name(), kBad, or
-  // kNone); then the returned event is this line's own.
-  Event Step(LineText& line);
-  Event block_event() const { return block_event_; }
-  // At the end of the input: the outcome for a part header still read.
-  Event Finish();
-
-  // Names an attachment whose marker line is not in the input (see the
-  // decoder's fragment rules): counts a marker and names `value` as the scan
-  // did. kGood or kBad.
-  Event NameWithoutMarker(std::string_view value);
-
-  // The short name of the last kGood line event, and of the last kGood
-  // block event.
-  const ShortName& name() const { return name_; }
-  const ShortName& block_name() const { return block_name_; }
-
-  // From here on only the classic rule names (the scan's mime.txt holds
-  // what the classic rules put there, nothing of the header blocks it read
-  // whole): no part header is read ahead.
-  void StopReadingHeaders();
-
-  // Whether the line just stepped belongs to a part header whose naming is
-  // not decided yet (the decoder holds such lines back in a body).
-  bool holding() const { return holding_; }
-  // Whether the line just stepped named the part whose marker line came
-  // just before it (the name on the line after the marker line).
-  bool named_marker_before() const { return named_marker_before_; }
-  // Whether naming is reading ahead for a marker of an earlier line.
-  bool reading_ahead() const {
-    return state_ != State::kTest || block_.has_value();
-  }
-
-  // Whether the message's own header is still being read (its end is
-  // looked for in every line).
-  bool in_top_header() const { return in_top_header_; }
-
-  // Steps over `count` plain lines (LineSource::TakePlainLines) while not
-  // reading ahead and past the message's own header: what Step does for
-  // each, none of them being a marker, a header line or a "name=" line
-  // that naming waits for.
-  void StepPlainLines(std::size_t count);
-
- private:
-  enum class State { kTest, kSecondTry, kSkipOne };
-  void NoteTopHeaderLine(std::string_view text);
-  Event Name(std::string_view value_as_written);
-  Event TestLine(LineText& line);
-  void StartBlock(std::string_view line, bool classic);
-  Event Decide();
-
-  State state_ = State::kTest;
-  // The scan's AttachmentsInMessage.
-  std::int64_t count_ = 0;
-  HeaderRun run_;
-  MessageShortNames names_;
-  ShortName name_;
-  ShortName block_name_;
-  bool read_headers_ = true;
-  // The message's own header, and whether it said the message is MIME.
-  bool in_top_header_ = true;
-  bool declares_mime_ = false;
-  // The part header read ahead: after a marker whose classic naming may
-  // fail (`block_classic_`), or at a Content-Type line no marker matched.
-  std::optional<PartHeaderLines> block_;
-  bool block_classic_ = false;
-  bool classic_failed_ = false;
-  bool block_named_before_ = false;  // the run had a naming already
-  std::uint64_t block_run_id_ = 0;
-  Event block_event_ = Event::kNone;
-  bool holding_ = false;
-  bool named_marker_before_ = false;
 };
 
 }  // namespace dos::mime

@@ -1,5 +1,5 @@
 // The decoding walk: one pass over the input's lines that replays the
-// message scan's recognition (attachment_markers.h) and follows the MIME
+// message scan's recognition (naming_steps.h) and follows the MIME
 // structure far enough to find, for each attachment the scan names, the
 // body to decode.
 //
@@ -25,10 +25,10 @@
 #include <span>
 #include <utility>
 
-#include "dos/mime/attachment_markers.h"
 #include "dos/mime/body_writer.h"
 #include "dos/mime/line_source.h"
 #include "dos/mime/mime_fields.h"
+#include "dos/mime/naming_steps.h"
 #include "dos/part_header.h"
 
 namespace dos::mime {

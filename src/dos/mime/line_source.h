@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/line_head.h"
 #include "dos/storage/file_system.h"
 
 namespace dos::mime {
@@ -24,7 +25,7 @@ std::string_view LineEndBytes(LineEnd end);
 
 class LineSource {
  public:
-  static constexpr std::size_t kHeadLimit = 64 * 1024;
+  static constexpr std::size_t kHeadLimit = kLineHead;
 
   explicit LineSource(ReadStream& input);
   LineSource(const LineSource&) = delete;
