@@ -149,14 +149,17 @@ void NameAttachment(context::RunContext& context, ScanState& state,
   }
   // As the classic rule types it when it logs the naming: a .bat is text,
   // a text/plain part becomes text right after.
-  std::string type = dos::SplitShortName(state.naming.found().name).ext == "bat"
-                         ? "-text-"
-                         : "binary";
-  const bool may_be_text = type == "-text-" || text_marker;
+  // A name made for a value that decodes to nothing stands nowhere in the
+  // message, where the text copy would look for it: its bytes are sent.
+  const FoundName& found = state.naming.found();
+  std::string type =
+      dos::SplitShortName(found.name).ext == "bat" ? "-text-" : "binary";
+  if (found.made) type = "binary";
+  const bool may_be_text = type == "-text-" || (text_marker && !found.made);
   const bool encoded = may_be_text && NamedPartEncoded(context, state);
   if (encoded) type = "binary";
   SaveNaming(context, state, table, /*from_header=*/false, type);
-  if (text_marker && !encoded) {
+  if (text_marker && !found.made && !encoded) {
     table.MutableEntry(table.Count()).Type = "-text-";
   }
 }

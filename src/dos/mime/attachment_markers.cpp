@@ -231,11 +231,22 @@ std::optional<FoundName> FileOfPart(const PartHeader& header,
   }
   if (type == "message/rfc822") return FoundName{"forward.eml", true, true};
   if (header.disposition() == "attachment") {
-    return FoundName{"part" + std::to_string(attachment_number) + "." +
-                         std::string(ExtensionFor(type)),
-                     true, true};
+    return NamelessPart(type, attachment_number);
   }
   return std::nullopt;
+}
+
+FoundName NamelessPart(std::string_view content_type,
+                       std::int64_t attachment_number) {
+  return FoundName{"part" + std::to_string(attachment_number) + "." +
+                       std::string(ExtensionFor(content_type)),
+                   true, true};
+}
+
+std::string MarkerContentType(std::string_view lower_line) {
+  const std::size_t at = lower_line.find(kMarkerStart);
+  if (at == std::string_view::npos) return "";
+  return FieldValue(lower_line.substr(at + kMarkerStart.size())).token();
 }
 
 ShortName ShortNameOf(const FoundName& found) {

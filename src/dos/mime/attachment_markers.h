@@ -161,6 +161,15 @@ FoundName ClassicName(std::string_view value_as_written);
 // multipart, or no name, no disposition "attachment" and no forwarded
 // message). A nameless part gets "forward.eml" (a forwarded message) or
 // "part" + `attachment_number` + an extension for its type ("part2.csv").
+// The name of a nameless part that carries a file: "part" +
+// `attachment_number` + an extension for its type ("part2.csv").
+FoundName NamelessPart(std::string_view content_type,
+                       std::int64_t attachment_number);
+
+// The type ("image/png") a marker line declares after its first
+// "content-type: " (`lower_line` lower-cased); "" when it holds none.
+std::string MarkerContentType(std::string_view lower_line);
+
 std::optional<FoundName> FileOfPart(const PartHeader& header,
                                     std::int64_t attachment_number);
 

@@ -23,9 +23,10 @@ void ReadOn(PartHeaderLines& part, const NamingTracker::LookAhead& ahead) {
 }  // namespace
 
 NamingTracker::Event NamingTracker::Name(std::string_view value_as_written) {
-  // A value whose encoded words decode to nothing is named as the header
-  // reading names a nameless file ("attach").
   found_ = ClassicName(value_as_written);
+  // A value whose encoded words decode to nothing names no file: the part
+  // is named as a nameless part that carries one is.
+  if (found_.name.empty()) found_ = NamelessPart(marker_type_, count_);
   name_ = names_.Give(ShortNameOf(found_));
   run_.MarkNamed(block_run_id_);
   return Event::kGood;
@@ -34,6 +35,10 @@ NamingTracker::Event NamingTracker::Name(std::string_view value_as_written) {
 NamingTracker::Event NamingTracker::NameWithoutMarker(std::string_view value) {
   ++count_;
   block_run_id_ = run_.id();
+  // The marker line, with the type a name made for a value that decodes to
+  // nothing would need, stood above the input: that part is left to the run
+  // over the whole data file.
+  if (ClassicName(value).name.empty()) return Event::kBad;
   return Name(value);
 }
 
@@ -93,6 +98,7 @@ NamingTracker::Event NamingTracker::TestLine(LineText& line) {
   if (marker != Marker::kNone) {
     ++count_;
     marker_ = marker;
+    marker_type_ = MarkerContentType(line.lower());
     block_run_id_ = run_.id();
     block_named_before_ = run_.named();
     marker_part_.reset();
@@ -182,7 +188,6 @@ NamingTracker::Event NamingTracker::Finish() {
   }
   return block_event_;
 }
-
 
 NamingTracker::Event NamingTracker::DecideNow(const LookAhead& ahead) {
   state_ = State::kTest;

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -147,6 +148,7 @@ class NamingTracker {
   State state_ = State::kTest;
   std::int64_t count_ = 0;
   Marker marker_ = Marker::kNone;
+  std::string marker_type_;  // the type the marker line declares
   HeaderRun run_;
   MessageShortNames names_;
   ShortName name_;
