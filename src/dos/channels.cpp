@@ -156,7 +156,8 @@ struct Channels::Channel {
   }
 };
 
-Channels::Channels(DosPaths& paths) : paths_(paths) {}
+Channels::Channels(DosPaths& paths)
+    : paths_(paths), shortcuts_(ShortcutsOf(paths.fs())) {}
 
 Channels::~Channels() { CloseAll(); }
 
@@ -495,7 +496,9 @@ void Channels::CopyLines(int from, int to) {
     // Nothing of the input is buffered: a file system that knows the rest
     // to be CR LF lines already appends it as it is, after what is pending.
     out.FlushPending();
-    if (paths_.fs().AppendLines(*in.in, *out.out)) return;
+    if (shortcuts_ != nullptr && shortcuts_->AppendLines(*in.in, *out.out)) {
+      return;
+    }
   }
   bool open_line = false;  // bytes of a line without its end were written
   while (in.Fill()) {
@@ -590,7 +593,8 @@ bool Channels::TakenAsPart(Channel& out, std::string_view bytes) {
   // A file not asked about yet: the file system takes parts of it for this
   // output, or none (asked with a part of nothing, so that a refusal leaves
   // the output's pending bytes where they are).
-  if (!paths_.fs().AppendPart(*in.in, in.line_at, 0, *out.out)) {
+  if (shortcuts_ == nullptr ||
+      !shortcuts_->AppendPart(*in.in, in.line_at, 0, *out.out)) {
     out.refused = in.in.get();
     return false;
   }
@@ -616,7 +620,7 @@ void Channels::PassParts(Channel& out) {
   const std::uint64_t at = out.part_at;
   const std::uint64_t size = out.part_size;
   out.part_size = 0;
-  if (!paths_.fs().AppendPart(*out.part_source, at, size, *out.out)) {
+  if (!shortcuts_->AppendPart(*out.part_source, at, size, *out.out)) {
     throw std::logic_error("parts of a file refused after the first: " +
                            out.dos_path);
   }

@@ -18,6 +18,7 @@
 
 #include "dos/dos_paths.h"
 #include "dos/storage/file_system.h"
+#include "dos/storage/held_file_shortcuts.h"
 
 namespace dos {
 
@@ -107,8 +108,9 @@ class Channels {
   // Writes `text` and CR LF; a long text goes to the file as it is, without
   // a copy. Throws 61/57. Written bytes that are bytes just read on an input
   // channel, in the same order (a line copied as it was read, CR LF and
-  // all), may be passed on as a part of that file (FileSystem::AppendPart):
-  // the same bytes, none copied where the file system holds both files.
+  // all), may be passed on as a part of that file
+  // (HeldFileShortcuts::AppendPart): the same bytes, none copied where the file
+  // system holds both files.
   void WriteLine(int channel, std::string_view text);
   // Writes bytes as they are.
   void Write(int channel, std::string_view bytes);
@@ -133,6 +135,8 @@ class Channels {
   void Append(Channel& out, std::string_view bytes);
 
   DosPaths& paths_;
+  // What the file system offers beyond the seam; null: none.
+  HeldFileShortcuts* shortcuts_;
   std::unique_ptr<Channel> channels_[kCount];
   int last_read_ = -1;  // the channel of the last ReadLine
   // Read buffers of closed channels, for the next ones opened: a run opens

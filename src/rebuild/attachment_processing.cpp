@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/run_files.h"
+#include "dos/storage/held_file_shortcuts.h"
 #include "rebuild/backup_folder.h"
 #include "rebuild/control_file.h"
 #include "rebuild/header_filter.h"
@@ -241,9 +242,10 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
     // Its backup copy, made at the end of its first delivery, may begin
     // now beside the rebuild (a large message's is most of its delivery).
     const std::string backup = context.paths.Directory(settings.BackupPath);
+    dos::HeldFileShortcuts* shortcuts = dos::ShortcutsOf(context.paths.fs());
     for (const std::string& original : context.paths.Match(
              InFolder(settings.OriginalPath, context.MessageName) + ".?")) {
-      context.paths.fs().PrepareCopy(original, backup);
+      if (shortcuts != nullptr) shortcuts->PrepareCopy(original, backup);
     }
   } else if (state.NotRebuiltMessage == entry.MsgName.Full()) {
     context.Log(" Message " + context.MessageName +

@@ -74,7 +74,7 @@ bool MakeRoomForBackup(context::RunContext& context,
     auto same_name =
         incoming.find(dos::UpperAsciiCopy(dos::HostBaseName(backup)));
     if (same_name == incoming.end() ||
-        !context.paths.fs().SameContent(same_name->second, backup)) {
+        !dos::SameContent(context.paths.fs(), same_name->second, backup)) {
       differs = true;
     }
   }

@@ -47,7 +47,7 @@ bool NewPairDelivered(context::RunContext& context,
     }
     const std::string spool =
         HostFile(context, InFolder(settings.OriginalPath, name + ext));
-    if (spool.empty() || !context.paths.fs().SameContent(work, spool)) {
+    if (spool.empty() || !dos::SameContent(context.paths.fs(), work, spool)) {
       return false;
     }
   }
@@ -63,7 +63,8 @@ bool BackupComplete(context::RunContext& context,
        context.paths.Match(InFolder(settings.OriginalPath, old_name + ".?"))) {
     const std::string backup = HostFile(
         context, InFolder(settings.BackupPath, dos::HostBaseName(original)));
-    if (backup.empty() || !context.paths.fs().SameContent(original, backup)) {
+    if (backup.empty() ||
+        !dos::SameContent(context.paths.fs(), original, backup)) {
       return false;
     }
   }

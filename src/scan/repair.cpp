@@ -136,8 +136,8 @@ void RemoveLoneOriginals(context::RunContext& context,
     auto kept = backups.find(upper);
     auto kept_partner = backups.find(partner);
     if (kept == backups.end() || kept_partner == backups.end()) continue;
-    if (!fs.SameContent(dos::HostChild(spool, name),
-                        dos::HostChild(backup, kept->second))) {
+    if (!dos::SameContent(fs, dos::HostChild(spool, name),
+                          dos::HostChild(backup, kept->second))) {
       continue;
     }
     context.LogAndRunCleanUp(

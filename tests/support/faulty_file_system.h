@@ -53,14 +53,11 @@ class FaultyFileSystem : public dos::ForwardingFileSystem {
   std::unique_ptr<dos::WriteStream> OpenWrite(const std::string& path,
                                               bool append) override;
   std::unique_ptr<dos::WriteStream> CreateNew(const std::string& path) override;
-  // Through the calls above, so that their cues strike these too (a spill
+  // Through CreateNew, so that its cues strike spill files too (a spill
   // file is a hidden file named ".attxfer-spill-*").
   std::unique_ptr<dos::SpillFile> CreateSpillFile(
       const std::string& dir) override {
     return FileSystem::CreateSpillFile(dir);
-  }
-  bool SameContent(const std::string& a, const std::string& b) override {
-    return FileSystem::SameContent(a, b);
   }
 
  private:

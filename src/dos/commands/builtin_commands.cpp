@@ -17,6 +17,7 @@
 #include "dos/commands/replacement_file.h"
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
+#include "dos/storage/held_file_shortcuts.h"
 #include "dos/wildcard.h"
 
 namespace dos {
@@ -35,13 +36,21 @@ bool MissingParameter(CommandContext& context,
   return true;
 }
 
+// Whether the file system knows `target` to hold the bytes of `source`
+// already (a whole copy it made, neither changed since).
+bool KnownCopy(FileSystem& fs, const std::string& target,
+               const std::string& source) {
+  HeldFileShortcuts* shortcuts = ShortcutsOf(fs);
+  return shortcuts != nullptr && shortcuts->IsCopyOf(target, source);
+}
+
 // Copies `source` to `target` through a temporary file in `target_dir`.
 // A target that the file system knows to hold the source's bytes already
 // (this run copied it there, and neither changed since) is left as it is:
 // the copy would give it the same bytes again.
 void CopyFile(FileSystem& fs, const std::string& source,
               const std::string& target_dir, const std::string& target) {
-  if (fs.IsCopyOf(target, source)) return;
+  if (KnownCopy(fs, target, source)) return;
   std::unique_ptr<ReadStream> in = fs.OpenRead(source);
   ReplacementFile out(fs, target_dir, target);
   out.CopyFrom(*in);
@@ -150,7 +159,7 @@ void CopyIntoFolder(CommandContext& context,
           file.others.push_back(HostChild(target_dir, same[v]));
         }
         same.assign(1, name);
-        if (fs.IsCopyOf(file.target, source)) {
+        if (KnownCopy(fs, file.target, source)) {
           staged.push_back(std::move(file));
           continue;
         }
@@ -240,7 +249,10 @@ void ConvertCommand(CommandContext& context,
   if (MissingParameter(context, args, 1)) return;
   FileSystem& fs = context.paths.fs();
   const std::string path = context.paths.ExistingFile(args[0]);
-  if (fs.RewriteLineEnds(path, kTo)) return;
+  if (HeldFileShortcuts* shortcuts = ShortcutsOf(fs);
+      shortcuts != nullptr && shortcuts->RewriteLineEnds(path, kTo)) {
+    return;
+  }
   std::unique_ptr<ReadStream> in = fs.OpenRead(path);
   ReplacementFile out(fs, HostParent(path), path);
   Converter converter;

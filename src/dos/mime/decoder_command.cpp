@@ -11,6 +11,7 @@
 #include "dos/commands/replacement_file.h"
 #include "dos/dos_error.h"
 #include "dos/mime/decoder.h"
+#include "dos/storage/held_file_shortcuts.h"
 
 namespace dos::mime {
 
@@ -107,6 +108,7 @@ class DirectoryTarget : public DecodeTarget {
       : fs_(fs),
         host_dir_(std::move(host_dir)),
         input_(std::move(input)),
+        shortcuts_(ShortcutsOf(fs)),
         by_name_(fs.KeepsListings()) {
     if (by_name_) return;
     for (DirEntry& entry : fs_.List(host_dir_)) {
@@ -128,9 +130,9 @@ class DirectoryTarget : public DecodeTarget {
     }
     if (known.names.empty()) known.names.push_back(name);
     const std::string path = HostChild(host_dir_, known.names.front());
-    if (deferred_ < kMostDeferred &&
-        fs_.WriteDerived(input_, path,
-                         std::make_shared<DecodedPart>(short_name))) {
+    if (shortcuts_ != nullptr && deferred_ < kMostDeferred &&
+        shortcuts_->WriteDerived(input_, path,
+                                 std::make_shared<DecodedPart>(short_name))) {
       ++deferred_;
       return nullptr;
     }
@@ -192,6 +194,7 @@ class DirectoryTarget : public DecodeTarget {
   FileSystem& fs_;
   std::string host_dir_;
   std::string input_;
+  HeldFileShortcuts* shortcuts_;  // null: the file system offers none
   int deferred_ = 0;
   const bool by_name_;
   std::map<std::string, Entry> index_;  // upper-case name -> entry

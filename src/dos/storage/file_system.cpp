@@ -7,6 +7,7 @@
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
+#include "dos/storage/held_file_shortcuts.h"
 
 namespace dos {
 
@@ -146,10 +147,14 @@ std::unique_ptr<SpillFile> FileSystem::CreateSpillFile(const std::string& dir) {
   }
 }
 
-bool FileSystem::SameContent(const std::string& a, const std::string& b) {
-  if (Info(a).size != Info(b).size) return false;
-  std::unique_ptr<ReadStream> in_a = OpenRead(a);
-  std::unique_ptr<ReadStream> in_b = OpenRead(b);
+bool SameContent(FileSystem& fs, const std::string& a, const std::string& b) {
+  if (HeldFileShortcuts* shortcuts = ShortcutsOf(fs);
+      shortcuts != nullptr && shortcuts->KnownSame(a, b)) {
+    return true;
+  }
+  if (fs.Info(a).size != fs.Info(b).size) return false;
+  std::unique_ptr<ReadStream> in_a = fs.OpenRead(a);
+  std::unique_ptr<ReadStream> in_b = fs.OpenRead(b);
   std::string chunk_a(1 << 16, '\0');
   std::string chunk_b(1 << 16, '\0');
   for (;;) {

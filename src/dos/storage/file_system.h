@@ -1,16 +1,25 @@
-// The host file system as the program sees it: host paths (slash-separated,
-// absolute or relative to the process's working folder), byte streams, and
-// nothing DOS-specific. DOS paths, drive letters and case-insensitive lookup
-// are built on top of this interface (dos_paths.h), so tests can run the real
-// path, channel and interpreter code over an in-memory implementation.
+// The seam of the storage: the host file system as the program sees it.
+// Host paths (slash-separated, absolute or relative to the process's working
+// folder), byte streams, and nothing DOS-specific. DOS paths, drive letters
+// and case-insensitive lookup are built on top of this interface
+// (dos_paths.h), so tests run the real path, channel and interpreter code
+// over an in-memory implementation.
+//
+// Every host (storage/posix/, one folder per platform) and every fake and
+// fault layer of the tests implements these twenty operations and nothing
+// more. What a layer can do beyond them it offers through an interface of
+// its own, which the place that uses it asks for (held_file_shortcuts.h,
+// host_extras.h); a layer in between never forwards those.
 //
 // Every failure throws dos::DosError with its DOS error number (the table in
 // docs/formats.md); no method reports failure by a return value.
+//
+// Threads: a file system and the streams it opens are used by one thread at
+// a time, unless a type's own header says otherwise.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,39 +94,6 @@ class SpillFile : public HeldBytes {
   virtual WriteStream& Appender() = 0;
 };
 
-// The two line-end rewrites of the converter commands.
-enum class LineEnds { kCrLf, kLf };
-
-// A rewrite of bytes as they stream by: fed the input a piece at a time,
-// it appends its output; Finish appends what the end of the input brings.
-class ByteTransform {
- public:
-  virtual ~ByteTransform() = default;
-  virtual void Feed(std::string_view in, std::string& out) = 0;
-  virtual void Finish(std::string& out) = 0;
-};
-
-// Makes a transform in its starting state (once for every reading).
-// `lines`: its output is always lines each ended by CR LF (nothing else).
-// `make_lf` (optional, for `lines` ones): the same transform with every
-// line ended by LF alone, the bytes dos2unix.com makes of its output.
-struct TransformMaker {
-  std::function<std::unique_ptr<ByteTransform>()> make;
-  bool lines = false;
-  std::function<std::unique_ptr<ByteTransform>()> make_lf;
-};
-
-// How a file's bytes are made from another file's, all at once (one of a
-// decoder's several outputs).
-class Derivation {
- public:
-  virtual ~Derivation() = default;
-  // Writes the bytes made of `source` (read from its start) into `out`.
-  // Throws what the streams throw. It may run on a thread of its own, and
-  // more than once: it touches nothing but the two streams.
-  virtual void Produce(ReadStream& source, WriteStream& out) const = 0;
-};
-
 // A flush under way: what was written before it began is being made
 // durable, so that a power cut once it is done loses none of it.
 class PendingFlush {
@@ -186,6 +162,18 @@ class FileSystem {
   // the folder does not exist.
   virtual std::vector<DirEntry> List(const std::string& dir) = 0;
 
+  // The entries of the folder `dir` whose names begin with `prefix`, ASCII
+  // letters compared without case ("" gives every entry), in no particular
+  // order. A file system that keeps listings answers a case-insensitive
+  // lookup or a wildcard's candidates from them without reading or copying
+  // the whole folder; the default filters List. Throws as List.
+  virtual std::vector<DirEntry> ListPrefix(const std::string& dir,
+                                           std::string_view prefix);
+  // Whether ListPrefix is answered from kept listings, so that it costs no
+  // more in a folder of thousands of files than in one of ten; where not,
+  // a lookup of one name asks Stat about the likely cases first.
+  virtual bool KeepsListings() const { return false; }
+
   // Renames `from` to `to`, replacing an existing `to` atomically.
   // Throws 53/76 when `from` is missing, 70, 57.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
@@ -206,18 +194,6 @@ class FileSystem {
 
   // Creates a folder (its parent must exist). Used by tests and tools.
   virtual void MakeDirectory(const std::string& path) = 0;
-
-  // The entries of the folder `dir` whose names begin with `prefix`, ASCII
-  // letters compared without case ("" gives every entry), in no particular
-  // order. A file system that keeps listings answers a case-insensitive
-  // lookup or a wildcard's candidates from them without reading or copying
-  // the whole folder; the default filters List. Throws as List.
-  virtual std::vector<DirEntry> ListPrefix(const std::string& dir,
-                                           std::string_view prefix);
-  // Whether ListPrefix is answered from kept listings, so that it costs no
-  // more in a folder of thousands of files than in one of ten; where not,
-  // a lookup of one name asks Stat about the likely cases first.
-  virtual bool KeepsListings() const { return false; }
 
   // Copies everything still to be read from `from` into `to`. A host may
   // move the bytes without passing them through the program; the default
@@ -246,99 +222,10 @@ class FileSystem {
 
   // A spill file, made near the folder `dir` where the host can (so bytes
   // written out later stay on one file system). The default is a hidden
-  // file in `dir` (not an 8.3 name, so no wildcard or listing of the run
-  // sees it), removed again when the spill file is destroyed. Throws as
-  // OpenWrite.
+  // file in `dir` (temp_names.h: not an 8.3 name, so no wildcard or listing
+  // of the run sees it), removed again when the spill file is destroyed.
+  // Throws as OpenWrite.
   virtual std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir);
-
-  // The file being read by `stream` (opened by this file system and not
-  // read yet), kept open for a layer above, so that its bytes can be read
-  // again later without a copy; `stream` is taken then. nullptr (and
-  // `stream` left as it is) when the host cannot, or keeps enough files
-  // open already. The kept bytes stay those of the file when opened: once
-  // the file is changed in place, reading them fails (57); a file removed
-  // or renamed over keeps its bytes.
-  virtual std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& stream) {
-    (void)stream;
-    return nullptr;
-  }
-
-  // Whether the two files hold the same bytes. The default compares them;
-  // a file system that made one as a whole copy of the other, and saw
-  // neither change since, may answer from that. Throws as OpenRead.
-  virtual bool SameContent(const std::string& a, const std::string& b);
-
-  // Whether `target` is known to hold the bytes of `source` already,
-  // without reading either: this file system made it as a whole copy of
-  // it, and saw neither change since. The default knows nothing. Never
-  // throws.
-  virtual bool IsCopyOf(const std::string& target, const std::string& source) {
-    (void)target;
-    (void)source;
-    return false;
-  }
-
-  // Rewrites the line ends of the file `path` in place as unix2dos.com
-  // (kCrLf) or dos2unix.com (kLf) do, when this file system can do it
-  // without the caller copying the bytes (a file it holds itself); false
-  // when it cannot, and then nothing happened. Throws as OpenRead.
-  virtual bool RewriteLineEnds(const std::string& path, LineEnds to) {
-    (void)path;
-    (void)to;
-    return false;
-  }
-
-  // Makes `target` (created, or replaced whole) hold what `transform`
-  // makes of the bytes `source` holds now, when this file system holds both
-  // files itself and can make the bytes when they are read; false when it
-  // cannot, and then nothing happened. Throws as OpenRead and OpenWrite.
-  virtual bool WriteTransformed(const std::string& source,
-                                const std::string& target,
-                                const TransformMaker& transform) {
-    (void)source;
-    (void)target;
-    (void)transform;
-    return false;
-  }
-
-  // Makes `target` (created, or replaced whole) hold what `derivation`
-  // makes of the bytes `source` holds now, made when first read, when this
-  // file system holds both files itself and finds it cheaper than having
-  // the caller make them now; false otherwise, and then nothing happened.
-  // Throws as OpenRead and OpenWrite.
-  virtual bool WriteDerived(const std::string& source,
-                            const std::string& target,
-                            std::shared_ptr<const Derivation> derivation) {
-    (void)source;
-    (void)target;
-    (void)derivation;
-    return false;
-  }
-
-  // Appends bytes [offset, offset + length) of what `source` reads (from
-  // the start of the file it was opened on) to `to`, without copying them,
-  // where this file system can; false when it cannot, and then nothing
-  // happened. A part of nothing appends nothing and tells whether parts of
-  // `source` are taken for `to`; a file system that takes one takes every
-  // later part of it for `to` too. Throws as Copy.
-  virtual bool AppendPart(ReadStream& source, std::uint64_t offset,
-                          std::uint64_t length, WriteStream& to) {
-    (void)source;
-    (void)offset;
-    (void)length;
-    (void)to;
-    return false;
-  }
-
-  // Appends everything still to be read from `from` to `to`, when the file
-  // system knows those bytes to be lines each ended by CR LF already and
-  // can append them without copying them; false when it cannot, and then
-  // neither stream was touched. Throws as Copy.
-  virtual bool AppendLines(ReadStream& from, WriteStream& to) {
-    (void)from;
-    (void)to;
-    return false;
-  }
 
   // Sets a file's modification time, where the host can; a layer that
   // writes out a file it held gives it the time it was last written. Throws
@@ -347,17 +234,6 @@ class FileSystem {
                                    std::int64_t mtime) {
     (void)path;
     (void)mtime;
-  }
-
-  // A hint that the host file `source` will soon be copied into the folder
-  // `dir` (a message's backup): the file system may begin that copy now,
-  // beside the run, under a hidden name, and end it when Copy is asked to
-  // copy a stream of `source` from its start into a new file in `dir`. No
-  // file a caller sees changes, and a failure changes nothing (the copy is
-  // then made as if there had been no hint). The default does nothing.
-  virtual void PrepareCopy(const std::string& source, const std::string& dir) {
-    (void)source;
-    (void)dir;
   }
 
   // Starts a flush of everything written on the file systems that hold the
@@ -369,6 +245,12 @@ class FileSystem {
   virtual std::unique_ptr<PendingFlush> StartFlush(
       const std::vector<std::string>& dirs);
 };
+
+// Whether the two files hold the same bytes. A file system that knows it
+// (held_file_shortcuts.h: it made one as a whole copy of the other, and saw
+// neither change since) answers without reading; otherwise both are read
+// through `fs` and compared. Throws as OpenRead.
+bool SameContent(FileSystem& fs, const std::string& a, const std::string& b);
 
 // Reads a whole file into memory; for small files (configuration, tests).
 std::string ReadWholeFile(FileSystem& fs, const std::string& path);

@@ -1,6 +1,9 @@
-// A file system laid over another one: every call goes on to the file
-// system below unchanged, so a layer (kept listings, a cued fault, a count
-// of calls) overrides only the calls it changes.
+// A file system laid over another one: every operation of the seam goes on
+// to the file system below unchanged, so a layer (kept listings, a cued
+// fault, a count of calls) overrides only the calls it changes. The
+// optional interfaces of the layer below (held_file_shortcuts.h,
+// host_extras.h) are not passed on: under a layer the work is done through
+// the seam.
 //
 // Every virtual is passed on, the ones with a default of their own too:
 // CreateNew, Replace, ListPrefix and Copy reach the file system below
@@ -10,10 +13,9 @@
 // another way:
 //   OpenWrite  and CreateNew and CreateSpillFile (all make a file to write),
 //   Rename     and Replace    (both move a file onto a name),
-//   List       and ListPrefix (both read a folder),
-//   OpenRead   and SameContent (both read files).
-// (FileSystem's own CreateSpillFile and SameContent do their work through
-// the calls above, so a layer may hand them to those.)
+//   List       and ListPrefix (both read a folder).
+// (FileSystem's own CreateSpillFile does its work through CreateNew, so a
+// layer may hand it to that.)
 // Copy needs nothing of the kind: the file system below takes a shortcut
 // only for streams it opened itself, so streams that a layer wraps are
 // copied through the wrappers.
@@ -56,6 +58,11 @@ class ForwardingFileSystem : public FileSystem {
   std::vector<DirEntry> List(const std::string& dir) override {
     return inner_.List(dir);
   }
+  std::vector<DirEntry> ListPrefix(const std::string& dir,
+                                   std::string_view prefix) override {
+    return inner_.ListPrefix(dir, prefix);
+  }
+  bool KeepsListings() const override { return inner_.KeepsListings(); }
   void Rename(const std::string& from, const std::string& to) override {
     inner_.Rename(from, to);
   }
@@ -66,11 +73,6 @@ class ForwardingFileSystem : public FileSystem {
   void MakeDirectory(const std::string& path) override {
     inner_.MakeDirectory(path);
   }
-  std::vector<DirEntry> ListPrefix(const std::string& dir,
-                                   std::string_view prefix) override {
-    return inner_.ListPrefix(dir, prefix);
-  }
-  bool KeepsListings() const override { return inner_.KeepsListings(); }
   void Copy(ReadStream& from, WriteStream& to) override {
     inner_.Copy(from, to);
   }
@@ -83,40 +85,9 @@ class ForwardingFileSystem : public FileSystem {
   std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir) override {
     return inner_.CreateSpillFile(dir);
   }
-  std::unique_ptr<HeldBytes> Keep(
-      std::unique_ptr<ReadStream>& stream) override {
-    return inner_.Keep(stream);
-  }
-  bool SameContent(const std::string& a, const std::string& b) override {
-    return inner_.SameContent(a, b);
-  }
-  bool IsCopyOf(const std::string& target, const std::string& source) override {
-    return inner_.IsCopyOf(target, source);
-  }
-  bool RewriteLineEnds(const std::string& path, LineEnds to) override {
-    return inner_.RewriteLineEnds(path, to);
-  }
-  bool WriteTransformed(const std::string& source, const std::string& target,
-                        const TransformMaker& transform) override {
-    return inner_.WriteTransformed(source, target, transform);
-  }
-  bool AppendLines(ReadStream& from, WriteStream& to) override {
-    return inner_.AppendLines(from, to);
-  }
-  bool WriteDerived(const std::string& source, const std::string& target,
-                    std::shared_ptr<const Derivation> derivation) override {
-    return inner_.WriteDerived(source, target, std::move(derivation));
-  }
-  bool AppendPart(ReadStream& source, std::uint64_t offset,
-                  std::uint64_t length, WriteStream& to) override {
-    return inner_.AppendPart(source, offset, length, to);
-  }
   void SetModificationTime(const std::string& path,
                            std::int64_t mtime) override {
     inner_.SetModificationTime(path, mtime);
-  }
-  void PrepareCopy(const std::string& source, const std::string& dir) override {
-    inner_.PrepareCopy(source, dir);
   }
   std::unique_ptr<PendingFlush> StartFlush(
       const std::vector<std::string>& dirs) override {

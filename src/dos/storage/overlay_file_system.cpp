@@ -85,8 +85,8 @@ class LineScanner {
 // What the layer's files share: the host, the limits, the memory in use,
 // and the files whose bytes may leave memory to make room.
 struct Store {
-  Store(FileSystem& lower, OverlayLimits limits)
-      : lower(lower), limits(limits) {}
+  Store(FileSystem& lower, HostExtras* host_extras, OverlayLimits limits)
+      : lower(lower), host_extras(host_extras), limits(limits) {}
 
   void Account(std::size_t added, std::size_t removed) {
     used = used + added - removed;
@@ -97,8 +97,13 @@ struct Store {
   // the largest files nobody writes to spill files; never `except`. False
   // when not enough room can be made. Throws what spilling throws.
   bool MakeRoom(std::size_t needed, const Blob* except);
+  // The host's file of `from` kept open (HostExtras::Keep), or nullptr.
+  std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& from) {
+    return host_extras ? host_extras->Keep(from) : nullptr;
+  }
 
   FileSystem& lower;
+  HostExtras* host_extras;  // null when `lower` is no host
   OverlayLimits limits;
   std::string spill_dir = ".";
   std::size_t used = 0;
@@ -499,7 +504,7 @@ void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
   if (whole) scanning_ = host_copy_ = true;
   if (whole && remaining > store_->limits.file_in_memory) {
     // Too big for memory: the host keeps the file open instead of a copy.
-    kept_ = store_->lower.Keep(from);
+    kept_ = store_->Keep(from);
     if (kept_) {
       size_ = kept_->Size();
       DropMemory();
@@ -544,7 +549,7 @@ void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
   if (whole && resident_ && from->Remaining() == std::uint64_t{0}) {
     // The host may keep the file open, so that these bytes can leave
     // memory later without a copy.
-    kept_ = store_->lower.Keep(from);
+    kept_ = store_->Keep(from);
   }
 }
 
@@ -1520,8 +1525,9 @@ std::vector<DirEntry> OverlayFileSystem::Folder::Entries(
 OverlayFileSystem::OverlayFileSystem(FileSystem& lower, Mode mode,
                                      Limits limits)
     : lower_(lower),
+      host_extras_(dynamic_cast<HostExtras*>(&lower)),
       mode_(mode),
-      store_(std::make_shared<overlay::Store>(lower, limits)) {}
+      store_(std::make_shared<overlay::Store>(lower, host_extras_, limits)) {}
 
 OverlayFileSystem::~OverlayFileSystem() = default;
 
@@ -2297,15 +2303,14 @@ bool OverlayFileSystem::IsCopyOf(const std::string& target,
   return record != nullptr && record->source == source;
 }
 
-bool OverlayFileSystem::SameContent(const std::string& a,
-                                    const std::string& b) {
+bool OverlayFileSystem::KnownSame(const std::string& a, const std::string& b) {
   if (IsCopyOf(b, a) || IsCopyOf(a, b)) return true;
+  if (a.find('\0') != std::string::npos || b.find('\0') != std::string::npos) {
+    return false;
+  }
   const Node* held_a = HeldNode(a);
   const Node* held_b = HeldNode(b);
-  if (held_a != nullptr && held_b != nullptr && held_a->blob == held_b->blob) {
-    return true;
-  }
-  return FileSystem::SameContent(a, b);
+  return held_a != nullptr && held_b != nullptr && held_a->blob == held_b->blob;
 }
 
 // A message's new data file is its text part and the encoded attachment
@@ -2390,12 +2395,15 @@ void OverlayFileSystem::PrepareCopy(const std::string& source,
   // Only a copy the host makes from its file into its folder, and only of
   // a file known to be large (a message whose work copy this layer made):
   // for the many small ones even a look at their size would cost more.
-  if (mode_ == Mode::kPrivate || !large_copied_.contains(source)) return;
+  if (host_extras_ == nullptr || mode_ == Mode::kPrivate ||
+      !large_copied_.contains(source)) {
+    return;
+  }
   for (const std::string& folder : {HostParent(source), dir}) {
     auto it = folders_.find(folder);
     if (it != folders_.end() && it->second.kind != FolderKind::kReal) return;
   }
-  lower_.PrepareCopy(source, dir);
+  host_extras_->PrepareCopy(source, dir);
 }
 
 std::unique_ptr<PendingFlush> OverlayFileSystem::StartFlush(

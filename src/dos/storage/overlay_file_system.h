@@ -26,7 +26,11 @@
 // past its own limit moves itself). Copies within the layer share bytes, a
 // line-end rewrite of a held file is a view of its bytes converted while
 // they are read (a round trip gives the old bytes back), and a copy that
-// the layer made whole answers SameContent without reading either file.
+// the layer made whole is known to hold its source's bytes without reading
+// either file. Those shortcuts are offered through HeldFileShortcuts
+// (held_file_shortcuts.h); what the host offers beyond the seam (a file
+// kept open, a copy begun ahead: host_extras.h) the layer takes from the
+// file system below it, when that is a host.
 #pragma once
 
 #include <chrono>
@@ -42,6 +46,8 @@
 #include <vector>
 
 #include "dos/storage/file_system.h"
+#include "dos/storage/held_file_shortcuts.h"
+#include "dos/storage/host_extras.h"
 
 namespace dos {
 
@@ -58,7 +64,7 @@ struct OverlayLimits {
   std::size_t memory_total = std::size_t{16} << 20;
 };
 
-class OverlayFileSystem : public FileSystem {
+class OverlayFileSystem : public FileSystem, public HeldFileShortcuts {
  public:
   enum class Mode {
     kPassThrough,  // folders are real unless made scratch
@@ -112,19 +118,8 @@ class OverlayFileSystem : public FileSystem {
   void MakeDirectory(const std::string& path) override;
   std::optional<std::string> DirectoryStamp(const std::string& dir) override;
   std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir) override;
-  bool SameContent(const std::string& a, const std::string& b) override;
-  bool IsCopyOf(const std::string& target, const std::string& source) override;
-  bool RewriteLineEnds(const std::string& path, LineEnds to) override;
-  bool WriteTransformed(const std::string& source, const std::string& target,
-                        const TransformMaker& transform) override;
-  bool AppendLines(ReadStream& from, WriteStream& to) override;
-  bool WriteDerived(const std::string& source, const std::string& target,
-                    std::shared_ptr<const Derivation> derivation) override;
-  bool AppendPart(ReadStream& source, std::uint64_t offset,
-                  std::uint64_t length, WriteStream& to) override;
   // A private copy has nothing to make durable; otherwise the host's
   // flush (held files are in memory and need none).
-  void PrepareCopy(const std::string& source, const std::string& dir) override;
   std::unique_ptr<PendingFlush> StartFlush(
       const std::vector<std::string>& dirs) override;
   void SetModificationTime(const std::string& path,
@@ -133,6 +128,21 @@ class OverlayFileSystem : public FileSystem {
   std::unique_ptr<ReadStream> OpenReadThroughLinks(
       const std::string& path) override;
   std::optional<std::string> Identity(const std::string& path) override;
+
+  // The shortcuts (held_file_shortcuts.h).
+  bool IsCopyOf(const std::string& target, const std::string& source) override;
+  bool KnownSame(const std::string& a, const std::string& b) override;
+  bool RewriteLineEnds(const std::string& path, LineEnds to) override;
+  bool WriteTransformed(const std::string& source, const std::string& target,
+                        const TransformMaker& transform) override;
+  bool AppendLines(ReadStream& from, WriteStream& to) override;
+  bool WriteDerived(const std::string& source, const std::string& target,
+                    std::shared_ptr<const Derivation> derivation) override;
+  bool AppendPart(ReadStream& source, std::uint64_t offset,
+                  std::uint64_t length, WriteStream& to) override;
+  // Passed to the host only for a large file whose work copy this layer
+  // made, from and into real folders.
+  void PrepareCopy(const std::string& source, const std::string& dir) override;
 
  private:
   friend class overlay::BlobWriter;
@@ -240,6 +250,7 @@ class OverlayFileSystem : public FileSystem {
   const Provenance* CopiedFrom(const std::string& target);
 
   FileSystem& lower_;
+  HostExtras* host_extras_;  // the file system below, when it is a host
   Mode mode_;
   std::shared_ptr<overlay::Store> store_;
   // Host files of kLargeFile bytes or more copied into held files (the

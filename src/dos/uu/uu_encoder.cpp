@@ -9,6 +9,7 @@
 
 #include "dos/commands/replacement_file.h"
 #include "dos/dos_error.h"
+#include "dos/storage/held_file_shortcuts.h"
 
 namespace dos::uu {
 
@@ -196,7 +197,11 @@ void EncoderCommand(CommandContext& context,
   const TransformMaker encoding{
       [name] { return std::make_unique<UuEncoder>(name); }, /*lines=*/true,
       [name] { return std::make_unique<UuEncoder>(name, LineEnd::kLf); }};
-  if (fs.WriteTransformed(input_path, output_path, encoding)) return;
+  if (HeldFileShortcuts* shortcuts = ShortcutsOf(fs);
+      shortcuts != nullptr &&
+      shortcuts->WriteTransformed(input_path, output_path, encoding)) {
+    return;
+  }
 
   std::unique_ptr<ReadStream> input = fs.OpenRead(input_path);
   ReplacementFile output(fs, HostParent(output_path), output_path);

@@ -10,6 +10,7 @@
 
 #include "dos/commands/interpreter.h"
 #include "dos/storage/file_system.h"
+#include "dos/storage/held_file_shortcuts.h"
 
 namespace dos::uu {
 

@@ -60,8 +60,9 @@ TEST_F(DecoderCommandTest, WritesEachAttachmentUnderItsShortName) {
 }
 
 // Takes every file it is offered to make from another (WriteDerived), and
-// makes it at once; counts them.
-class DerivingFileSystem : public ForwardingFileSystem {
+// makes it at once; counts them. Offers no other shortcut.
+class DerivingFileSystem : public ForwardingFileSystem,
+                           public HeldFileShortcuts {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
   bool WriteDerived(const std::string& source, const std::string& target,

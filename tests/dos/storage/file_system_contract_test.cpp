@@ -18,6 +18,7 @@
 #include "dos/host_platform.h"
 #include "dos/storage/caching_file_system.h"
 #include "dos/storage/file_system.h"
+#include "dos/storage/held_file_shortcuts.h"
 #include "dos/storage/overlay_file_system.h"
 #include "support/expect_dos_error.h"
 #include "support/host_programs.h"
@@ -306,15 +307,18 @@ TYPED_TEST(FileSystemContractTest, SameContentComparesBytes) {
     fs.Copy(*in, *out);
     out->Close();
   }
-  EXPECT_TRUE(fs.SameContent(this->Path("a"), this->Path("b")));
-  EXPECT_FALSE(fs.SameContent(this->Path("a"), this->Path("c")));
-  EXPECT_TRUE(fs.SameContent(this->Path("a"), this->Path("copy")));
-  EXPECT_TRUE(fs.SameContent(this->Path("copy"), this->Path("a")));
+  EXPECT_TRUE(SameContent(fs, this->Path("a"), this->Path("b")));
+  EXPECT_FALSE(SameContent(fs, this->Path("a"), this->Path("c")));
+  EXPECT_TRUE(SameContent(fs, this->Path("a"), this->Path("copy")));
+  EXPECT_TRUE(SameContent(fs, this->Path("copy"), this->Path("a")));
   this->Put("copy", "!", /*append=*/true);
-  EXPECT_FALSE(fs.SameContent(this->Path("a"), this->Path("copy")));
-  EXPECT_FALSE(fs.IsCopyOf(this->Path("copy"), this->Path("a")));
+  EXPECT_FALSE(SameContent(fs, this->Path("a"), this->Path("copy")));
+  if (HeldFileShortcuts* shortcuts = ShortcutsOf(fs)) {
+    EXPECT_FALSE(shortcuts->IsCopyOf(this->Path("copy"), this->Path("a")));
+    EXPECT_FALSE(shortcuts->KnownSame(this->Path("a"), this->Path("copy")));
+  }
   ExpectDosError(kFileNotFound,
-                 [&] { fs.SameContent(this->Path("a"), this->Path("none")); });
+                 [&] { SameContent(fs, this->Path("a"), this->Path("none")); });
 }
 
 // A file system that rewrites line ends itself gives the converters'
@@ -329,7 +333,9 @@ TYPED_TEST(FileSystemContractTest, LineEndRewritesGiveTheConvertersBytes) {
     std::string expected = bytes;
     for (LineEnds to : {LineEnds::kCrLf, LineEnds::kLf, LineEnds::kLf,
                         LineEnds::kCrLf, LineEnds::kCrLf}) {
-      if (fs.RewriteLineEnds(this->Path("text"), to)) {
+      HeldFileShortcuts* shortcuts = ShortcutsOf(fs);
+      if (shortcuts != nullptr &&
+          shortcuts->RewriteLineEnds(this->Path("text"), to)) {
         expected =
             to == LineEnds::kCrLf ? Unix2Dos(expected) : Dos2Unix(expected);
       }

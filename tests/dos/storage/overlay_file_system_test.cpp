@@ -203,17 +203,17 @@ TEST_F(OverlayTest, AWholeCopyIsKnownWithoutReading) {
   CopyAsTheCommandDoes(fs, At("spool/0AB.d"), At("backup/0AB.d"));
   const int opened = counting.opened;
   EXPECT_TRUE(fs.IsCopyOf(At("backup/0AB.d"), At("spool/0AB.d")));
-  EXPECT_TRUE(fs.SameContent(At("spool/0AB.d"), At("backup/0AB.d")));
+  EXPECT_TRUE(SameContent(fs, At("spool/0AB.d"), At("backup/0AB.d")));
   EXPECT_EQ(opened, counting.opened);
 
   // Another file of the same bytes is the same, but no copy.
   folder_.Write("spool/0AC.d", "the message\n");
   EXPECT_FALSE(fs.IsCopyOf(At("backup/0AB.d"), At("spool/0AC.d")));
-  EXPECT_TRUE(fs.SameContent(At("spool/0AC.d"), At("backup/0AB.d")));
+  EXPECT_TRUE(SameContent(fs, At("spool/0AC.d"), At("backup/0AB.d")));
   // A change through the overlay ends what it knows.
   Put(fs, At("spool/0AB.d"), "changed\n");
   EXPECT_FALSE(fs.IsCopyOf(At("backup/0AB.d"), At("spool/0AB.d")));
-  EXPECT_FALSE(fs.SameContent(At("spool/0AB.d"), At("backup/0AB.d")));
+  EXPECT_FALSE(SameContent(fs, At("spool/0AB.d"), At("backup/0AB.d")));
 }
 
 TEST_F(OverlayTest, APrivateCopyChangesNothingOnTheHost) {
@@ -432,15 +432,27 @@ std::string UpperCased(std::string bytes) {
   return bytes;
 }
 
-// Counts the spill files made below the overlay.
-class SpillCounting : public ForwardingFileSystem {
+// Counts the spill files made below the overlay; offers the overlay what
+// its host offers (a layer passes on the seam alone).
+class SpillCounting : public ForwardingFileSystem, public HostExtras {
  public:
-  using ForwardingFileSystem::ForwardingFileSystem;
+  explicit SpillCounting(HostFileSystem& host)
+      : ForwardingFileSystem(host), host_(host) {}
   std::unique_ptr<SpillFile> CreateSpillFile(const std::string& dir) override {
     ++spills;
     return ForwardingFileSystem::CreateSpillFile(dir);
   }
+  std::unique_ptr<HeldBytes> Keep(
+      std::unique_ptr<ReadStream>& stream) override {
+    return host_.Keep(stream);
+  }
+  void PrepareCopy(const std::string& source, const std::string& dir) override {
+    host_.PrepareCopy(source, dir);
+  }
   int spills = 0;
+
+ private:
+  HostFileSystem& host_;
 };
 
 // A file derived from one too large for memory (a decoded attachment of a

@@ -1,6 +1,7 @@
-// POSIX implementation of FileSystem. Every call is binary (no text mode
-// exists on POSIX), every descriptor is opened close-on-exec, and every
-// failure becomes its DOS error number (the table in docs/formats.md).
+// The POSIX host of the storage (storage/host_file_system.h). Every call is
+// binary (no text mode exists on POSIX), every descriptor is opened
+// close-on-exec, and every failure becomes its DOS error number (the table
+// in docs/formats.md).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -24,7 +25,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
-#include "dos/host_platform.h"
+#include "dos/storage/host_file_system.h"
 #include "dos/storage/temp_names.h"
 
 namespace dos {
@@ -198,6 +199,27 @@ class HostWriteback {
   std::deque<int> queue_;
   bool stopping_ = false;
   std::thread thread_;
+};
+
+class HostFlusher;
+struct Prepared;
+
+// What the host keeps between calls: the threads it started and the copies
+// it began ahead.
+struct HostFileSystem::State {
+  // Started by the first flush; its thread and open folders last as long
+  // as the file system.
+  std::shared_ptr<HostFlusher> flusher;
+  // Shared with the files it writes; its thread starts with the first
+  // large file closed (see HostWriteStream::Close).
+  std::shared_ptr<HostWriteback> writeback;
+  const std::shared_ptr<HostWriteback>& Writeback();
+  // Copies begun by PrepareCopy and not taken yet.
+  std::vector<std::unique_ptr<Prepared>> prepared;
+  // Ends a copy begun ahead for `from` into `to` (host streams), if there
+  // is one and it still holds; false otherwise (the copy is then made as
+  // usual).
+  bool TakePrepared(ReadStream& from, WriteStream& to);
 };
 
 namespace {
@@ -550,9 +572,9 @@ std::unique_ptr<ReadStream> HostFileSystem::OpenReadThroughLinks(
   return ReadStreamOn(fd, path);
 }
 
-const std::shared_ptr<HostWriteback>& HostFileSystem::Writeback() {
-  if (writeback_ == nullptr) writeback_ = std::make_shared<HostWriteback>();
-  return writeback_;
+const std::shared_ptr<HostWriteback>& HostFileSystem::State::Writeback() {
+  if (writeback == nullptr) writeback = std::make_shared<HostWriteback>();
+  return writeback;
 }
 
 std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
@@ -565,7 +587,7 @@ std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) ThrowFor(LastError(), "create", path);
   RequireRegular(fd, "create", path);
-  return std::make_unique<HostWriteStream>(fd, path, true, Writeback());
+  return std::make_unique<HostWriteStream>(fd, path, true, state_->Writeback());
 }
 
 std::unique_ptr<WriteStream> HostFileSystem::CreateNew(
@@ -577,7 +599,7 @@ std::unique_ptr<WriteStream> HostFileSystem::CreateNew(
     if (errno == EEXIST) return nullptr;
     ThrowFor(LastError(), "create", path);
   }
-  return std::make_unique<HostWriteStream>(fd, path, true, Writeback());
+  return std::make_unique<HostWriteStream>(fd, path, true, state_->Writeback());
 }
 
 std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
@@ -626,7 +648,7 @@ std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
 
 // A copy begun ahead by PrepareCopy: the source as it was when opened, the
 // hidden file it is copied into, and the thread copying it.
-struct HostFileSystem::Prepared {
+struct Prepared {
   std::string source;
   struct stat seen {};
   std::string temp;
@@ -656,8 +678,9 @@ void HostFileSystem::PrepareCopy(const std::string& source,
       dir.find('\0') != std::string::npos) {
     return;
   }
-  if (prepared_.size() >= kMostPrepared) return;
-  for (const auto& prepared : prepared_) {
+  std::vector<std::unique_ptr<Prepared>>& begun = state_->prepared;
+  if (begun.size() >= kMostPrepared) return;
+  for (const auto& prepared : begun) {
     if (prepared->source == source) return;
   }
   const int in = OpenNoFollow(source);
@@ -699,34 +722,33 @@ void HostFileSystem::PrepareCopy(const std::string& source,
     ::close(in);
     copy->ok = ok;
   });
-  prepared_.push_back(std::move(prepared));
+  begun.push_back(std::move(prepared));
 }
 
-bool HostFileSystem::TakePrepared(ReadStream& from, WriteStream& to) {
-  if (prepared_.empty()) return false;
+bool HostFileSystem::State::TakePrepared(ReadStream& from, WriteStream& to) {
+  if (prepared.empty()) return false;
   auto& in = dynamic_cast<HostReadStream&>(from);
   auto& out = dynamic_cast<HostWriteStream&>(to);
   if (in.consumed() != 0 || !out.untouched()) return false;
-  auto it =
-      std::find_if(prepared_.begin(), prepared_.end(), [&](const auto& p) {
-        return p->source == in.path() &&
-               HostParent(p->temp) == HostParent(out.path());
-      });
-  if (it == prepared_.end()) return false;
-  std::unique_ptr<Prepared> prepared = std::move(*it);
-  prepared_.erase(it);
-  prepared->thread.join();
+  auto it = std::find_if(prepared.begin(), prepared.end(), [&](const auto& p) {
+    return p->source == in.path() &&
+           HostParent(p->temp) == HostParent(out.path());
+  });
+  if (it == prepared.end()) return false;
+  std::unique_ptr<Prepared> taken = std::move(*it);
+  prepared.erase(it);
+  taken->thread.join();
   // Still the file that was copied, and the copy whole: it takes the new
   // file's name (empty until now), and holds what a copy now would.
   struct stat now;
-  const bool same = prepared->ok && ::fstat(in.fd(), &now) == 0 &&
-                    SameFile(now, prepared->seen) && in.size() &&
+  const bool same = taken->ok && ::fstat(in.fd(), &now) == 0 &&
+                    SameFile(now, taken->seen) && in.size() &&
                     *in.size() == static_cast<std::uint64_t>(now.st_size);
-  if (!same || ::rename(prepared->temp.c_str(), out.path().c_str()) != 0) {
-    ::unlink(prepared->temp.c_str());
+  if (!same || ::rename(taken->temp.c_str(), out.path().c_str()) != 0) {
+    ::unlink(taken->temp.c_str());
     return false;
   }
-  const auto size = static_cast<std::uint64_t>(prepared->seen.st_size);
+  const auto size = static_cast<std::uint64_t>(taken->seen.st_size);
   in.Advanced(static_cast<std::size_t>(size),
               static_cast<std::size_t>(size) + 1);
   out.Wrote(size);
@@ -736,7 +758,9 @@ bool HostFileSystem::TakePrepared(ReadStream& from, WriteStream& to) {
 void HostFileSystem::Copy(ReadStream& from, WriteStream& to) {
   auto* in = dynamic_cast<HostReadStream*>(&from);
   auto* out = dynamic_cast<HostWriteStream*>(&to);
-  if (in != nullptr && out != nullptr && TakePrepared(from, to)) return;
+  if (in != nullptr && out != nullptr && state_->TakePrepared(from, to)) {
+    return;
+  }
   if (in != nullptr && out != nullptr) {
     // The kernel copies from file to file without the bytes passing through
     // this process. Where it cannot (another file system, an appending
@@ -942,10 +966,10 @@ class HostFlush : public PendingFlush {
 
 }  // namespace
 
-HostFileSystem::HostFileSystem() = default;
+HostFileSystem::HostFileSystem() : state_(std::make_unique<State>()) {}
 HostFileSystem::~HostFileSystem() {
   // A copy begun ahead that nobody asked for leaves nothing behind.
-  for (const auto& prepared : prepared_) {
+  for (const auto& prepared : state_->prepared) {
     prepared->thread.join();
     ::unlink(prepared->temp.c_str());
   }
@@ -954,9 +978,10 @@ HostFileSystem::~HostFileSystem() {
 std::unique_ptr<PendingFlush> HostFileSystem::StartFlush(
     const std::vector<std::string>& dirs) {
   for (const std::string& dir : dirs) CheckName(dir, "flush");
-  if (flusher_ == nullptr) flusher_ = std::make_shared<HostFlusher>();
-  std::vector<int> fds = flusher_->FileSystemsOf(dirs);
-  return std::make_unique<HostFlush>(flusher_, flusher_->Start(std::move(fds)));
+  std::shared_ptr<HostFlusher>& flusher = state_->flusher;
+  if (flusher == nullptr) flusher = std::make_shared<HostFlusher>();
+  std::vector<int> fds = flusher->FileSystemsOf(dirs);
+  return std::make_unique<HostFlush>(flusher, flusher->Start(std::move(fds)));
 }
 
 void HostFileSystem::SetModificationTime(const std::string& path,
