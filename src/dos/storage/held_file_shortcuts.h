@@ -6,9 +6,10 @@
 //
 // These are shortcuts, never needed: every call may answer false (as the
 // defaults do), and then nothing happened and the caller does the work
-// itself through the seam (file_system.h). A caller asks the file system it was given for them
-// once, with ShortcutsOf; a layer laid over another (a fault layer in a
-// test) does not offer them, so under it the work is done the plain way.
+// itself through the seam (file_system.h). A caller asks the file system it was
+// given for them once, with ShortcutsOf; a layer laid over another (a fault
+// layer in a test) does not offer them, so under it the work is done the plain
+// way.
 #pragma once
 
 #include <cstdint>
