@@ -1,6 +1,9 @@
-// The screen and the message stream of the built-in commands. Standard
-// output carries the program's own screen lines and nothing else; messages of
-// the command interpreter and its tools go to standard error.
+// The screen and the program's own message stream. Standard output is the
+// DOS console: the program's screen lines and what the built-in commands
+// print ("File not found"), as COMMAND.COM shows both. Standard error holds
+// only the program's own "attxfer: ..." lines, so that a cron job, which
+// mails whatever reaches standard error, mails only what a person must act
+// on.
 #pragma once
 
 #include <string_view>
@@ -14,7 +17,11 @@ class Console {
   virtual void WriteLine(std::string_view text) = 0;
   // Clears the screen; writes the clear sequence only on a terminal.
   virtual void Clear() = 0;
-  // One message line of a built-in command, on standard error.
+  // One message line of a built-in command: a screen line, as the DOS
+  // console shows it. The default hands it to WriteLine; a console that
+  // must tell the two apart (a test's) overrides it.
+  virtual void CommandMessage(std::string_view text);
+  // One line of the program's own on standard error ("attxfer: ...").
   virtual void ErrorLine(std::string_view text) = 0;
   // Bytes for the screen as they are, line ends and all (a dry run's log).
   // The default hands each line to WriteLine.

@@ -37,8 +37,8 @@ void HostConsole::WriteBytes(std::string_view bytes) {
 }
 
 void HostConsole::ErrorLine(std::string_view text) {
-  // Keeps the order of screen lines and messages when both reach one
-  // terminal.
+  // Keeps the order of screen lines and the program's own lines when both
+  // reach one terminal.
   std::fflush(stdout);
   PutLine(stderr, text);
 }
@@ -46,6 +46,8 @@ void HostConsole::ErrorLine(std::string_view text) {
 }  // namespace dos
 
 namespace dos {
+
+void Console::CommandMessage(std::string_view text) { WriteLine(text); }
 
 void Console::WriteBytes(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -258,7 +258,8 @@ bool ParseOptions(dos::Console& console, int argc, char** argv,
           "attxfer: unexpected argument '" + arg +
           "'; a run takes no arguments but -C DIR and --dry-run.");
       console.ErrorLine(
-          "Usage: attxfer [-C DIR] [--dry-run]   (or attxfer --help)");
+          "attxfer: usage: attxfer [-C DIR] [--dry-run]   (or attxfer "
+          "--help)");
       return false;
     }
   }
@@ -290,8 +291,9 @@ std::set<std::string> SpoolMessages(dos::DosPaths& paths) {
   return names;
 }
 
-// A dry run's console: the screen is left out (standard output carries the
-// log instead), the commands' messages and the closing line stay.
+// A dry run's console: the screen, the commands' messages with it, is left
+// out (standard output carries the log instead); the program's own lines
+// for standard error stay.
 class PreviewConsole : public dos::Console {
  public:
   explicit PreviewConsole(dos::Console& inner) : inner_(inner) {}

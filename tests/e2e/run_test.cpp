@@ -128,6 +128,7 @@ TEST(RunTest, EmptySpoolGivesTheWholeLogAndScreen) {
   folder.StandardLayout();
   e2e::RunResult r = folder.Run({}, kEnv);
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
 
   EXPECT_EQ(MaskedLog(folder),
             Join({LogHead(),
@@ -145,7 +146,10 @@ TEST(RunTest, EmptySpoolGivesTheWholeLogAndScreen) {
                    " Checking for valid e-mail address",
                    " All directories in configuration file exist."},
                   Banner(),
-                  {"Look in work directory for files to process."},
+                  // The copy and the listing of the empty spool, as the DOS
+                  // console shows them.
+                  {"Look in work directory for files to process.",
+                   "File not found", "File not found"},
                   Banner(),
                   {"There was mail, so starting to read message files in work "
                    "directory looking "
@@ -172,9 +176,9 @@ TEST(RunTest, OnATerminalTheScreenIsClearedBeforeEachBanner) {
   env["TERM"] = "xterm";
   e2e::RunResult r = folder.RunOnTerminal(env);
   EXPECT_EQ(r.status, 0) << r.err;
-  // The built-in commands' messages ("File not found" for the empty spool)
-  // stay on standard error.
-  EXPECT_EQ(r.err, on_pipe.err);
+  // Standard error holds nothing on either.
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(on_pipe.err, "");
 
   // The same lines as on a pipe, and only the clear sequence besides.
   std::string expected;
@@ -237,6 +241,9 @@ TEST(RunTest, ArgumentsNeverStartARun) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(!r.out.empty(), c.on_stdout);
     EXPECT_EQ(!r.err.empty(), !c.on_stdout);
+    for (const std::string& line : SplitLines(r.err, false)) {
+      EXPECT_EQ(line.rfind("attxfer: ", 0), 0u) << line;
+    }
     EXPECT_EQ(folder.Log(), "");
     EXPECT_EQ(folder.Files(),
               (std::vector<std::string>{"attxfer.cfg", "c/SPOOL/0ABC.d"}));

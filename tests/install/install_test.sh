@@ -43,13 +43,13 @@ page=$prefix/share/man/man1/attxfer.1.gz
 if gzip -dc "$page" | grep -q "@[A-Z_]*@"; then fail "man page placeholder left"; fi
 gzip -dc "$page" | grep -q "attxfer $version" || fail "man page does not name the version"
 gzip -dc "$page" | grep -q "$prefix/share/doc/attxfer/examples" || fail "man page examples path"
-gzip -dc "$page" | grep -q "out=\$($prefix/bin/attxfer " || fail "man page cron entry path"
+gzip -dc "$page" | grep -q "$prefix/bin/attxfer \\\\-C " || fail "man page cron entry path"
 if command -v man > /dev/null 2>&1; then
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 > /dev/null)
   [ -z "$warnings" ] || fail "man page warnings: $warnings"
   text=$(MANWIDTH=80 MANPAGER=cat man -l "$page" 2>/dev/null)
   for section in NAME SYNOPSIS DESCRIPTION CONFIGURATION DRIVES FILES "RUN LOG" \
-                 "EXIT STATUS" ENVIRONMENT EXAMPLES; do
+                 "EXIT STATUS" ENVIRONMENT "STANDARD OUTPUT AND STANDARD ERROR" EXAMPLES; do
     printf '%s\n' "$text" | grep -q "^$section" || fail "man page lacks $section"
   done
 fi

@@ -296,7 +296,7 @@ struct FaultCase {
   int status;
   const char* screen_line;  // a line the screen must show; null for none
   // A command's message that shows the fault was met; null for none.
-  const char* error_line;
+  const char* command_message;
   PromiseOptions promise;
 };
 
@@ -454,12 +454,18 @@ TEST(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
       EXPECT_TRUE(run.OnScreen(c.screen_line)) << c.screen_line << "\n"
                                                << Joined(run.console.screen);
     }
-    if (c.error_line != nullptr) {
-      EXPECT_NE(std::find(run.console.errors.begin(), run.console.errors.end(),
-                          std::string(c.error_line)),
-                run.console.errors.end())
-          << c.error_line << "\n"
-          << Joined(run.console.errors);
+    // Standard error takes the program's own lines only; the commands'
+    // messages are the screen's.
+    for (const std::string& line : run.console.errors) {
+      EXPECT_EQ(line.rfind("attxfer: ", 0), 0u) << line;
+    }
+    if (c.command_message != nullptr) {
+      EXPECT_NE(
+          std::find(run.console.messages.begin(), run.console.messages.end(),
+                    std::string(c.command_message)),
+          run.console.messages.end())
+          << c.command_message << "\n"
+          << Joined(run.console.messages);
     }
     if (status == 3) {
       // The log says which command failed and why, and so does the one

@@ -6,6 +6,9 @@ void CapturingConsole::WriteLine(std::string_view text) {
   screen.emplace_back(text);
 }
 void CapturingConsole::Clear() { screen.emplace_back("<clear>"); }
+void CapturingConsole::CommandMessage(std::string_view text) {
+  messages.emplace_back(text);
+}
 void CapturingConsole::ErrorLine(std::string_view text) {
   errors.emplace_back(text);
 }

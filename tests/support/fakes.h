@@ -20,15 +20,19 @@ class FixedClock : public dos::Clock {
   dos::LocalTime time_;
 };
 
-// Records screen lines (a clear is recorded as the line "<clear>") and
-// command messages.
+// Records screen lines (a clear is recorded as the line "<clear>"), command
+// messages and the program's own lines, each apart.
 class CapturingConsole : public dos::Console {
  public:
   void WriteLine(std::string_view text) override;
   void Clear() override;
+  void CommandMessage(std::string_view text) override;
   void ErrorLine(std::string_view text) override;
 
   std::vector<std::string> screen;
+  // The built-in commands' messages, which the host shows as screen lines.
+  std::vector<std::string> messages;
+  // The program's own lines for standard error.
   std::vector<std::string> errors;
 };
 

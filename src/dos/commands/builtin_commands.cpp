@@ -32,7 +32,7 @@ bool MissingParameter(CommandContext& context,
                       const std::vector<std::string>& args,
                       std::size_t needed) {
   if (args.size() >= needed) return false;
-  context.console.ErrorLine("Required parameter missing");
+  context.console.CommandMessage("Required parameter missing");
   return true;
 }
 
@@ -86,7 +86,7 @@ void CopyToFile(CommandContext& context,
   const std::string target_dir = HostParent(target);
   for (const std::string& source : sources) {
     if (source == target) {
-      context.console.ErrorLine("File cannot be copied onto itself");
+      context.console.CommandMessage("File cannot be copied onto itself");
       continue;
     }
     CopyFile(fs, source, target_dir, target);
@@ -141,7 +141,7 @@ void CopyIntoFolder(CommandContext& context,
         const std::string name(HostBaseName(source));
         const std::string target = HostChild(target_dir, name);
         if (source == target) {
-          context.console.ErrorLine("File cannot be copied onto itself");
+          context.console.CommandMessage("File cannot be copied onto itself");
           continue;
         }
         std::vector<std::string>& same = existing[UpperAsciiCopy(name)];
@@ -190,7 +190,7 @@ void CopyCommand(CommandContext& context,
   DosPaths& paths = context.paths;
   const std::vector<std::string> sources = paths.Match(args[0]);
   if (sources.empty()) {
-    context.console.ErrorLine("File not found");
+    context.console.CommandMessage("File not found");
     return;
   }
   // One walk tells the two kinds of target apart: a file (existing or new)
@@ -208,7 +208,7 @@ void DelCommand(CommandContext& context, const std::vector<std::string>& args) {
   if (MissingParameter(context, args, 1)) return;
   const std::vector<std::string> matches = context.paths.Match(args[0]);
   if (matches.empty()) {
-    context.console.ErrorLine("File not found");
+    context.console.CommandMessage("File not found");
     return;
   }
   for (const std::string& path : matches) context.paths.fs().Remove(path);
@@ -224,7 +224,7 @@ void RenCommand(CommandContext& context, const std::vector<std::string>& args) {
   const std::string& name = args[1];
   if (HasWildcard(path) || HasWildcard(name) ||
       name.find_first_of("\\/:") != std::string::npos) {
-    context.console.ErrorLine("Invalid parameter");
+    context.console.CommandMessage("Invalid parameter");
     return;
   }
   DosPaths& paths = context.paths;
@@ -235,7 +235,7 @@ void RenCommand(CommandContext& context, const std::vector<std::string>& args) {
       name;
   if (found.empty() || !paths.Match(target).empty() ||
       !paths.MatchSpecial(target).empty() || paths.IsDirectory(target)) {
-    context.console.ErrorLine("Duplicate file name or file not found");
+    context.console.CommandMessage("Duplicate file name or file not found");
     return;
   }
   paths.fs().Rename(found.front(), HostChild(HostParent(found.front()), name));

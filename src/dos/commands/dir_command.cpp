@@ -116,7 +116,7 @@ void DirCommand(CommandContext& context, const std::vector<std::string>& args) {
   std::snprintf(summary, sizeof summary, "%9zu file(s) %10llu bytes",
                 files.size(), static_cast<unsigned long long>(total));
   context.Output(summary);
-  if (files.empty()) context.console.ErrorLine("File not found");
+  if (files.empty()) context.console.CommandMessage("File not found");
 }
 
 }  // namespace dos

@@ -13,7 +13,7 @@
 //
 // Files are sorted by base name and then extension, ignoring case; host
 // names that are not 8.3 names are not listed. No match: the listing without
-// file lines, and "File not found" on standard error.
+// file lines, and "File not found" on the screen.
 #pragma once
 
 #include <string>

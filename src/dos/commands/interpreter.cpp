@@ -95,11 +95,11 @@ void Interpreter::Run(std::string_view command_line) {
 
     auto it = commands_.find(LowerAsciiCopy(words[0]));
     if (it == commands_.end()) {
-      console_.ErrorLine("Bad command or file name");
+      console_.CommandMessage("Bad command or file name");
     } else if (n >= 2 && words.back() == ">" && !redirected) {
-      console_.ErrorLine("Syntax error");  // a ">" with no file after it
+      console_.CommandMessage("Syntax error");  // a ">" with no file after it
     } else if (words.size() - 1 > it->second.max_args) {
-      console_.ErrorLine("Too many parameters");
+      console_.CommandMessage("Too many parameters");
     } else {
       std::vector<std::string> args(std::make_move_iterator(words.begin() + 1),
                                     std::make_move_iterator(words.end()));
@@ -113,7 +113,7 @@ void Interpreter::Run(std::string_view command_line) {
         it->second.handler(context, args);
         if (output) output->Close();
       } catch (const DosError& error) {
-        console_.ErrorLine(MessageFor(error.number()));
+        console_.CommandMessage(MessageFor(error.number()));
         if (IsHostFailure(error.number())) {
           last_failure_ =
               CommandFailure{std::string(command_line), error.number(),

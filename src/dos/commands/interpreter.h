@@ -5,7 +5,7 @@
 // The line is split at blanks (no quoting, as in DOS); the first word,
 // case-insensitive, names the command; a "> FILE" at the end sends the
 // command's output into FILE. The exit status is never reported: a command
-// that fails prints its message on standard error and the run goes on, and
+// that fails prints its message on the screen and the run goes on, and
 // whatever it did not produce is met later as a missing file.
 #pragma once
 
@@ -25,7 +25,7 @@ namespace dos {
 // What a built-in command works with.
 struct CommandContext {
   DosPaths& paths;
-  Console& console;     // ErrorLine() for the command's messages
+  Console& console;     // CommandMessage() for the command's messages
   WriteStream* output;  // the redirection target, or null for the screen
   // Writes one line of the command's own output (CR LF ended) to the
   // redirection target, or to the screen when there is none.
@@ -45,7 +45,7 @@ struct CommandFailure {
 class Interpreter {
  public:
   // A command's handler gets the words after the command name. It may throw
-  // DosError; the interpreter turns that into a message on standard error.
+  // DosError; the interpreter turns that into a message on the screen.
   using Handler =
       std::function<void(CommandContext&, const std::vector<std::string>&)>;
 

@@ -284,7 +284,8 @@ void PartWalker::StartWriter() {
       EncodingNamed(block_.transfer_encoding.value_or(""));
   if (encoding == Encoding::kUnknown) {
     target_.Remove(file_name);
-    console_.ErrorLine("Unknown transfer encoding, not decoded: " + file_name);
+    console_.CommandMessage("Unknown transfer encoding, not decoded: " +
+                            file_name);
     return;
   }
   const bool sniff = fragment_ && block_.at_input_start &&
@@ -300,8 +301,8 @@ void PartWalker::StartForward() {
   const std::string file_name = block_.name->FileName();
   if (forwards_.size() >= kMaxForwards) {
     target_.Remove(file_name);
-    console_.ErrorLine("Forwarded message nested too deep, not decoded: " +
-                       file_name);
+    console_.CommandMessage("Forwarded message nested too deep, not decoded: " +
+                            file_name);
     return;
   }
   // A target that takes the name without the bytes gets none, but the

@@ -36,7 +36,7 @@ class DecodeTarget {
 
 // Decodes every attachment the scan would name from `input` into `target`:
 // a whole message (LF or CR LF ends) or the scan's fragment of one (told by
-// its first line, see decoder.cpp). Messages go to console.ErrorLine (one
+// its first line, see decoder.cpp). Messages go to console.CommandMessage (one
 // for each part in an encoding it does not know). Throws DosError only for
 // failures of the input or the target.
 void DecodeAttachments(ReadStream& input, DecodeTarget& target,

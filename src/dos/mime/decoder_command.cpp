@@ -212,12 +212,12 @@ void DecoderCommand(CommandContext& context,
     } else if (i + 1 < args.size() && EqualsIgnoreCase(args[i], "-p")) {
       dir = args[++i];
     } else {
-      context.console.ErrorLine("Invalid parameter - " + args[i]);
+      context.console.CommandMessage("Invalid parameter - " + args[i]);
       return;
     }
   }
   if (input.empty() || dir.empty()) {
-    context.console.ErrorLine("Required parameter missing");
+    context.console.CommandMessage("Required parameter missing");
     return;
   }
   // Both are checked before anything is written.

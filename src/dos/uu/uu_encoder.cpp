@@ -165,7 +165,7 @@ void UuEncode(ReadStream& input, std::string_view name, WriteStream& output) {
 void EncoderCommand(CommandContext& context,
                     const std::vector<std::string>& args) {
   if (args.size() != 4 || args[0] != "-u" || args[2] != "-od") {
-    context.console.ErrorLine("uuenview: usage: uuenview -u FILE -od DIR");
+    context.console.CommandMessage("uuenview: usage: uuenview -u FILE -od DIR");
     return;
   }
   DosPaths& paths = context.paths;
@@ -175,10 +175,10 @@ void EncoderCommand(CommandContext& context,
   try {
     input_path = paths.ExistingFile(args[1]);
   } catch (const DosError& error) {
-    context.console.ErrorLine("uuenview: cannot open " + args[1] + ": " +
-                              (error.number() == kPathFileAccessError
-                                   ? "not a file"
-                                   : "no such file"));
+    context.console.CommandMessage("uuenview: cannot open " + args[1] + ": " +
+                                   (error.number() == kPathFileAccessError
+                                        ? "not a file"
+                                        : "no such file"));
     return;
   }
 

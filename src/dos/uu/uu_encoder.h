@@ -62,8 +62,8 @@ void UuEncode(ReadStream& input, std::string_view name, WriteStream& output);
 // name in DIR and renamed into place, replacing a file whose name matches
 // case-insensitively, so a half-written .001 never stands under its real
 // name. A missing FILE, or words other than these, print a message through
-// context.console.ErrorLine and write nothing. Other failures throw DosError
-// for the interpreter to report (76 DIR missing, 75 DIR\BASE.001 is a
+// context.console.CommandMessage and write nothing. Other failures throw
+// DosError for the interpreter to report (76 DIR missing, 75 DIR\BASE.001 is a
 // folder, 57 reading FILE, 61, 70, 57 writing); the temporary file is
 // removed then and an existing .001 is left as it was.
 void EncoderCommand(CommandContext& context,

@@ -35,7 +35,7 @@ TEST_F(ConvertersTest, RewriteInPlace) {
     interpreter.Run(c.line);
     // Same host name, nothing else in the folder.
     EXPECT_EQ((Files{{"c/work/0abc.d", c.after}}), memory.Files("c"));
-    EXPECT_EQ(Lines{}, console.errors);
+    EXPECT_EQ(Lines{}, console.messages);
   }
 }
 
@@ -52,7 +52,7 @@ TEST_F(ConvertersTest, RoundTripOfALargeFile) {
   interpreter.Run("dos2unix.com C:\\WORK\\big.txt");
   EXPECT_TRUE(memory.FileBytes("c/work/big.txt") ==
               Dos2Unix(Unix2Dos(unix_text)));
-  EXPECT_EQ(Lines{}, console.errors);
+  EXPECT_EQ(Lines{}, console.messages);
   EXPECT_EQ(1u, memory.Files("c").size());
 }
 
@@ -63,7 +63,7 @@ TEST_F(ConvertersTest, MissingFileOrFolder) {
   interpreter.Run("dos2unix.com");
   EXPECT_EQ(
       (Lines{"File not found", "Path not found", "Required parameter missing"}),
-      console.errors);
+      console.messages);
   EXPECT_EQ(Files{}, memory.Files("c"));
 }
 
@@ -72,7 +72,7 @@ TEST_F(ConvertersTest, FailedWriteLeavesTheFileAsItWas) {
   fs.write_budget = 2;
   interpreter.Run("unix2dos.com C:\\WORK\\0abc.d");
   EXPECT_EQ((Files{{"c/work/0abc.d", "a\nb\n"}}), memory.Files("c"));
-  EXPECT_EQ(Lines{"Insufficient disk space"}, console.errors);
+  EXPECT_EQ(Lines{"Insufficient disk space"}, console.messages);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class CopyDelTest : public CommandTest {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       for (const auto& [path, bytes] : memory.Files()) memory.Remove(path);
-      console.errors.clear();
+      console.messages.clear();
       Start(c.extra);
       Files expected = memory.Files();
       for (const std::string& path : c.removed) expected.erase(path);
@@ -55,7 +55,7 @@ class CopyDelTest : public CommandTest {
 
       interpreter.Run(c.line);
       EXPECT_EQ(expected, memory.Files());
-      EXPECT_EQ(c.errors, console.errors);
+      EXPECT_EQ(c.errors, console.messages);
     }
   }
 };
@@ -231,7 +231,7 @@ TEST_F(CopyDelTest, FailedWriteLeavesTargetAsItWasAndNoTempFile) {
   for (bool fail_rename : {false, true}) {
     SCOPED_TRACE(fail_rename ? "rename fails" : "disk full");
     for (const auto& [path, bytes] : memory.Files()) memory.Remove(path);
-    console.errors.clear();
+    console.messages.clear();
     Start({{"c/work/0ABC.D", "old"}});
     const Files before = memory.Files();
     fs.write_budget = fail_rename ? std::size_t{1000} : std::size_t{3};
@@ -240,7 +240,7 @@ TEST_F(CopyDelTest, FailedWriteLeavesTargetAsItWasAndNoTempFile) {
     interpreter.Run("copy C:\\SPOOL\\0abc.d C:\\WORK");
     EXPECT_EQ(before, memory.Files());
     EXPECT_EQ(Lines{fail_rename ? "Access denied" : "Insufficient disk space"},
-              console.errors);
+              console.messages);
   }
 }
 
@@ -252,7 +252,7 @@ TEST_F(CopyDelTest, CopyStreamsLargeFilesWhole) {
   memory.AddFile("c/spool/0big.d", big);
   memory.AddDirectory("c/work");
   interpreter.Run("copy C:\\SPOOL\\0big.d C:\\WORK");
-  EXPECT_EQ(Lines{}, console.errors);
+  EXPECT_EQ(Lines{}, console.messages);
   EXPECT_TRUE(memory.FileBytes("c/work/0big.d") == big);
 }
 

@@ -28,7 +28,7 @@ class DirTest : public CommandTest {
 
 TEST_F(DirTest, ListsEveryShortNameSortedByBaseThenExtension) {
   interpreter.Run("dir C:\\work > C:\\dfiles.txt");
-  EXPECT_EQ(Lines{}, console.errors);
+  EXPECT_EQ(Lines{}, console.messages);
   EXPECT_EQ(
       " Volume in drive C has no label\r\n"
       " Directory of C:\\WORK\r\n"
@@ -44,7 +44,7 @@ TEST_F(DirTest, ListsEveryShortNameSortedByBaseThenExtension) {
 
 TEST_F(DirTest, ListsThePatternOnly) {
   interpreter.Run("dir c:\\WORK\\\\*.d > C:\\dfiles.txt");
-  EXPECT_EQ(Lines{}, console.errors);
+  EXPECT_EQ(Lines{}, console.messages);
   EXPECT_EQ(
       " Volume in drive C has no label\r\n"
       " Directory of C:\\WORK\\\r\n"
@@ -57,7 +57,7 @@ TEST_F(DirTest, ListsThePatternOnly) {
 
 TEST_F(DirTest, NoMatchStillWritesTheListing) {
   interpreter.Run("dir C:\\WORK\\*.zzz > C:\\dfiles.txt");
-  EXPECT_EQ(Lines{"File not found"}, console.errors);
+  EXPECT_EQ(Lines{"File not found"}, console.messages);
   EXPECT_EQ(
       " Volume in drive C has no label\r\n"
       " Directory of C:\\WORK\r\n"
@@ -68,7 +68,7 @@ TEST_F(DirTest, NoMatchStillWritesTheListing) {
 
 TEST_F(DirTest, MissingFolderLeavesAnEmptyListing) {
   interpreter.Run("dir C:\\NOPE\\*.d > C:\\dfiles.txt");
-  EXPECT_EQ(Lines{"Path not found"}, console.errors);
+  EXPECT_EQ(Lines{"Path not found"}, console.messages);
   EXPECT_TRUE(memory.HasFile("c/dfiles.txt"));
   EXPECT_EQ("", memory.FileBytes("c/dfiles.txt"));
 }

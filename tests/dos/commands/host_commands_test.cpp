@@ -54,7 +54,7 @@ TEST_F(HostCommandsTest, CopyReplacesAndLeavesNoTemporaryFile) {
   Put("spool/0abc.x", "new control");
   Put("work/0ABC.D", "old data");
   interpreter_.Run("copy C:\\SPOOL\\0abc.? C:\\WORK");
-  EXPECT_EQ(Lines{}, console_.errors);
+  EXPECT_EQ(Lines{}, console_.messages);
   EXPECT_EQ((Names{"0abc.d", "0abc.x"}), NamesIn("work"));
   EXPECT_EQ("new data", Get("work/0abc.d"));
   EXPECT_EQ("new control", Get("work/0abc.x"));
@@ -64,7 +64,7 @@ TEST_F(HostCommandsTest, FailedRenameLeavesNoTemporaryFile) {
   Put("spool/0abc.d", "data");
   fsys::create_directory(root_ / "work" / "0abc.d");  // a folder in the way
   interpreter_.Run("copy C:\\SPOOL\\0abc.d C:\\WORK");
-  EXPECT_EQ(1u, console_.errors.size());
+  EXPECT_EQ(1u, console_.messages.size());
   EXPECT_EQ(Names{"0abc.d"}, NamesIn("work"));
   EXPECT_TRUE(fsys::is_directory(root_ / "work" / "0abc.d"));
 }
@@ -75,7 +75,7 @@ TEST_F(HostCommandsTest, CopyOntoItselfKeepsTheFile) {
   interpreter_.Run("copy C:\\SPOOL\\0abc.d C:\\SPOOL\\0ABC.D");
   EXPECT_EQ((Lines{"File cannot be copied onto itself",
                    "File cannot be copied onto itself"}),
-            console_.errors);
+            console_.messages);
   EXPECT_EQ(Names{"0abc.d"}, NamesIn("spool"));
   EXPECT_EQ("data", Get("spool/0abc.d"));
 }
@@ -86,7 +86,7 @@ TEST_F(HostCommandsTest, ConvertersRewriteInPlace) {
   EXPECT_EQ("a\r\nb\r\n\0\r\n"s, Get("work/Mime.Txt"));
   interpreter_.Run("dos2unix.com C:\\WORK\\mime.txt");
   EXPECT_EQ("a\nb\n\0\n"s, Get("work/Mime.Txt"));
-  EXPECT_EQ(Lines{}, console_.errors);
+  EXPECT_EQ(Lines{}, console_.messages);
   EXPECT_EQ(Names{"Mime.Txt"}, NamesIn("work"));
 }
 
@@ -100,7 +100,7 @@ TEST_F(HostCommandsTest, DelAndDir) {
   EXPECT_NE(std::string::npos, listing.find("\r\n0DEF     D           0 "));
   interpreter_.Run("del C:\\WORK\\0abc.?");
   interpreter_.Run("del C:\\WORK\\dfiles.txt");
-  EXPECT_EQ(Lines{}, console_.errors);
+  EXPECT_EQ(Lines{}, console_.messages);
   EXPECT_EQ(Names{"0def.d"}, NamesIn("work"));
 }
 

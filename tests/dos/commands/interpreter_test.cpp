@@ -49,7 +49,7 @@ TEST_F(InterpreterTest, SplitsAtRunsOfBlanksAndIgnoresCase) {
     calls.clear();
     interpreter.Run(c.line);
     EXPECT_EQ(std::vector<Words>{c.args}, calls);
-    EXPECT_EQ(Words{}, console.errors);
+    EXPECT_EQ(Words{}, console.messages);
   }
 }
 
@@ -85,7 +85,7 @@ TEST_F(InterpreterTest, RedirectsOutputIntoAFile) {
     interpreter.Run(c.line);
     EXPECT_EQ(c.files, memory.Files("c"));
     EXPECT_EQ(c.screen, console.screen);
-    EXPECT_EQ(Words{}, console.errors);
+    EXPECT_EQ(Words{}, console.messages);
   }
 }
 
@@ -106,10 +106,10 @@ TEST_F(InterpreterTest, ReportsErrorsOnStandardErrorAndGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    console.errors.clear();
+    console.messages.clear();
     calls.clear();
     interpreter.Run(c.line);
-    EXPECT_EQ(Words{c.error}, console.errors);
+    EXPECT_EQ(Words{c.error}, console.messages);
     EXPECT_EQ(std::vector<Words>{}, calls);
     EXPECT_EQ((std::map<std::string, std::string>{}), memory.Files("c"));
     EXPECT_EQ(Words{}, console.screen);
@@ -118,7 +118,7 @@ TEST_F(InterpreterTest, ReportsErrorsOnStandardErrorAndGoesOn) {
 
 TEST_F(InterpreterTest, EmptyLineDoesNothing) {
   interpreter.Run("   ");
-  EXPECT_EQ(Words{}, console.errors);
+  EXPECT_EQ(Words{}, console.messages);
   EXPECT_EQ(std::vector<Words>{}, calls);
 }
 

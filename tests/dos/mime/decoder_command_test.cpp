@@ -56,7 +56,7 @@ TEST_F(DecoderCommandTest, WritesEachAttachmentUnderItsShortName) {
                                                 {"c/WORK/report.pdf", "ABC"},
                                                 {"c/WORK/con~1", "GIF"}}),
             WorkFiles());
-  EXPECT_EQ(std::vector<std::string>{}, console.errors);
+  EXPECT_EQ(std::vector<std::string>{}, console.messages);
 }
 
 // Takes every file it is offered to make from another (WriteDerived), and
@@ -100,7 +100,7 @@ TEST_F(DecoderCommandTest, OnlyAFewFilesOfOneRunAreMadeAsPartsOfTheInput) {
               memory.Files("c/WORK")["c/WORK/f" + std::to_string(i) + ".bin"])
         << i;
   }
-  EXPECT_EQ(std::vector<std::string>{}, console.errors);
+  EXPECT_EQ(std::vector<std::string>{}, console.messages);
 }
 
 // Decoded from a message out of memory, each file is made as it is read,
@@ -152,7 +152,7 @@ TEST_F(DecoderCommandTest, FilesMadeAsPartsOfALargeMessageHoldTheirBytes) {
   for (const auto& [path, bytes] : expected) {
     EXPECT_EQ(bytes, ReadWholeFile(layer, path)) << path;
   }
-  EXPECT_EQ(std::vector<std::string>{}, console.errors);
+  EXPECT_EQ(std::vector<std::string>{}, console.messages);
 }
 
 TEST_F(DecoderCommandTest, ReplacesAnExistingFileWhateverItsCase) {
@@ -179,7 +179,7 @@ TEST_F(DecoderCommandTest, UnknownEncodingRemovesTheFileOfThatName) {
   EXPECT_EQ(
       std::vector<std::string>{
           "Unknown transfer encoding, not decoded: mac.hqx"},
-      console.errors);
+      console.messages);
 }
 
 TEST_F(DecoderCommandTest, ErrorsGiveOneMessageAndNoFile) {
@@ -203,9 +203,9 @@ TEST_F(DecoderCommandTest, ErrorsGiveOneMessageAndNoFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    console.errors.clear();
+    console.messages.clear();
     interpreter.Run(c.command);
-    EXPECT_EQ(std::vector<std::string>{c.message}, console.errors);
+    EXPECT_EQ(std::vector<std::string>{c.message}, console.messages);
     EXPECT_EQ(
         (std::map<std::string, std::string>{{"c/WORK/mime.txt", kMessage}}),
         WorkFiles());

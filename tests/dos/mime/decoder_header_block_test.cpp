@@ -134,8 +134,8 @@ TEST(DecoderHeaderBlockTest, ForwardsNestedDeeperThanFourAreNotCopied) {
   EXPECT_EQ(target.files.count("forwar~4.eml"), 0u);
   EXPECT_EQ(target.files.at("inner.pdf"), "xyz");
   EXPECT_EQ(target.removed, std::vector<std::string>{"forwar~4.eml"});
-  ASSERT_EQ(console.errors.size(), 1u);
-  EXPECT_NE(console.errors[0].find("forwar~4.eml"), std::string::npos);
+  ASSERT_EQ(console.messages.size(), 1u);
+  EXPECT_NE(console.messages[0].find("forwar~4.eml"), std::string::npos);
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST(DecoderRobustnessTest, UnknownEncodingRemovesAnOldFile) {
     EXPECT_EQ(
         std::vector<std::string>{
             "Unknown transfer encoding, not decoded: mac.hqx"},
-        console.errors);
+        console.messages);
   }
 }
 

@@ -82,7 +82,7 @@ TEST_F(UuCommandTest, WritesBaseDot001) {
     fresh_interpreter.Register("uuenview", 4, EncoderCommand);
     for (const auto& [path, bytes] : c.before) fresh.AddFile(path, bytes);
     fresh_interpreter.Run(c.line);
-    EXPECT_EQ(Lines{}, console.errors);
+    EXPECT_EQ(Lines{}, console.messages);
     EXPECT_EQ(c.after, fresh.Files("c"));
   }
 }
@@ -97,9 +97,9 @@ TEST_F(UuCommandTest, MissingInputWritesNothing) {
   };
   for (const char* line : lines) {
     SCOPED_TRACE(line);
-    console.errors.clear();
+    console.messages.clear();
     interpreter.Run(line);
-    EXPECT_EQ(1u, console.errors.size());
+    EXPECT_EQ(1u, console.messages.size());
     EXPECT_EQ((Files{{"c/work/PHOTO.001", "old"}}), memory.Files("c"));
   }
 }
@@ -114,10 +114,10 @@ TEST_F(UuCommandTest, WrongWordsWriteNothing) {
   };
   for (const char* line : lines) {
     SCOPED_TRACE(line);
-    console.errors.clear();
+    console.messages.clear();
     interpreter.Run(line);
     EXPECT_EQ(Lines{"uuenview: usage: uuenview -u FILE -od DIR"},
-              console.errors);
+              console.messages);
     EXPECT_EQ((Files{{"c/work/a.b", "Cat"}}), memory.Files("c"));
   }
 }
@@ -125,7 +125,7 @@ TEST_F(UuCommandTest, WrongWordsWriteNothing) {
 TEST_F(UuCommandTest, MissingOutputFolder) {
   memory.AddFile("c/work/a.b", "Cat");
   interpreter.Run("uuenview -u C:\\WORK\\A.B -od C:\\NOWHERE");
-  EXPECT_EQ(Lines{"Path not found"}, console.errors);
+  EXPECT_EQ(Lines{"Path not found"}, console.messages);
   EXPECT_EQ((Files{{"c/work/a.b", "Cat"}}), memory.Files("c"));
 }
 
@@ -134,7 +134,7 @@ TEST_F(UuCommandTest, FailedWriteKeepsTheOldOutputAndNoTemporaryFile) {
   memory.AddFile("c/work/a.001", "old");
   fs.DiskFullFor(".attxfer-");
   interpreter.Run("uuenview -u C:\\WORK\\A.B -od C:\\WORK");
-  EXPECT_EQ(Lines{"Insufficient disk space"}, console.errors);
+  EXPECT_EQ(Lines{"Insufficient disk space"}, console.messages);
   EXPECT_EQ((Files{{"c/work/a.b", "Cat"}, {"c/work/a.001", "old"}}),
             memory.Files("c"));
 }

@@ -110,7 +110,7 @@ TEST_F(UuDecodersTest, CommandOutputOnTheHostDecodes) {
 
   interpreter.Run("uuenview -u C:\\WORK\\PHOTO.JPG -od C:\\WORK");
 
-  EXPECT_EQ(std::vector<std::string>{}, console.errors);
+  EXPECT_EQ(std::vector<std::string>{}, console.messages);
   std::set<std::string> names;
   for (const auto& entry : fsys::directory_iterator(root_ / "c" / "work")) {
     names.insert(entry.path().filename().string());
