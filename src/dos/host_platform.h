@@ -15,9 +15,8 @@
 namespace dos {
 
 // stdout for screen lines and command messages, stderr for the program's
-// own "attxfer: ..." lines. Clears only when
-// stdout is a terminal that can clear: TERM set and not "dumb" (read from
-// `env` once).
+// own "attxfer: ..." lines. Clears only when stdout is a terminal that can
+// clear: TERM set and not "dumb" (read from `env` once).
 class HostConsole : public Console {
  public:
   explicit HostConsole(Environment& env);
