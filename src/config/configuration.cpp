@@ -26,6 +26,14 @@ using dos::run_files::kProbeFile;
   throw context::ErrorExitSignal{};
 }
 
+// Notepad, and other Windows editors, begin a UTF-8 file with a byte-order
+// mark; read as part of the first folder it makes that folder no DOS path,
+// and it cannot be seen in an editor nor in a message that quotes the
+// folder. It is no part of any item.
+void SkipByteOrderMark(dos::Channels& channels) {
+  channels.SkipIfNext(kConfigChannel, context::kByteOrderMark);
+}
+
 void CloseConfig(context::RunContext& context) {
   context.Close(kConfigChannel);
   context.CurrentFile = context::kNoFileInUse;
@@ -102,6 +110,7 @@ void ReadConfiguration(context::RunContext& context, Settings& settings) {
   std::string item;
   context.Log(" ");
   context.OpenInput(kConfigChannel, context.CurrentFile);
+  SkipByteOrderMark(context.channels);
   for (;;) {
     if (context.channels.Eof(kConfigChannel)) {
       CloseConfig(context);
@@ -175,6 +184,7 @@ std::vector<std::string> FoldersToLock(dos::DosPaths& paths) {
   dos::Channels channels(paths);
   try {
     channels.OpenInput(kConfigChannel, kConfigFile);
+    SkipByteOrderMark(channels);
     for (int items = 1; items <= 3 && !channels.Eof(kConfigChannel); ++items) {
       const std::string item = channels.ReadItem(kConfigChannel);
       if (item.size() < 3 || item[1] != ':') break;

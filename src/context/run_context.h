@@ -23,6 +23,9 @@ namespace context {
 // its own lines (the configuration stage's invalid-item exits).
 struct ErrorExitSignal {};
 
+// The UTF-8 byte-order mark, which Notepad writes at the start of a file.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // CurrentFile between the files whose absence the error trap can explain.
 inline constexpr std::string_view kNoFileInUse = "not in use at this time";
 

@@ -405,6 +405,19 @@ Channels::PlainLines Channels::TakePlainLines(int from, int to) {
   return taken;
 }
 
+bool Channels::SkipIfNext(int channel, std::string_view bytes) {
+  Channel& c = Get(channel, /*input=*/true);
+  c.Rest(nullptr);
+  if (!c.Fill() || c.end - c.pos < bytes.size() ||
+      std::memcmp(c.buf.get() + c.pos, bytes.data(), bytes.size()) != 0) {
+    return false;
+  }
+  c.pos += bytes.size();
+  c.line_held = false;
+  c.line_copied = false;
+  return true;
+}
+
 std::string Channels::ReadItem(int channel) {
   Channel& c = Get(channel, /*input=*/true);
   c.Rest(nullptr);

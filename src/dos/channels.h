@@ -98,6 +98,12 @@ class Channels {
   // So a file with LF line ends reads as its CR LF twin does.
   std::string ReadItem(int channel);
 
+  // Consumes `bytes` when they are the next bytes to read on the input
+  // channel; whether it did. Looks only at what one read of the file
+  // gives, so it is meant for a file's first bytes, right after the
+  // opening (a byte-order mark).
+  bool SkipIfNext(int channel, std::string_view bytes);
+
   // Every line still to be read on the input channel `from`, written to
   // the output channel `to` with CR LF: what a loop of ReadLine and
   // WriteLine until Eof writes, a buffer at a time instead of a line at a

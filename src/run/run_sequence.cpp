@@ -111,10 +111,11 @@ int WriteOutWorkFiles(dos::OverlayFileSystem* overlay, dos::Console& console,
                       const RunContext& context, int status) {
   if (overlay == nullptr) return status;
   for (const dos::OverlayFileSystem::Failure& failure : overlay->WriteOut()) {
-    console.ErrorLine(
+    StandardErrorLine(
+        console,
         "attxfer: the work file " + context.ForPerson(failure.path) +
-        " could not be written: " + context::DescribeError(failure.number) +
-        "; see " + context.ForPerson(context.RunLogFile));
+            " could not be written: " + context::DescribeError(failure.number) +
+            "; see " + context.ForPerson(context.RunLogFile));
     if (status == kNormalStatus) status = kPartialStatus;
   }
   return status;
@@ -254,10 +255,11 @@ bool ParseOptions(dos::Console& console, int argc, char** argv,
       options.dry_run = true;
     } else {
       // Whatever was meant, it was not a run.
-      console.ErrorLine(
-          "attxfer: unexpected argument '" + arg +
-          "'; a run takes no arguments but -C DIR and --dry-run.");
-      console.ErrorLine(
+      StandardErrorLine(
+          console, "attxfer: unexpected argument '" + arg +
+                       "'; a run takes no arguments but -C DIR and --dry-run.");
+      StandardErrorLine(
+          console,
           "attxfer: usage: attxfer [-C DIR] [--dry-run]   (or attxfer "
           "--help)");
       return false;
@@ -356,7 +358,8 @@ int DryRun(dos::Platform& platform) {
 int RunOnce(dos::Platform& platform, Preview* preview) {
   if (platform.lock != nullptr &&
       !platform.lock->TryAcquire(platform.current_dir)) {
-    platform.console.ErrorLine(
+    StandardErrorLine(
+        platform.console,
         "attxfer: another run is working in this folder; nothing was done.");
     return 1;
   }
@@ -393,9 +396,10 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
         continue;  // the configuration stage reports it
       }
       if (!platform.lock->TryAcquire(host)) {
-        platform.console.ErrorLine("attxfer: another run is working on " +
-                                   folder + " (" + context.ForPerson(host) +
-                                   "); nothing was done.");
+        StandardErrorLine(platform.console,
+                          "attxfer: another run is working on " + folder +
+                              " (" + context.ForPerson(host) +
+                              "); nothing was done.");
         return kErrorStatus;
       }
     }
@@ -414,11 +418,13 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
       channels.OpenOutput(kLogChannel, context.RunLogFile);
     }
   } catch (const dos::DosError& error) {
-    platform.console.ErrorLine(
+    StandardErrorLine(
+        platform.console,
         "attxfer: cannot create the run log " +
-        context.ForPerson(paths.HostPathFor(context.RunLogFile)
-                              .value_or(context.RunLogFile)) +
-        ": " + context::DescribeError(error.number()) + "; nothing was done.");
+            context.ForPerson(paths.HostPathFor(context.RunLogFile)
+                                  .value_or(context.RunLogFile)) +
+            ": " + context::DescribeError(error.number()) +
+            "; nothing was done.");
     return kErrorStatus;
   }
   context.LogOpenMode = appending ? "append" : "output";
@@ -455,8 +461,9 @@ int Main(dos::Platform& platform, int argc, char** argv) {
   if (options.folder) {
     std::string error;
     if (!platform.env.ChangeWorkingFolder(*options.folder, error)) {
-      platform.console.ErrorLine("attxfer: cannot work in " + *options.folder +
-                                 ": " + error + "; nothing was done.");
+      StandardErrorLine(platform.console, "attxfer: cannot work in " +
+                                              *options.folder + ": " + error +
+                                              "; nothing was done.");
       return kUsageStatus;
     }
   }

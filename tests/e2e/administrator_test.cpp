@@ -85,4 +85,38 @@ TEST(AdministratorTest, ARunThatEndsWellLeavesStandardErrorEmpty) {
   }
 }
 
+// A folder quoted from attxfer.cfg on standard error shows what the file
+// holds: a byte-order mark that is not the file's first bytes, and a tab
+// after a folder, cannot be seen as they are.
+TEST(AdministratorTest, StandardErrorShowsInvisibleBytesOfTheConfiguration) {
+  struct Case {
+    const char* name;
+    std::string cfg;
+    std::string reason;  // the stderr line up to "; see "
+  };
+  TempFolder folder;
+  const std::string host = folder.path().string();
+  const Case cases[] = {
+      {"a mark before the second folder",
+       "C:\\SPOOL\r\n\xEF\xBB\xBF"
+       "C:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
+       "attxfer: attxfer.cfg: '\\xEF\\xBB\\xBFC:\\WORK' is no folder with a "
+       "drive letter, such as C:\\SPOOL"},
+      {"a tab after the spool folder",
+       "C:\\SPOOL\t\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
+       "attxfer: C:\\SPOOL\\x09 is not a folder (looked for " + host +
+           "/c/SPOOL\\x09)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.StandardLayout();
+    folder.Write("attxfer.cfg", c.cfg);
+    const e2e::RunResult r = folder.Run();
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> err = SplitLines(r.err, false);
+    ASSERT_EQ(err.size(), 1u) << r.err;
+    EXPECT_EQ(err[0].substr(0, err[0].find("; see ")), c.reason);
+  }
+}
+
 }  // namespace

@@ -407,22 +407,31 @@ TEST(RunTest, BadConfigurationEndsBeforeAnySpoolFileIsTouched) {
   }
 }
 
-// A configuration written by a Linux editor runs exactly as its CR LF twin.
-TEST(RunTest, AConfigurationWithLineFeedEndsRunsAsItsCrLfTwin) {
+// A configuration written by a Linux editor, or saved by Notepad (which
+// begins it with a UTF-8 byte-order mark), runs exactly as its CR LF twin.
+TEST(RunTest, AConfigurationFromAnyEditorRunsAsItsCrLfTwin) {
   std::vector<std::vector<std::string>> logs;
   std::vector<std::vector<std::string>> files;
   for (const char* cfg : {"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
+                          "C:\\SPOOL\nC:\\WORK\nC:\\BACKUP\nu@x.org\n",
+                          "\xEF\xBB\xBF"
+                          "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
+                          "\xEF\xBB\xBF"
                           "C:\\SPOOL\nC:\\WORK\nC:\\BACKUP\nu@x.org\n"}) {
+    SCOPED_TRACE(cfg);
     TempFolder folder;
     AddOneMessageSpool(folder, cfg);
     const e2e::RunResult r = folder.Run({}, kEnv);
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     logs.push_back(MaskedLog(folder));
     files.push_back(folder.Files("c"));
   }
-  EXPECT_EQ(logs[0], logs[1]);
-  EXPECT_EQ(files[0], files[1]);
-  EXPECT_EQ(files[1],
+  for (std::size_t i = 1; i < logs.size(); ++i) {
+    EXPECT_EQ(logs[0], logs[i]) << i;
+    EXPECT_EQ(files[0], files[i]) << i;
+  }
+  EXPECT_EQ(files[0],
             (std::vector<std::string>{"BACKUP/0ABC.d", "BACKUP/0ABC.x",
                                       "SPOOL/0C01AA.d", "SPOOL/0C01AA.x"}));
 }
