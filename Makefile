@@ -7,7 +7,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLA
 # scripts/packages.txt) and installs the missing ones when run as root.
 DEPS = sh scripts/test-deps.sh
 
-.PHONY: all build demo test asan clang fuzz bench clean install uninstall package package-test format format-check
+.PHONY: all build demo test asan clang fuzz bench clean install uninstall package package-test format format-check windows windows-test
 
 all: build
 
@@ -45,7 +45,27 @@ clang:
 	$(MAKE) test BUILD=build-clang CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ -DATTXFER_WERROR=ON $(CMAKE_FLAGS)"
 
 clean:
-	rm -rf build build-asan build-clang build-fuzz build-bench
+	rm -rf build build-asan build-clang build-fuzz build-bench build-windows
+
+# The Windows build, cross-compiled by mingw-w64 (cmake/mingw-w64.cmake):
+# $(WINDOWS_BUILD)/attxfer.exe, linked statically. Its tests build their
+# own GoogleTest from Debian's sources and run under wine.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATTXFER_GTEST_SOURCE=/usr/src/googletest $(CMAKE_FLAGS)
+
+windows:
+	@$(DEPS) windows
+	$(WINDOWS_CONFIGURE) >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target attxfer
+
+# Every test of the Windows build under wine, in a wine prefix of its own
+# ($(WINDOWS_BUILD)/wine unless WINEPREFIX is set), with one wine server
+# kept up while they run (scripts/wine_run.sh).
+windows-test:
+	@$(DEPS) windows
+	$(WINDOWS_CONFIGURE) >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	sh scripts/wine_run.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The binary, the man page, the documents and the example spool under PREFIX
 # (DESTDIR is honoured for staging). What it installed is listed in

@@ -3,6 +3,12 @@
 # are all resolved at start-up and then made read-only. The sanitizer and
 # fuzz builds go without: fortified calls would bypass the sanitizers' own
 # checks of the same calls.
+#
+# The Windows build goes without both: the PE linker has no -z options, and
+# mingw-w64's fortified calls need its libssp, which Windows does not ship.
+if(WIN32)
+  return()
+endif()
 if(NOT ATTXFER_SANITIZE AND NOT ATTXFER_FUZZ)
   set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
   # -U first: some compilers already define a level of their own.

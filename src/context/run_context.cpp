@@ -8,6 +8,7 @@
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
+#include "dos/host_words.h"
 
 namespace context {
 
@@ -81,7 +82,7 @@ std::string InFolder(std::string_view folder, std::string_view name) {
 }
 
 std::string RunContext::ForPerson(const std::string& host_path) const {
-  if (host_path.empty() || host_path.front() == '/') return host_path;
+  if (host_path.empty() || dos::IsAbsoluteHostPath(host_path)) return host_path;
   if (host_path == ".") return HostFolder;
   std::string_view rest = host_path;
   while (rest.starts_with("./")) rest.remove_prefix(2);
@@ -93,8 +94,7 @@ std::string RunContext::WhereOnHost(std::string_view dos_path) {
   if (host) return "looked for " + ForPerson(*host);
   const char letter = dos::UpperAsciiChar(dos_path.empty() ? '?' : dos_path[0]);
   return std::string("drive ") + letter +
-         ": maps to no folder: set ATTXFER_DRIVE_" + letter +
-         " or make the folder " + dos::LowerAsciiChar(letter);
+         ": maps to no folder: " + dos::UnmappedDriveAdvice(letter);
 }
 
 void RunContext::Log(std::string_view line) {

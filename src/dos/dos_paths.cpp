@@ -114,7 +114,11 @@ DriveMap DriveMapFromEnvironment(Environment& env, FileSystem& fs,
     std::optional<std::string> value =
         env.Get(std::string("ATTXFER_DRIVE_") + letter);
     if (value && !value->empty()) {
-      drives[letter] = *value;
+      drives[letter] = HostPathFromUser(*value);
+      continue;
+    }
+    if (std::optional<std::string> native = env.NativeDrive(letter)) {
+      if (!native->empty()) drives[letter] = *native;
       continue;
     }
     for (char folder : {LowerAsciiChar(letter), letter}) {

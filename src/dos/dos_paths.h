@@ -29,7 +29,8 @@ class Environment;
 // Drive letter (upper case) to host folder.
 using DriveMap = std::map<char, std::string>;
 
-// The drive map of a run: ATTXFER_DRIVE_X where set, else the folder "x" or
+// The drive map of a run: ATTXFER_DRIVE_X where set; else, on a host with
+// drive letters of its own (Windows), its drive X; else the folder "x" or
 // "X" in `current_dir` where one exists. Read once at start-up.
 DriveMap DriveMapFromEnvironment(Environment& env, FileSystem& fs,
                                  const std::string& current_dir);

@@ -17,6 +17,15 @@ class Environment {
   // person; "." where the host cannot tell.
   virtual std::string WorkingFolder() { return "."; }
 
+  // Where the host has drive letters of its own (Windows): the root of its
+  // drive `letter` (upper case) as a host path ("C:/"), or "" when it has no
+  // such drive. nullopt on a host without drive letters, where a DOS drive
+  // is a folder.
+  virtual std::optional<std::string> NativeDrive(char letter) {
+    (void)letter;
+    return std::nullopt;
+  }
+
   // Makes `path` the folder the process works in, as if started there.
   // False, with the host's words in `error`, when it cannot.
   virtual bool ChangeWorkingFolder(const std::string& path,

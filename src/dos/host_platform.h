@@ -40,6 +40,7 @@ class HostEnvironment : public Environment {
   std::string WorkingFolder() override;
   bool ChangeWorkingFolder(const std::string& path,
                            std::string& error) override;
+  std::optional<std::string> NativeDrive(char letter) override;
 };
 
 }  // namespace dos

@@ -6,9 +6,11 @@
 // host folder itself (the current folder, the spool, the backup folder), so
 // taking it creates no file, it holds however the folder is named (another
 // drive letter, a link, another case), and the system drops it when the
-// process dies: a killed run never blocks the next.
+// process dies: a killed run never blocks the next. (Windows cannot lock a
+// folder: there it is a named mutex, named after the folder's identity.)
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +37,9 @@ class HostProcessLock : public ProcessLock {
   bool TryAcquire(const std::string& dir) override;
 
  private:
-  std::vector<int> fds_;  // one open folder per lock held
+  // One host handle per lock held: an open folder's descriptor (POSIX), a
+  // mutex named after the folder (Windows).
+  std::vector<std::intptr_t> held_;
 };
 
 }  // namespace dos

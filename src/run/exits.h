@@ -22,6 +22,8 @@ inline constexpr int kNormalStatus = 0;
 inline constexpr int kErrorStatus = 1;
 inline constexpr int kUsageStatus = 2;
 inline constexpr int kPartialStatus = 3;
+// (4 on Windows, dos::kFailedInsideStatus: the program failed inside
+// itself.)
 
 // The normal exit's counts, summary rows and closing line; closes the log.
 // Returns the exit status: kNormalStatus, or kPartialStatus after a command

@@ -14,6 +14,7 @@
 #include "dos/dos_error.h"
 #include "dos/dos_paths.h"
 #include "dos/host_paths.h"
+#include "dos/host_words.h"
 #include "dos/storage/overlay_file_system.h"
 #include "dos/test_hooks.h"
 #include "rebuild/rebuild.h"
@@ -208,9 +209,9 @@ void PrintHelp(dos::Console& console) {
       "  --version  show the version and exit",
       "",
       "Environment:",
-      "  ATTXFER_DRIVE_X          host folder for DOS drive X: (any letter,",
-      "                           upper case); unset, the folder x or X in",
-      "                           the current folder",
+  };
+  // Then the host's lines on ATTXFER_DRIVE_X.
+  static const char* const kTail[] = {
       "  ATTXFER_SUPPORT_ADDRESS  support address shown by the error messages",
       "                           (default " ATTXFER_SUPPORT_ADDRESS_DEFAULT
       ")",
@@ -225,11 +226,18 @@ void PrintHelp(dos::Console& console) {
       "  3  finished, but a command failed on a host error (disk full,",
       "     permission, input/output): some mail stays in the spool for a",
       "     later run",
+  };
+  // Then the host's own statuses, if any.
+  static const char* const kEnd[] = {
       "A status other than 0 comes with one line on standard error that says",
       "what failed, where, and which run log tells more.",
       "See attxfer(1).",
   };
   for (const char* line : kLines) console.WriteLine(line);
+  for (const char* line : dos::DriveHelpLines()) console.WriteLine(line);
+  for (const char* line : kTail) console.WriteLine(line);
+  for (const char* line : dos::StatusHelpLines()) console.WriteLine(line);
+  for (const char* line : kEnd) console.WriteLine(line);
 }
 
 // What the command line asks for.

@@ -10,7 +10,7 @@
 namespace dos {
 
 HostProcessLock::~HostProcessLock() {
-  for (int fd : fds_) close(fd);
+  for (std::intptr_t fd : held_) close(static_cast<int>(fd));
 }
 
 bool HostProcessLock::TryAcquire(const std::string& dir) {
@@ -21,10 +21,10 @@ bool HostProcessLock::TryAcquire(const std::string& dir) {
   // by its device and inode, not locked again.
   struct stat st;
   if (fstat(fd, &st) == 0) {
-    for (int held : fds_) {
+    for (std::intptr_t held : held_) {
       struct stat held_st;
-      if (fstat(held, &held_st) == 0 && held_st.st_dev == st.st_dev &&
-          held_st.st_ino == st.st_ino) {
+      if (fstat(static_cast<int>(held), &held_st) == 0 &&
+          held_st.st_dev == st.st_dev && held_st.st_ino == st.st_ino) {
         close(fd);
         return true;
       }
@@ -35,7 +35,7 @@ bool HostProcessLock::TryAcquire(const std::string& dir) {
     close(fd);
     return !busy;
   }
-  fds_.push_back(fd);
+  held_.push_back(fd);
   return true;
 }
 

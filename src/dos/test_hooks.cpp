@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,7 +15,7 @@ void ArmKillSwitch(Interpreter& interpreter, Environment& env) {
   auto previous = interpreter.after_command;
   interpreter.after_command = [count, limit, previous](std::string_view line) {
     if (previous) previous(line);
-    if (++*count >= limit) std::raise(SIGKILL);
+    if (++*count >= limit) KillThisProcess();
   };
 }
 

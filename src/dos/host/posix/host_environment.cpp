@@ -33,4 +33,9 @@ bool HostEnvironment::ChangeWorkingFolder(const std::string& path,
   return false;
 }
 
+std::optional<std::string> HostEnvironment::NativeDrive(char letter) {
+  (void)letter;
+  return std::nullopt;  // a DOS drive is a folder here
+}
+
 }  // namespace dos
