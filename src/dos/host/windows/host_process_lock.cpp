@@ -13,10 +13,10 @@ namespace {
 // (another drive letter, a share, a junction, another case). Empty when the
 // folder cannot be opened.
 std::wstring MutexName(const std::string& dir) {
-  const HANDLE folder = CreateFileW(
-      win32::Widen(dir).c_str(), FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE folder =
+      CreateFileW(win32::Widen(dir).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return {};
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = GetFileInformationByHandle(folder, &info) != 0;
