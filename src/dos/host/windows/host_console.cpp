@@ -54,8 +54,8 @@ void HostConsole::WriteBytes(std::string_view bytes) {
 }
 
 void HostConsole::ErrorLine(std::string_view text) {
-  // Keeps the order of screen lines and messages when both reach one
-  // console.
+  // Keeps the order of screen lines and the program's own lines when both
+  // reach one console.
   std::fflush(stdout);
   PutLine(stderr, text);
 }
