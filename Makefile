@@ -7,7 +7,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLA
 # scripts/packages.txt) and installs the missing ones when run as root.
 DEPS = sh scripts/test-deps.sh
 
-.PHONY: all build demo test asan clang fuzz bench clean install uninstall package package-test format format-check windows windows-test
+.PHONY: all build demo test asan tsan clang fuzz bench clean install uninstall package package-test format format-check windows windows-test
 
 all: build
 
@@ -38,6 +38,15 @@ test:
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DATTXFER_SANITIZE=ON $(CMAKE_FLAGS)"
 
+# Every test again under ThreadSanitizer, then one whole run of that binary
+# over a large generated spool (large messages get threads of their own).
+# strict_memcmp=0: a test comparing megabytes with find() would otherwise
+# have every memcmp checked over its whole length, not over what it read.
+TSAN_ENV = TSAN_OPTIONS="strict_memcmp=0 second_deadlock_stack=1 $(TSAN_OPTIONS)"
+tsan:
+	$(TSAN_ENV) $(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DATTXFER_TSAN=ON $(CMAKE_FLAGS)"
+	$(TSAN_ENV) sh scripts/tsan_whole_run.sh build-tsan/attxfer
+
 # Every test again, built by clang with every warning an error (CI runs it;
 # clang warns of things GCC does not).
 clang:
@@ -45,7 +54,7 @@ clang:
 	$(MAKE) test BUILD=build-clang CMAKE_FLAGS="-DCMAKE_CXX_COMPILER=clang++ -DATTXFER_WERROR=ON $(CMAKE_FLAGS)"
 
 clean:
-	rm -rf build build-asan build-clang build-fuzz build-bench build-windows
+	rm -rf build build-asan build-tsan build-clang build-fuzz build-bench build-windows
 
 # The Windows build, cross-compiled by mingw-w64 (cmake/mingw-w64.cmake):
 # $(WINDOWS_BUILD)/attxfer.exe, linked statically. Its tests build their

@@ -9,7 +9,7 @@
 if(WIN32)
   return()
 endif()
-if(NOT ATTXFER_SANITIZE AND NOT ATTXFER_FUZZ)
+if(NOT ATTXFER_SANITIZE AND NOT ATTXFER_TSAN AND NOT ATTXFER_FUZZ)
   set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
   # -U first: some compilers already define a level of their own.
   add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE>" "$<${optimised}:-D_FORTIFY_SOURCE=2>")
