@@ -148,14 +148,15 @@ void AppendTextAttachment(context::RunContext& context,
   const std::string next_name = next.OrigName.Trimmed();
   state.NameMarker = NameMarkerFor(name);
   state.NextNameMarker = NameMarkerFor(next_name);
-  // The never-written entry after the last one shows its NULs as stored.
+  // The never-written entry after the last one shows its fields as blanks
+  // (its NULs, which no name matches, are for the comparisons only).
   const bool next_in_use = context.CurrentEntry < table.Count();
   context.Log(context::Visible(state.NameMarker) + " " +
               (next_in_use ? context::Visible(state.NextNameMarker)
-                           : state.NextNameMarker));
+                           : NameMarkerFor(next.OrigName.Written())));
 
   const bool same_message = entry.MsgName == next.MsgName;
-  context.Log(entry.MsgName.Full() + " " + next.MsgName.Full() +
+  context.Log(entry.MsgName.Written() + " " + next.MsgName.Written() +
               (same_message ? " current and future names are the same."
                             : " current and future names are different."));
   // Each line in pieces: its name parameters are looked for in its first

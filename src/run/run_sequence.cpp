@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <set>
@@ -276,6 +277,28 @@ bool ParseOptions(dos::Console& console, int argc, char** argv,
   return true;
 }
 
+// What an existing log's last line lacks of its CR LF: "" when the log ends
+// with a whole line (or cannot be read: its opening then says why). A log
+// cut where it lives (its disk filled, the machine stopped in the middle of
+// a write) ends inside a line, and the next run's first line must not be
+// glued onto it.
+std::string MissingLineEnd(dos::DosPaths& paths, const std::string& log) {
+  char last = '\n';
+  try {
+    const std::optional<std::string> host = paths.HostPathFor(log);
+    if (!host) return {};
+    std::unique_ptr<dos::ReadStream> in = paths.fs().OpenRead(*host);
+    std::string buffer(64 * 1024, '\0');
+    for (std::size_t got; (got = in->Read(buffer.data(), buffer.size())) > 0;) {
+      last = buffer[got - 1];
+    }
+  } catch (const dos::DosError&) {
+    return {};
+  }
+  if (last == '\n') return {};
+  return last == '\r' ? "\n" : "\r\n";
+}
+
 // What a dry run reports once the run on the private copy has ended.
 struct Preview {
   std::string log_path;                // the run log, as the host would name it
@@ -421,7 +444,9 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
   const bool appending = !paths.Match(context.RunLogFile).empty();
   try {
     if (appending) {
+      const std::string line_end = MissingLineEnd(paths, context.RunLogFile);
       channels.OpenAppend(kLogChannel, context.RunLogFile);
+      if (!line_end.empty()) channels.Write(kLogChannel, line_end);
     } else {
       channels.OpenOutput(kLogChannel, context.RunLogFile);
     }

@@ -38,19 +38,19 @@ std::vector<std::string> AttachmentTable::ScanDump() const {
   lines.push_back(
       " 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' 'filenam.ext'");
   for (const AttachmentEntry& e : entries_) {
-    lines.push_back(" '" + e.MsgName.Full() + "' '" + e.File.Full() + "' '" +
-                    e.Ext.Full() + "' '" + e.Type.Full() + "' '" +
+    lines.push_back(" '" + e.MsgName.Written() + "' '" + e.File.Written() +
+                    "' '" + e.Ext.Written() + "' '" + e.Type.Written() + "' '" +
                     context::Num(e.AttNo) + "' '" + context::Num(e.TextLines) +
-                    "' '" + context::Visible(e.OrigName.Full()) + "'");
+                    "' '" + context::Visible(e.OrigName.Written()) + "'");
   }
   return lines;
 }
 
 std::string AttachmentTable::SummaryRow(int number) const {
   const AttachmentEntry& e = Entry(number);
-  // Status keeps its NULs when never set; only the name comes from mail.
-  return e.Type.Full() + " " + e.Status.Full() + " " +
-         context::Visible(e.OrigName.Full());
+  // A Status never set is blank; only the name comes from mail.
+  return e.Type.Written() + " " + e.Status.Written() + " " +
+         context::Visible(e.OrigName.Written());
 }
 
 }  // namespace scan

@@ -3,7 +3,9 @@
 // order by the rebuild. Its text fields are fixed-width like the records of
 // the classic design, because the log's dumps and the rebuilt footer show
 // them at full width: assignment cuts or fills with blanks, a field never
-// assigned holds NULs, trimming removes trailing blanks only.
+// assigned holds NULs, trimming removes trailing blanks only. The NULs are
+// for the run's own comparisons alone: the log, a text file, writes such a
+// field as blanks (Written).
 //
 // The table grows as needed (the sequence codes, not the table, limit a
 // run). The entry after the last one in use always reads as never written
@@ -28,6 +30,7 @@ class FixedField {
   void Assign(std::string_view text) {
     bytes_.assign(text.substr(0, N));
     bytes_.resize(N, ' ');
+    assigned_ = true;
   }
   FixedField& operator=(std::string_view text) {
     Assign(text);
@@ -35,6 +38,12 @@ class FixedField {
   }
   // All N bytes, fill included.
   const std::string& Full() const { return bytes_; }
+  // All N bytes as the log writes them: Full(), or N blanks for a field
+  // never assigned (grep, less and file take a log holding NULs for a
+  // binary file).
+  std::string Written() const {
+    return assigned_ ? bytes_ : std::string(N, ' ');
+  }
   // Without trailing blanks (code 32 only; NULs stay).
   std::string Trimmed() const {
     std::size_t end = bytes_.find_last_not_of(' ');
@@ -44,6 +53,7 @@ class FixedField {
 
  private:
   std::string bytes_;
+  bool assigned_ = false;
 };
 
 struct AttachmentEntry {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,16 @@ std::string UndecodableMessage() {
   data.replace(data.rfind(base64), base64.size(),
                "Content-Transfer-Encoding: x-binhex");
   return data;
+}
+
+// The run log a run started `minutes` from now (UTC) writes: MMDDHHMM.log.
+std::string LogNameIn(int minutes) {
+  const std::time_t when = std::time(nullptr) + 60 * minutes;
+  std::tm utc{};
+  gmtime_r(&when, &utc);
+  char name[16];
+  std::strftime(name, sizeof name, "%m%d%H%M.log", &utc);
+  return name;
 }
 
 // The usual cron line sends standard output away and mails whatever reaches
@@ -117,6 +130,50 @@ TEST(AdministratorTest, StandardErrorShowsInvisibleBytesOfTheConfiguration) {
     ASSERT_EQ(err.size(), 1u) << r.err;
     EXPECT_EQ(err[0].substr(0, err[0].find("; see ")), c.reason);
   }
+}
+
+// A run's log cut inside a line (the disk that holds it filled up), then
+// added to by the next run: that run's lines begin on a line of their own,
+// so grep and a reader find its opening line where a line begins.
+TEST(AdministratorTest, ALogCutInsideALineIsAddedToOnANewLine) {
+  const std::map<std::string, std::string> utc = {{"TZ", "UTC"}};
+  TempFolder folder;
+  folder.StandardLayout();
+  folder.Write("c/SPOOL/0AAAA1.d", UndecodableMessage());
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
+  ASSERT_EQ(folder.Run({}, utc).status, 0);
+  std::string cut = folder.Log();
+  cut.resize(cut.size() / 2);
+  while (cut.back() == '\r' || cut.back() == '\n') cut.pop_back();
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    if (entry.path().extension() == ".log") std::filesystem::remove(entry);
+  }
+  // The next run adds to the log of its minute, whichever that is.
+  for (int minutes = 0; minutes < 3; ++minutes) {
+    folder.Write(LogNameIn(minutes), cut);
+  }
+  const e2e::RunResult r = folder.Run({}, utc);
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  int added_to = 0;
+  for (int minutes = 0; minutes < 3; ++minutes) {
+    const std::string log = folder.Read(LogNameIn(minutes));
+    if (log == cut) continue;
+    ++added_to;
+    EXPECT_EQ(log.compare(0, cut.size(), cut), 0);
+    std::size_t opens = 0;
+    for (std::size_t at = 0;
+         (at = log.find("OPEN #9: ", at)) != std::string::npos; at += 9) {
+      ++opens;
+      EXPECT_TRUE(at == 0 || log.compare(at - 2, 2, "\r\n") == 0)
+          << log.substr(at < 40 ? 0 : at - 40, 80);
+    }
+    EXPECT_EQ(opens, 2u);
+    EXPECT_NE(log.find("\r\nOPEN #9: " + LogNameIn(minutes) +
+                       " for append as #9\r\n"),
+              std::string::npos);
+  }
+  EXPECT_EQ(added_to, 1);
 }
 
 }  // namespace

@@ -85,15 +85,9 @@ TEST(BeginNamesTest, NamesFromMailBreakNeitherUudecodeNorTheLog) {
                   .size(),
               1u);
   }
-  // The log's only control bytes are its line ends and the NULs of fields
-  // never set (the summary's Status, the entry after the last one).
-  const std::string log = folder.Log();
-  EXPECT_EQ(log.find('\x1b'), std::string::npos);
-  for (const std::string& line : e2e::LogLinesWith(folder, "name")) {
-    if (line.find("\"\0\0\0"s) != std::string::npos)
-      continue;  // after the last
-    EXPECT_FALSE(HasControl(line)) << line;
-  }
+  // The log's only control bytes are its line ends (fields never set, the
+  // summary's Status and the entry after the last one, are blanks).
+  EXPECT_FALSE(HasControl(folder.Log(), "\r\n"));
 }
 
 }  // namespace

@@ -28,4 +28,8 @@ set -- ./*.log
 [ $# -eq 1 ] && [ -f "$1" ] || fail "expected one run log, found: $*"
 tr -d '\r' < "$1" | tail -n 2 | head -n 1 | grep -qx " Finished running ATTXFER.  Normal exit." ||
   fail "run log does not end with the normal exit"
+# The log is text: no NUL byte, so grep reads it as text and `file` does too.
+[ "$(tr -dc '\000' < "$1" | wc -c)" -eq 0 ] || fail "the run log holds NUL bytes"
+[ "$(grep -c 'Normal exit' "$1")" = 1 ] || fail "grep does not read the run log as text"
+file -b "$1" | grep -q text || fail "file does not call the run log text: $(file -b "$1")"
 grep -q "^begin 644 report_q.pdf$" c/SPOOL/0C01AA.d || fail "0C01AA.d holds no UU block"

@@ -170,12 +170,12 @@ TEST_F(RebuildTest, LastTextAttachmentRunsToTheMessageEnd) {
                      "Content-Disposition: attachment; filename=notes.txt", "",
                      "first note", "second note", "", "--XYZ--"}})));
   const TextLines log = fixture_.LogLines();
-  const std::string nuls8(8, '\0');
+  // The entry after the last one, never written, shows as blanks.
   EXPECT_NE(std::find(log.begin(), log.end(),
-                      "name=\"notes.txt name=\"" + std::string(50, '\0')),
+                      "name=\"notes.txt name=\"" + std::string(50, ' ')),
             log.end());
   EXPECT_NE(std::find(log.begin(), log.end(),
-                      "0AB123   " + nuls8 +
+                      "0AB123   " + std::string(8, ' ') +
                           " current and future names are different."),
             log.end());
 }

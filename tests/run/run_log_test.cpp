@@ -67,4 +67,37 @@ TEST(RunLogTest, ASecondRunInTheSameMinuteAddsToTheLog) {
       std::vector<std::string>(first.begin() + 1, first.end()));
 }
 
+// A log cut inside a line (its disk filled, the machine stopped in the
+// middle of a write) is added to on a line of its own: the cut line is
+// ended first, so every line of the log, the next run's opening line
+// included, stands whole.
+TEST(RunLogTest, ARunAddingToACutLogBeginsOnANewLine) {
+  struct Case {
+    const char* name;
+    std::string cut;       // how the earlier run's log ends
+    std::string cut_line;  // its last line, as the log then holds it
+  };
+  const Case cases[] = {
+      {"inside a line", "OPEN #9: 09281405.log for output as #9\r\ndel C:\\WO",
+       "del C:\\WO"},
+      {"between CR and LF", "OPEN #9: 09281405.log for output as #9\r\ndel\r",
+       "del"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    fs.AddFile("attxfer.cfg",
+               "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
+    for (const char* folder : {"c/spool", "c/work", "c/backup"}) {
+      fs.AddDirectory(folder);
+    }
+    fs.AddFile("09281405.log", c.cut);
+    ASSERT_EQ(RunOnce(fs), 0);
+    const std::vector<std::string> lines = Lines(fs.FileBytes("09281405.log"));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], c.cut_line);
+    EXPECT_EQ(lines[2], "OPEN #9: 09281405.log for append as #9");
+  }
+}
+
 }  // namespace

@@ -19,17 +19,22 @@ TEST(FixedFieldTest, AssignmentCutsOrFillsAndTrimmingRemovesBlanksOnly) {
     std::vector<std::string> assignments;  // in order
     std::string full;
     std::string trimmed;
+    std::string written;  // as the log writes it
   };
   const Case cases[] = {
-      {"never assigned", {}, "\0\0\0\0\0"s, "\0\0\0\0\0"s},
-      {"shorter", {"ab"}, "ab   ", "ab"},
-      {"exact width", {"abcde"}, "abcde", "abcde"},
-      {"longer is cut", {"abcdefg"}, "abcde", "abcde"},
-      {"empty is all blanks", {""}, "     ", ""},
-      {"inner and leading blanks stay", {" a b"}, " a b ", " a b"},
-      {"a trailing tab stays", {"a\t"}, "a\t   ", "a\t"},
-      {"a trailing NUL stays", {"a\0"s}, "a\0   "s, "a\0"s},
-      {"a later shorter assignment fills again", {"abcde", "x"}, "x    ", "x"},
+      {"never assigned", {}, "\0\0\0\0\0"s, "\0\0\0\0\0"s, "     "},
+      {"shorter", {"ab"}, "ab   ", "ab", "ab   "},
+      {"exact width", {"abcde"}, "abcde", "abcde", "abcde"},
+      {"longer is cut", {"abcdefg"}, "abcde", "abcde", "abcde"},
+      {"empty is all blanks", {""}, "     ", "", "     "},
+      {"inner and leading blanks stay", {" a b"}, " a b ", " a b", " a b "},
+      {"a trailing tab stays", {"a\t"}, "a\t   ", "a\t", "a\t   "},
+      {"a trailing NUL stays", {"a\0"s}, "a\0   "s, "a\0"s, "a\0   "s},
+      {"a later shorter assignment fills again",
+       {"abcde", "x"},
+       "x    ",
+       "x",
+       "x    "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -37,6 +42,7 @@ TEST(FixedFieldTest, AssignmentCutsOrFillsAndTrimmingRemovesBlanksOnly) {
     for (const std::string& text : c.assignments) field = text;
     EXPECT_EQ(field.Full(), c.full);
     EXPECT_EQ(field.Trimmed(), c.trimmed);
+    EXPECT_EQ(field.Written(), c.written);
   }
 }
 
@@ -148,8 +154,8 @@ TEST(AttachmentTableTest, SummaryRowShowsTypeStatusAndName) {
   Fill(table.Append(), "0ABC01", "a.pdf");
   Fill(table.Append(), "0ABC01", "b.pdf");
   table.MutableEntry(2).Status = "error";
-  EXPECT_EQ(table.SummaryRow(1),
-            "binary \0\0\0\0\0 a.pdf"s + std::string(45, ' '));
+  // A Status never set is written as blanks: the log is text.
+  EXPECT_EQ(table.SummaryRow(1), "binary       a.pdf" + std::string(45, ' '));
   EXPECT_EQ(table.SummaryRow(2), "binary error b.pdf" + std::string(45, ' '));
 }
 
