@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include <algorithm>
+
 #include "dos/ascii_case.h"
+#include "dos/charsets_tables.h"
 
 namespace dos {
 
@@ -134,7 +137,121 @@ std::string RepairUtf8(std::string_view bytes) {
   return out;
 }
 
+// The code point of the valid UTF-8 sequence of `length` bytes at the start
+// of `text`.
+std::uint32_t CodePointAt(std::string_view text, std::size_t length) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  if (length == 1) return byte(0);
+  std::uint32_t code = byte(0) & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i)
+    code = (code << 6) | (byte(i) & 0x3F);
+  return code;
+}
+
+// The byte of `code` in a one-byte code page, if it holds it.
+std::optional<char> ByteIn(const std::array<std::uint16_t, 128>& high,
+                           std::uint32_t code) {
+  if (code < 0x80) return static_cast<char>(code);
+  for (std::size_t i = 0; i < high.size(); ++i) {
+    if (high[i] == code) return static_cast<char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+// Appends `code` as `high`'s code page writes it.
+void AppendInCodePage(const std::array<std::uint16_t, 128>& high,
+                      std::uint32_t code, std::string& out) {
+  if (const std::optional<char> byte = ByteIn(high, code)) {
+    out.push_back(*byte);
+    return;
+  }
+  const auto& invisible = charset_tables::kInvisible;
+  if (std::find(invisible.begin(), invisible.end(), code) != invisible.end()) {
+    return;
+  }
+  const auto& spellings = charset_tables::kAsciiSpellings;
+  const auto at = std::lower_bound(spellings.begin(), spellings.end(), code,
+                                   [](const charset_tables::Spelling& s,
+                                      std::uint32_t c) { return s.code < c; });
+  if (at != spellings.end() && at->code == code) {
+    out.append(at->ascii);
+    return;
+  }
+  out.push_back('?');
+}
+
 }  // namespace
+
+std::optional<CodePage> CodePageNamed(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  struct Known {
+    std::string_view name;
+    CodePage page;
+  };
+  static constexpr std::array<Known, 8> kKnown = {{
+      {"437", CodePage::kCp437},
+      {"cp437", CodePage::kCp437},
+      {"850", CodePage::kCp850},
+      {"cp850", CodePage::kCp850},
+      {"utf-8", CodePage::kUtf8},
+      {"utf8", CodePage::kUtf8},
+      {"ibm437", CodePage::kCp437},
+      {"ibm850", CodePage::kCp850},
+  }};
+  for (const Known& known : kKnown) {
+    if (EqualsIgnoreCase(name, known.name)) return known.page;
+  }
+  return std::nullopt;
+}
+
+CodePage RunCodePage(const std::optional<std::string>& setting) {
+  if (!setting) return CodePage::kCp437;
+  return CodePageNamed(*setting).value_or(CodePage::kCp437);
+}
+
+std::string Utf8ToCodePage(std::string_view utf8, CodePage page) {
+  if (page == CodePage::kUtf8) return std::string(utf8);
+  const auto& high = page == CodePage::kCp850 ? charset_tables::kCp850High
+                                              : charset_tables::kCp437High;
+  std::string out;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const auto first = static_cast<unsigned char>(utf8.front());
+    if (first < 0x80) {
+      out.push_back(utf8.front());
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const std::size_t length = Utf8SequenceLength(utf8);
+    if (length == 0) {
+      out.push_back('?');
+      utf8.remove_prefix(1);
+      continue;
+    }
+    AppendInCodePage(high, CodePointAt(utf8, length), out);
+    utf8.remove_prefix(length);
+  }
+  return out;
+}
+
+std::string CharsetToCodePage(std::string_view charset, std::string_view bytes,
+                              CodePage page) {
+  if (!charset.empty()) {
+    if (std::optional<std::string> text = ToUtf8(charset, bytes)) {
+      return Utf8ToCodePage(*text, page);
+    }
+  }
+  return std::string(bytes);
+}
+
+std::string_view CutInCodePage(std::string_view text, std::size_t limit,
+                               CodePage page) {
+  if (page == CodePage::kUtf8) return CutUtf8(text, limit);
+  return text.substr(0, std::min(limit, text.size()));
+}
 
 bool IsValidUtf8(std::string_view text) {
   while (!text.empty()) {

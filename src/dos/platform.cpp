@@ -5,9 +5,13 @@
 
 namespace dos {
 
-void RegisterStandardCommands(Interpreter& interpreter) {
+void RegisterStandardCommands(Interpreter& interpreter, CodePage page) {
   RegisterBuiltinCommands(interpreter);
-  interpreter.Register("uudeview", 4, mime::DecoderCommand);
+  interpreter.Register(
+      "uudeview", 4,
+      [page](CommandContext& context, const std::vector<std::string>& args) {
+        mime::DecoderCommand(context, args, page);
+      });
   interpreter.Register("uuenview", 4, uu::EncoderCommand);
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dos/charsets.h"
 #include "dos/clock.h"
 #include "dos/commands/interpreter.h"
 #include "dos/console.h"
@@ -30,7 +31,9 @@ struct Platform {
 };
 
 // Registers every command a run uses: copy, del, ren, dir, unix2dos.com,
-// dos2unix.com, uudeview (the decoder) and uuenview (the encoder).
-void RegisterStandardCommands(Interpreter& interpreter);
+// dos2unix.com, uudeview (the decoder, naming in `page` as the scan does)
+// and uuenview (the encoder).
+void RegisterStandardCommands(Interpreter& interpreter,
+                              CodePage page = CodePage::kCp437);
 
 }  // namespace dos

@@ -166,7 +166,7 @@ void AppendTextAttachment(context::RunContext& context,
   // header).
   const auto names = [&](const std::string& line, const std::string& header,
                          const std::string& orig) {
-    return NamesAttachment(line, orig) ||
+    return NamesAttachment(line, orig, state.code_page) ||
            (!header.empty() && header.starts_with(orig));
   };
   bool copying = false;
@@ -174,7 +174,8 @@ void AppendTextAttachment(context::RunContext& context,
   std::string head;
   while (!lines.AtEnd(context)) {
     const bool more = lines.NextHead(context, head);
-    const std::string header = more ? "" : HeaderName(context, lines, head);
+    const std::string header =
+        more ? "" : HeaderName(context, lines, head, state.code_page);
     if (names(head, header, name)) copying = true;
     if (same_message && names(head, header, next_name)) copying = false;
     if (!copying) continue;  // the next read skips the line's rest

@@ -21,13 +21,14 @@ std::string NameMarkerFor(std::string_view orig_name) {
   return marker;
 }
 
-bool NamesAttachment(std::string_view line, std::string_view orig_name) {
+bool NamesAttachment(std::string_view line, std::string_view orig_name,
+                     dos::CodePage page) {
   const std::string lower = dos::LowerAsciiCopy(line);
   for (std::size_t at = lower.find(kNameKey); at != std::string::npos;
        at = lower.find(kNameKey, at + 1)) {
     const std::size_t start = at + kNameKey.size();
     const std::string_view written = dos::ParameterValueAt(line.substr(start));
-    const dos::mime::FoundName found = dos::mime::ClassicName(written);
+    const dos::mime::FoundName found = dos::mime::ClassicName(written, page);
     if (found.read) {
       if (found.name.starts_with(orig_name)) return true;
       continue;
@@ -55,7 +56,7 @@ bool HoldsName(std::string_view line) {
 }  // namespace
 
 std::string HeaderName(context::RunContext& context, scan::MessageLines& lines,
-                       const std::string& line) {
+                       const std::string& line, dos::CodePage page) {
   if (line.size() > dos::mime::kStartLimit ||
       !dos::mime::HoldsContentType(line)) {
     return "";
@@ -74,7 +75,7 @@ std::string HeaderName(context::RunContext& context, scan::MessageLines& lines,
     }
   }
   const std::optional<dos::mime::FoundName> found =
-      dos::mime::FileOfPart(part.Read(), 0);
+      dos::mime::FileOfPart(part.Read(), 0, page);
   if (!found || found->made) return "";
   return found->name;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "context/run_context.h"
+#include "dos/charsets.h"
 #include "scan/message_lines.h"
 
 namespace rebuild {
@@ -24,7 +25,9 @@ std::string NameMarkerFor(std::string_view orig_name);
 // unquoted value runs to the first ";", blank or tab, or to the line's end,
 // as the scan reads it. A value holding RFC 2047 encoded words is compared
 // decoded, as the scan names it.
-bool NamesAttachment(std::string_view line, std::string_view orig_name);
+// Decoded names are compared as the scan writes them, in `page`.
+bool NamesAttachment(std::string_view line, std::string_view orig_name,
+                     dos::CodePage page = dos::CodePage::kCp437);
 
 // The name the part header around the current line `line` of `lines` gives
 // (read on by looking ahead, the lines left for the copy), as the scan reads
@@ -32,6 +35,7 @@ bool NamesAttachment(std::string_view line, std::string_view orig_name);
 // when the line holds no Content-Type field, the classic rule applies, or
 // the part carries no named file.
 std::string HeaderName(context::RunContext& context, scan::MessageLines& lines,
-                       const std::string& line);
+                       const std::string& line,
+                       dos::CodePage page = dos::CodePage::kCp437);
 
 }  // namespace rebuild

@@ -13,6 +13,7 @@
 
 #include "config/settings.h"
 #include "context/run_context.h"
+#include "dos/charsets.h"
 #include "rebuild/pending_removals.h"
 #include "scan/attachment_table.h"
 
@@ -26,6 +27,8 @@ struct SequencePosition {
 
 // The rebuild's run-wide values (named as the run log and docs name them).
 struct RebuildState {
+  // The reader's code page: decoded text and names are written in it.
+  dos::CodePage code_page = dos::CodePage::kCp437;
   std::vector<std::string> TextBuffer;    // the text part, grows as needed
   std::vector<std::string> ControlLines;  // the control file, grows as needed
   std::int16_t SeqHigh = 0;

@@ -400,7 +400,11 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
   dos::DosPaths paths(platform.fs, drives, platform.current_dir);
   dos::Channels channels(paths);
   dos::Interpreter interpreter(paths, platform.console);
-  dos::RegisterStandardCommands(interpreter);
+  // The reader's code page: names and text the rebuild decodes are
+  // written in it.
+  const dos::CodePage code_page =
+      dos::RunCodePage(platform.env.Get("ATTXFER_CODEPAGE"));
+  dos::RegisterStandardCommands(interpreter, code_page);
   dos::ArmKillSwitch(interpreter, platform.env);
 
   RunContext context(paths, channels, interpreter, platform.console);
@@ -408,6 +412,8 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
       platform.env.Get("ATTXFER_SUPPORT_ADDRESS")
           .value_or(ATTXFER_SUPPORT_ADDRESS_DEFAULT);
   RunState state(context);
+  state.scan.code_page = code_page;
+  state.rebuild.code_page = code_page;
   context.DryRun = preview != nullptr;
 
   context.HostFolder = platform.env.WorkingFolder();

@@ -15,7 +15,7 @@ using dos::mime::FoundName;
 using dos::mime::PartHeaderLines;
 
 // The width of OrigName; a name the header reading gave is cut there at
-// the end of a whole UTF-8 sequence.
+// the end of a whole character.
 constexpr std::size_t kOrigNameWidth = 50;
 
 using Event = dos::mime::NamingTracker::Event;
@@ -79,7 +79,8 @@ void SaveNaming(context::RunContext& context, ScanState& state,
   AttachmentEntry& entry = table.Append();
   entry.MsgName = context.MessageName;
   entry.OrigName =
-      found.read ? dos::CutUtf8(name, kOrigNameWidth) : std::string_view(name);
+      found.read ? dos::CutInCodePage(name, kOrigNameWidth, state.code_page)
+                 : std::string_view(name);
   entry.File = short_name.file;
   entry.Ext = short_name.ext;
   entry.Type = type;

@@ -128,7 +128,7 @@ void ScanMessage(context::RunContext& context, const config::Settings& settings,
     return;
   }
   state.LineNumber = 0;
-  state.naming = dos::mime::NamingTracker();
+  state.naming = dos::mime::NamingTracker(state.code_page);
   state.NamingStatus = NamingOutcome::kNone;
   state.AttachmentSeen = false;
   state.LineEnded = true;

@@ -71,6 +71,9 @@ struct ScanState {
   // Whether the last good naming came from the part's header block rather
   // than the classic rule.
   bool NamedFromHeader = false;
+  // The reader's code page, in which names the header reading decodes are
+  // written.
+  dos::CodePage code_page = dos::CodePage::kCp437;
 };
 
 // What the rebuild may hold of one message's text part (its lines before the

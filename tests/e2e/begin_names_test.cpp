@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,101 @@ TEST(BeginNamesTest, NamesFromMailBreakNeitherUudecodeNorTheLog) {
   // The log's only control bytes are its line ends (fields never set, the
   // summary's Status and the entry after the last one, are blanks).
   EXPECT_FALSE(HasControl(folder.Log(), "\r\n"));
+}
+
+// Names decoded from encoded words are written in the reader's code page
+// (CP437 unless ATTXFER_CODEPAGE names another): the footer, the log, the
+// short name and the begin line, so a DOS decoder makes the right file.
+TEST(BeginNamesTest, DecodedNamesAreInTheReadersCodePage) {
+  struct Name {
+    std::string written;  // in the header
+    std::string shown;    // OrigName, in the footer and the log
+    std::string begin;    // on the begin line (the short name)
+  };
+  struct Page {
+    const char* setting;  // ATTXFER_CODEPAGE, "" for unset
+    std::vector<Name> names;
+  };
+  const std::string resume = "=?UTF-8?Q?R=C3=A9sum=C3=A9.doc?=";
+  const std::string report = "=?ISO-8859-1?Q?Pr=FCfbericht.pdf?=";
+  const std::string quoted = "=?UTF-8?Q?=E2=80=9Cq=E2=80=9D.pdf?=";
+  const std::vector<Page> pages = {
+      {"",
+       {{resume, "r\x82sum\x82.doc", "r\x82sum\x82.doc"},
+        {report,
+         "pr\x81"
+         "fbericht.pdf",
+         "pr\x81"
+         "fberi.pdf"},
+        {quoted, "\"q\".pdf", "_q_.pdf"}}},
+      {"850",
+       {{resume, "r\x82sum\x82.doc", "r\x82sum\x82.doc"},
+        {report,
+         "pr\x81"
+         "fbericht.pdf",
+         "pr\x81"
+         "fberi.pdf"},
+        {quoted, "\"q\".pdf", "_q_.pdf"}}},
+      {"utf-8",
+       {{resume, "r\xc3\xa9sum\xc3\xa9.doc", "r\xc3\xa9sum\xc3\xa9.doc"},
+        {report,
+         "pr\xc3\xbc"
+         "fbericht.pdf",
+         "pr\xc3\xbc"
+         "fber.pdf"},
+        {quoted, "\xe2\x80\x9cq\xe2\x80\x9d.pdf",
+         "\xe2\x80\x9cq\xe2\x80\x9d.pdf"}}},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.setting);
+    std::vector<testing_support::Attachment> attachments;
+    std::vector<std::string> payloads;
+    for (std::size_t i = 0; i < page.names.size(); ++i) {
+      payloads.push_back(
+          testing_support::RandomBytes(700 + i, 40 + static_cast<unsigned>(i)));
+      attachments.push_back(
+          {page.names[i].written, "application/pdf", payloads.back()});
+    }
+    TempFolder folder;
+    folder.StandardLayout();
+    e2e::SpoolPair pair{
+        "0AAAA1",
+        testing_support::MimeMessage("names", "Names.\n", attachments),
+        testing_support::ControlFile("0AAAA1"), payloads};
+    e2e::WritePairs(folder, {pair});
+    std::map<std::string, std::string> env;
+    if (*page.setting != '\0') env["ATTXFER_CODEPAGE"] = page.setting;
+    e2e::RunResult r = folder.Run({}, env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    e2e::ExpectDeliveredOnce(folder, {pair});
+
+    const std::string codes[] = {"C01AA", "C01AB", "C01AC"};
+    for (std::size_t i = 0; i < page.names.size(); ++i) {
+      const Name& name = page.names[i];
+      SCOPED_TRACE(name.begin);
+      const std::string message = folder.Read("c/SPOOL/0" + codes[i] + ".d");
+      const std::vector<std::string> lines = SplitLines(message, false);
+      const std::string footer =
+          " Original attachment File Name: " + name.shown;
+      EXPECT_TRUE(std::any_of(
+          lines.begin(), lines.end(),
+          [&](const std::string& l) { return l.rfind(footer, 0) == 0; }));
+      EXPECT_TRUE(std::find(lines.begin(), lines.end(),
+                            "begin 644 " + name.begin) != lines.end());
+      EXPECT_EQ(e2e::LogLinesWith(
+                    folder, " original file attachment name: " + name.shown)
+                    .size(),
+                1u);
+      // sharutils' uudecode makes the file under the begin line's name.
+      TempFolder scratch;
+      scratch.Write("in.uu", message);
+      e2e::RunResult decoded =
+          testing_support::RunProgram({"uudecode", "in.uu"}, scratch.path(),
+                                      {{"HOME", scratch.path().string()}});
+      EXPECT_EQ(decoded.status, 0) << decoded.err;
+      EXPECT_EQ(scratch.Read(name.begin), payloads[i]);
+    }
+  }
 }
 
 }  // namespace

@@ -122,7 +122,11 @@ TEST_F(RealEncoderTest, CopiesTheEncoderLinesWhole) {
 // leaves it after its own decoder run and clean-up.
 struct RealCodecsHarness : RealEncoderHarness {
   RealCodecsHarness() {
-    fixture_.interpreter.Register("uudeview", 4, dos::mime::DecoderCommand);
+    fixture_.interpreter.Register(
+        "uudeview", 4,
+        [](dos::CommandContext& context, const std::vector<std::string>& args) {
+          dos::mime::DecoderCommand(context, args);
+        });
   }
 };
 

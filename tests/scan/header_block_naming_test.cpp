@@ -61,6 +61,8 @@ struct Case {
   // What the decoder makes of the scan's mime.txt: the classic namings
   // only, the rest is left to the run over the whole data file.
   Files fragment;
+  // The reader's code page the names are written in.
+  dos::CodePage page = dos::CodePage::kCp437;
 };
 
 std::vector<Case> Cases() {
@@ -88,7 +90,8 @@ std::vector<Case> Cases() {
        {DumpLine("0ABC01", "above", "pdf", "binary", 1, 10, "above.pdf")},
        {{"above.pdf", "xyz"}},
        {}},
-      {"RFC 2231 continuations in UTF-8, cut at 50 bytes between characters",
+      {"RFC 2231 continuations in UTF-8, cut at 50 bytes between characters "
+       "(names kept in UTF-8)",
        Mixed({{"Content-Type: application/pdf",
                "Content-Disposition: attachment;",
                "\tfilename*0*=utf-8''%C3%9Cbersicht%20M%C3%A4rz%202024%20mit;",
@@ -102,16 +105,17 @@ std::vector<Case> Cases() {
        {{"\xc3\x9c"
          "bersic.pdf",
          "xyz"}},
-       {}},
+       {},
+       dos::CodePage::kUtf8},
       {"an RFC 2047 word on the type line, decoded from the line as read",
        Mixed(
            {{"Content-Type: application/pdf; name=\"=?UTF-8?B?w6l0w6kuUERG?=\"",
              "Content-Transfer-Encoding: base64", "", "eHl6"}}),
-       GoodNaming(1, "0ABC01", "\xc3\xa9t\xc3\xa9.pdf", "binary"),
-       {DumpLine("0ABC01", "\xc3\xa9t\xc3\xa9", "pdf", "binary", 1, 8,
-                 "\xc3\xa9t\xc3\xa9.pdf")},
-       {{"\xc3\xa9t\xc3\xa9.pdf", "xyz"}},
-       {{"\xc3\xa9t\xc3\xa9.pdf", "xyz"}}},
+       GoodNaming(1, "0ABC01", "\x82t\x82.pdf", "binary"),
+       {DumpLine("0ABC01", "\x82t\x82", "pdf", "binary", 1, 8,
+                 "\x82t\x82.pdf")},
+       {{"\x82t\x82.pdf", "xyz"}},
+       {{"\x82t\x82.pdf", "xyz"}}},
       {"an encoded word that decodes to nothing: named as a nameless part",
        Mixed({kPdf,
               {"Content-Type: image/png; name=\"=?UTF-8?B?\?=\"",
@@ -132,10 +136,14 @@ std::vector<Case> Cases() {
                "Content-Disposition: attachment;",
                " filename=\"=?iso-8859-1?q?caf=E9_cr=E8me=2Epdf?=\"", "",
                "eHl6"}}),
-       GoodNaming(1, "0ABC01", "caf\xc3\xa9 cr\xc3\xa8me.pdf", "binary"),
-       {DumpLine("0ABC01", "caf\xc3\xa9_cr", "pdf", "binary", 1, 8,
-                 "caf\xc3\xa9 cr\xc3\xa8me.pdf")},
-       {{"caf\xc3\xa9_cr.pdf", "xyz"}},
+       GoodNaming(1, "0ABC01",
+                  "caf\x82 cr\x8a"
+                  "me.pdf",
+                  "binary"),
+       {DumpLine("0ABC01", "caf\x82_cr\x8a", "pdf", "binary", 1, 8,
+                 "caf\x82 cr\x8a"
+                 "me.pdf")},
+       {{"caf\x82_cr\x8a.pdf", "xyz"}},
        {}},
       {"a folded Content-Type, the type on the next line",
        Mixed({{"Content-Transfer-Encoding: base64", "Content-Type:",
@@ -195,20 +203,20 @@ std::vector<Case> Cases() {
                "\tfilename*=utf-8''gr%C3%BC%C3%9Fe.txt", "",
                "Gr\xc3\xbc\xc3\x9f"
                "e"}}),
-       Joined({GoodNaming(1, "0ABC01", "a.pdf", "binary"),
-               GoodNaming(2, "0ABC01",
-                          "gr\xc3\xbc\xc3\x9f"
-                          "e.txt",
-                          "-text-")}),
+       Joined(
+           {GoodNaming(1, "0ABC01", "a.pdf", "binary"), GoodNaming(2, "0ABC01",
+                                                                   "gr\x81\xe1"
+                                                                   "e.txt",
+                                                                   "-text-")}),
        {DumpLine("0ABC01", "a", "pdf", "binary", 1, 8, "a.pdf"),
         DumpLine("0ABC01",
-                 "gr\xc3\xbc\xc3\x9f"
+                 "gr\x81\xe1"
                  "e",
                  "txt", "-text-", 2, 9,
-                 "gr\xc3\xbc\xc3\x9f"
+                 "gr\x81\xe1"
                  "e.txt")},
        {{"a.pdf", "xyz"},
-        {"gr\xc3\xbc\xc3\x9f"
+        {"gr\x81\xe1"
          "e.txt",
          "Gr\xc3\xbc\xc3\x9f"
          "e"}},
@@ -305,6 +313,7 @@ TEST(HeaderBlockNamingTest, Table) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     ScanRun run;
+    run.state.code_page = c.page;
     run.AddMessage("0ABC01", c.message);
     run.List({"0ABC01"});
     run.Run();
@@ -315,9 +324,9 @@ TEST(HeaderBlockNamingTest, Table) {
     // The decoder over the scan's mime.txt, then over the whole data file
     // (back in LF form) as the rebuild runs it.
     EXPECT_EQ(WorkFiles(run), c.fragment) << "the decoder over mime.txt";
-    EXPECT_EQ(
-        dos::mime::testing::Decode(run.fixture.fs.FileBytes("c/work/0ABC01.d")),
-        c.whole);
+    EXPECT_EQ(dos::mime::testing::Decode(
+                  run.fixture.fs.FileBytes("c/work/0ABC01.d"), 0, c.page),
+              c.whole);
   }
 }
 

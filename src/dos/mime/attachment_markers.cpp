@@ -206,7 +206,12 @@ PartHeader PartHeaderLines::Read() const {
   return PartHeader(views);
 }
 
-FoundName ClassicName(std::string_view value_as_written) {
+std::string NameInCodePage(std::string_view name, CodePage page) {
+  if (!IsValidUtf8(name)) return std::string(name);
+  return Utf8ToCodePage(name, page);
+}
+
+FoundName ClassicName(std::string_view value_as_written, CodePage page) {
   FoundName found;
   std::string decoded = DecodeEncodedWords(value_as_written);
   if (decoded != value_as_written) {
@@ -215,7 +220,7 @@ FoundName ClassicName(std::string_view value_as_written) {
       if (byte < 0x20 || byte == 0x7F) c = '_';
     }
     found.read = true;
-    found.name = LowerAsciiCopy(decoded);
+    found.name = LowerAsciiCopy(NameInCodePage(decoded, page));
   } else {
     found.name = LowerAsciiCopy(value_as_written);
   }
@@ -223,11 +228,12 @@ FoundName ClassicName(std::string_view value_as_written) {
 }
 
 std::optional<FoundName> FileOfPart(const PartHeader& header,
-                                    std::int64_t attachment_number) {
+                                    std::int64_t attachment_number,
+                                    CodePage page) {
   const std::string& type = header.content_type();
   if (type.starts_with("multipart/")) return std::nullopt;
   if (std::optional<std::string> name = header.FileName()) {
-    return FoundName{LowerAsciiCopy(*name), true, false};
+    return FoundName{LowerAsciiCopy(NameInCodePage(*name, page)), true, false};
   }
   if (type == "message/rfc822") return FoundName{"forward.eml", true, true};
   if (header.disposition() == "attachment") {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/charsets.h"
 #include "dos/line_head.h"
 #include "dos/part_header.h"
 #include "dos/short_name.h"
@@ -154,8 +155,15 @@ struct FoundName {
 
 // The name from the classic rule's "name=" value as it stands in the line
 // read (not lower-cased): RFC 2047 words decoded (control characters made
-// "_"), then A-Z lower-cased.
-FoundName ClassicName(std::string_view value_as_written);
+// "_") and written in `page` (NameInCodePage), then A-Z lower-cased. A value
+// without encoded words keeps its bytes.
+FoundName ClassicName(std::string_view value_as_written,
+                      CodePage page = CodePage::kCp437);
+
+// A name the header reading decoded (UTF-8) as the reader's code page
+// writes it: a name that is not valid UTF-8 (raw bytes nothing declared a
+// charset for) keeps its bytes.
+std::string NameInCodePage(std::string_view name, CodePage page);
 
 // The file a part carries, by its header: nullopt when it carries none (a
 // multipart, or no name, no disposition "attachment" and no forwarded
@@ -171,7 +179,8 @@ FoundName NamelessPart(std::string_view content_type,
 std::string MarkerContentType(std::string_view lower_line);
 
 std::optional<FoundName> FileOfPart(const PartHeader& header,
-                                    std::int64_t attachment_number);
+                                    std::int64_t attachment_number,
+                                    CodePage page = CodePage::kCp437);
 
 // The short name of a found name: the classic split (SplitShortName); for a
 // name the header reading gave, a base that comes out empty or all "_"

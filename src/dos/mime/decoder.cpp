@@ -48,8 +48,8 @@ struct BoundaryLine {
 
 class PartWalker {
  public:
-  PartWalker(DecodeTarget& target, Console& console)
-      : target_(target), console_(console) {
+  PartWalker(DecodeTarget& target, Console& console, CodePage page)
+      : target_(target), console_(console), tracker_(page) {
     block_.at_input_start = true;
   }
 
@@ -424,9 +424,9 @@ void PartWalker::ApplyBoundary(const BoundaryLine& boundary, Event event) {
 }  // namespace
 
 void DecodeAttachments(ReadStream& input, DecodeTarget& target,
-                       Console& console) {
+                       Console& console, CodePage page) {
   LineSource lines(input);
-  PartWalker walker(target, console);
+  PartWalker walker(target, console, page);
   walker.Run(lines);
 }
 

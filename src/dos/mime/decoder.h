@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/charsets.h"
 #include "dos/commands/interpreter.h"
 #include "dos/console.h"
 #include "dos/storage/file_system.h"
@@ -40,13 +41,15 @@ class DecodeTarget {
 // for each part in an encoding it does not know). Throws DosError only for
 // failures of the input or the target.
 void DecodeAttachments(ReadStream& input, DecodeTarget& target,
-                       Console& console);
+                       Console& console, CodePage page = CodePage::kCp437);
 
 // The "uudeview" command: uudeview -i INPUT -p DIR. INPUT and DIR are DOS
 // paths; both are checked before anything is written (DosError 53, 76 for
 // the interpreter's message). A file is written under a temporary name in
 // DIR and renamed over its short name when complete.
+// Names are written in `page`, as the scan writes them.
 void DecoderCommand(CommandContext& context,
-                    const std::vector<std::string>& args);
+                    const std::vector<std::string>& args,
+                    CodePage page = CodePage::kCp437);
 
 }  // namespace dos::mime

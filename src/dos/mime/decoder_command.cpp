@@ -46,8 +46,8 @@ class ReplacementStream : public WriteStream {
 // named the part, so this one keeps quiet.
 class DecodedPart : public Derivation {
  public:
-  explicit DecodedPart(std::string short_name)
-      : short_name_(std::move(short_name)) {}
+  DecodedPart(std::string short_name, CodePage page)
+      : short_name_(std::move(short_name)), page_(page) {}
 
   void Produce(ReadStream& source, WriteStream& out) const override {
     class Borrowed : public WriteStream {
@@ -82,11 +82,12 @@ class DecodedPart : public Derivation {
       void Clear() override {}
       void ErrorLine(std::string_view) override {}
     } quiet;
-    DecodeAttachments(source, one, quiet);
+    DecodeAttachments(source, one, quiet, page_);
   }
 
  private:
   std::string short_name_;
+  CodePage page_;
 };
 
 // DIR addressed by short name, resolved as DOS resolves a name
@@ -104,11 +105,13 @@ class DecodedPart : public Derivation {
 // never held whole.
 class DirectoryTarget : public DecodeTarget {
  public:
-  DirectoryTarget(FileSystem& fs, std::string host_dir, std::string input)
+  DirectoryTarget(FileSystem& fs, std::string host_dir, std::string input,
+                  CodePage page)
       : fs_(fs),
         host_dir_(std::move(host_dir)),
         input_(std::move(input)),
         shortcuts_(ShortcutsOf(fs)),
+        page_(page),
         by_name_(fs.KeepsListings()) {
     if (by_name_) return;
     for (DirEntry& entry : fs_.List(host_dir_)) {
@@ -131,8 +134,8 @@ class DirectoryTarget : public DecodeTarget {
     if (known.names.empty()) known.names.push_back(name);
     const std::string path = HostChild(host_dir_, known.names.front());
     if (shortcuts_ != nullptr && deferred_ < kMostDeferred &&
-        shortcuts_->WriteDerived(input_, path,
-                                 std::make_shared<DecodedPart>(short_name))) {
+        shortcuts_->WriteDerived(
+            input_, path, std::make_shared<DecodedPart>(short_name, page_))) {
       ++deferred_;
       return nullptr;
     }
@@ -195,6 +198,7 @@ class DirectoryTarget : public DecodeTarget {
   std::string host_dir_;
   std::string input_;
   HeldFileShortcuts* shortcuts_;  // null: the file system offers none
+  CodePage page_;
   int deferred_ = 0;
   const bool by_name_;
   std::map<std::string, Entry> index_;  // upper-case name -> entry
@@ -203,7 +207,7 @@ class DirectoryTarget : public DecodeTarget {
 }  // namespace
 
 void DecoderCommand(CommandContext& context,
-                    const std::vector<std::string>& args) {
+                    const std::vector<std::string>& args, CodePage page) {
   std::string input;
   std::string dir;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -223,9 +227,9 @@ void DecoderCommand(CommandContext& context,
   // Both are checked before anything is written.
   const std::string input_path = context.paths.ExistingFile(input);
   DirectoryTarget target(context.paths.fs(), context.paths.Directory(dir),
-                         input_path);
+                         input_path, page);
   std::unique_ptr<ReadStream> stream = context.paths.fs().OpenRead(input_path);
-  DecodeAttachments(*stream, target, context.console);
+  DecodeAttachments(*stream, target, context.console, page);
 }
 
 }  // namespace dos::mime

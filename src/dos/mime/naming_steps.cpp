@@ -23,7 +23,7 @@ void ReadOn(PartHeaderLines& part, const NamingTracker::LookAhead& ahead) {
 }  // namespace
 
 NamingTracker::Event NamingTracker::Name(std::string_view value_as_written) {
-  found_ = ClassicName(value_as_written);
+  found_ = ClassicName(value_as_written, page_);
   // A value whose encoded words decode to nothing names no file: the part
   // is named as a nameless part that carries one is.
   if (found_.name.empty()) found_ = NamelessPart(marker_type_, count_);
@@ -38,7 +38,7 @@ NamingTracker::Event NamingTracker::NameWithoutMarker(std::string_view value) {
   // The marker line, with the type a name made for a value that decodes to
   // nothing would need, stood above the input: that part is left to the run
   // over the whole data file.
-  if (ClassicName(value).name.empty()) return Event::kBad;
+  if (ClassicName(value, page_).name.empty()) return Event::kBad;
   return Name(value);
 }
 
@@ -73,10 +73,10 @@ NamingTracker::Event NamingTracker::Decide() {
   block_.reset();
   std::optional<FoundName> found;
   if (block_classic_) {
-    if (!block_named_before_) found = FileOfPart(header, count_);
+    if (!block_named_before_) found = FileOfPart(header, count_, page_);
     if (!found) return Event::kBad;
   } else {
-    found = FileOfPart(header, count_ + 1);
+    found = FileOfPart(header, count_ + 1, page_);
     if (!found) return Event::kNone;
     ++count_;
   }

@@ -47,6 +47,9 @@ bool DeclaresMime(std::string_view top_header_line);
 
 class NamingTracker {
  public:
+  // Names the header reading decodes are written in `page`.
+  explicit NamingTracker(CodePage page = CodePage::kCp437) : page_(page) {}
+
   enum class Event {
     kNone,     // no marker, or a line naming read and gave up on
     kPending,  // a marker without a name: the next lines decide
@@ -145,6 +148,7 @@ class NamingTracker {
   void StartBlock(std::string_view line, bool classic);
   Event Decide();
 
+  CodePage page_;
   State state_ = State::kTest;
   std::int64_t count_ = 0;
   Marker marker_ = Marker::kNone;

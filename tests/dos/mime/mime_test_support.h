@@ -62,11 +62,12 @@ class MapTarget : public DecodeTarget {
 using Files = std::map<std::string, std::string>;
 
 // Runs the decoder over `input` and returns the files it wrote.
-inline Files Decode(const std::string& input, std::size_t piece = 0) {
+inline Files Decode(const std::string& input, std::size_t piece = 0,
+                    CodePage page = CodePage::kCp437) {
   StringReadStream stream(input, piece);
   MapTarget target;
   testing_support::CapturingConsole console;
-  DecodeAttachments(stream, target, console);
+  DecodeAttachments(stream, target, console, page);
   return target.files;
 }
 

@@ -26,6 +26,7 @@ import email.policy
 import email.utils
 import quopri
 import re
+import unicodedata
 
 from check_run import uudecode
 
@@ -199,21 +200,47 @@ def user_of(control):
     return None
 
 
+# ASCII spellings of characters code page 437 lacks, beyond a letter's
+# own base letter.
+SPELLED = {"\u20ac": "EUR", "\u201c": '"', "\u201d": '"', "\u2018": "'",
+           "\u2019": "'", "\u2013": "-", "\u2014": "-", "\u2026": "...",
+           "\u0153": "oe", "\u0152": "OE", "\u00f8": "o", "\u00d8": "O"}
+
+
+def in_cp437(name):
+    """A name as a DOS reader's code page 437 shows it: Python's codec for
+    the characters the page holds, an ASCII spelling for the others."""
+    out = b""
+    for ch in name:
+        try:
+            out += ch.encode("cp437")
+        except UnicodeEncodeError:
+            if ch in SPELLED:
+                out += SPELLED[ch].encode()
+                continue
+            base = "".join(c for c in unicodedata.normalize("NFD", ch)
+                           if not unicodedata.combining(c))
+            out += base.encode("ascii", "replace") if base else b"?"
+    return out
+
+
 def expected_names(part):
-    """The footer names that fit a part: its decoded name, A-Z lower-cased,
-    cut to 50 bytes (plainly, as the classic field does, or at the end of
-    a UTF-8 sequence); a pattern for a nameless part."""
+    """The footer names that fit a part: its decoded name in code page 437
+    (raw 8-bit bytes as they are), A-Z lower-cased, cut to 50 bytes; a
+    pattern for a nameless part."""
     if part.name is None:
         return None
-    full = part.name.encode("utf-8", "surrogateescape").translate(
+    header = part.header if isinstance(part.header, bytes) else \
+        part.header.encode("latin-1", "replace")
+    # A name the header writes in raw 8-bit bytes declares no charset: its
+    # bytes stay as they are.
+    declared = b"=?" in header or b"*=" in header
+    name = in_cp437(part.name) if declared else \
+        part.name.encode("utf-8", "surrogateescape")
+    full = name.translate(
         bytes.maketrans(b"ABCDEFGHIJKLMNOPQRSTUVWXYZ",
                         b"abcdefghijklmnopqrstuvwxyz"))
-    safe = full[:50]
-    if len(full) > 50 and (full[50] & 0xC0) == 0x80:
-        while safe and (safe[-1] & 0xC0) == 0x80:
-            safe = safe[:-1]
-        safe = safe[:-1]  # the sequence's first byte
-    return {full[:50].rstrip(b" "), safe.rstrip(b" ")}
+    return {full[:50].rstrip(b" ")}
 
 
 MADE_NAME = re.compile(rb"part\d+\.[a-z0-9]{1,4}|forward\.eml")
