@@ -11,6 +11,9 @@ each; the exit status, the screen, standard error and every file left in
 the run folder (log, spool, backup, work folder) must be the same bytes.
 
   scripts/compare_runs.py OLD NEW [--rounds N] [--seed S] [--keep DIR]
+                          [--env NAME=VALUE ...]
+
+--env sets a variable for both runs (ATTXFER_CODEPAGE=utf-8, say).
 
 Exits 1 when a round differs; its messages are kept in DIR (default: a
 folder in the system's temporary folder, named in the output).
@@ -32,6 +35,7 @@ import tempfile
 
 sys.dont_write_bytecode = True
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EXTRA_ENV = {}
 CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
 
 
@@ -164,6 +168,7 @@ def run(binary, folder, messages):
         with open(base + ".x", "wb") as f:
             f.write(control_file(number))
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "ATTXFER_DRIVE_C": "c"}
+    env.update(EXTRA_ENV)
     proc = subprocess.run([binary], cwd=folder, env=env, capture_output=True)
     # The two runs stand in folders of their own, and each names its log
     # after the minute it began: neither is a difference of the binaries.
@@ -179,7 +184,12 @@ def main(argv):
     parser.add_argument("--rounds", type=int, default=100)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep", help="folder for the messages of a differing round")
+    parser.add_argument("--env", action="append", default=[],
+                        help="NAME=VALUE set for both runs")
     args = parser.parse_args(argv)
+    for setting in args.env:
+        name, _, value = setting.partition("=")
+        EXTRA_ENV[name] = value
     rng = random.Random(args.seed)
     scratch = tempfile.mkdtemp(prefix="attxfer-compare-")
     try:
