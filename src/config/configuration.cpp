@@ -5,6 +5,7 @@
 
 #include "dos/channels.h"
 #include "dos/dos_error.h"
+#include "dos/host_paths.h"
 #include "dos/run_files.h"
 
 namespace config {
@@ -41,11 +42,35 @@ void CloseConfig(context::RunContext& context) {
 
 // An address needs six characters, an "@" and a "."; anything else becomes
 // "error", which no later test can take for an address.
-std::string CheckedAddress(const std::string& candidate) {
-  if (candidate.size() < 6) return "error";
-  if (candidate.find('@') == std::string::npos) return "error";
-  if (candidate.find('.') == std::string::npos) return "error";
-  return candidate;
+bool AcceptedAddress(const std::string& candidate) {
+  return candidate.size() >= 6 && candidate.find('@') != std::string::npos &&
+         candidate.find('.') != std::string::npos;
+}
+
+// Why AcceptedAddress refuses `candidate`, in words for a person: the "@"
+// first, as a local name ("root") is the usual slip.
+std::string AddressFault(const std::string& candidate) {
+  if (candidate.find('@') == std::string::npos) return "has no \"@\"";
+  if (candidate.find('.') == std::string::npos) return "has no \".\"";
+  return "is shorter than six characters";
+}
+
+// A refused address notifies nobody, which the run never said: a line in
+// the log and a warning on standard error (cron mails it), and the run goes
+// on as before. An empty fourth line asks for no address and gets no word.
+void WarnOfUnusedAddress(context::RunContext& context,
+                         const std::string& candidate) {
+  const std::string fault = AddressFault(candidate);
+  context.Log(" The notice address '" + context::Visible(candidate) + "' " +
+              fault + ", so it is not used.");
+  context::StandardErrorLine(
+      context.console,
+      "attxfer: warning: the notice address '" + candidate + "' in " +
+          context.ForPerson(
+              dos::JoinHostPath(context.HostFolder, std::string(kConfigFile))) +
+          " " + fault +
+          ", so it is not used: no notice goes out for an attachment that "
+          "cannot be decoded.");
 }
 
 // Refuses a configuration in which two of the three folders are one host
@@ -152,7 +177,12 @@ void ReadConfiguration(context::RunContext& context, Settings& settings) {
 
   context.Log(" Checking for valid e-mail address");
   context.Screen(" Checking for valid e-mail address");
-  settings.NotifyAddress = CheckedAddress(item);
+  if (AcceptedAddress(item)) {
+    settings.NotifyAddress = item;
+  } else {
+    settings.NotifyAddress = "error";
+    if (!item.empty()) WarnOfUnusedAddress(context, item);
+  }
 }
 
 void CheckDirectories(context::RunContext& context, Settings& settings) {

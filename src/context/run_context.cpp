@@ -67,6 +67,18 @@ std::string Visible(std::string_view text) {
   return shown;
 }
 
+void StandardErrorLine(dos::Console& console, std::string_view line) {
+  std::string shown;
+  for (;;) {
+    const std::size_t mark = line.find(kByteOrderMark);
+    shown += Visible(line.substr(0, mark));
+    if (mark == std::string_view::npos) break;
+    shown += "\\xEF\\xBB\\xBF";
+    line.remove_prefix(mark + kByteOrderMark.size());
+  }
+  console.ErrorLine(shown);
+}
+
 const char* Version() { return ATTXFER_VERSION; }
 
 std::string IdentificationLine() {

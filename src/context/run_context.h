@@ -47,6 +47,14 @@ std::string DescribeFailure(const dos::CommandFailure& failure);
 // the log, and no NUL a mail reader.
 std::string Visible(std::string_view text);
 
+// Writes `line` (one of the program's own "attxfer: ..." lines) to standard
+// error, the one way they get there. Every control character and every
+// UTF-8 byte-order mark in it is written as "\x" and two hex digits (a tab
+// after a folder as \x09, the mark Notepad writes as \xEF\xBB\xBF): a
+// folder quoted from attxfer.cfg then reads in cron's mail as the file
+// holds it, and no byte of a name can steer the terminal that shows it.
+void StandardErrorLine(dos::Console& console, std::string_view line);
+
 // The program's version, set once as the CMake project version.
 const char* Version();
 

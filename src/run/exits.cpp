@@ -34,18 +34,6 @@ void FlushLog(RunContext& context) {
 
 }  // namespace
 
-void StandardErrorLine(dos::Console& console, std::string_view line) {
-  std::string shown;
-  for (;;) {
-    const std::size_t mark = line.find(context::kByteOrderMark);
-    shown += context::Visible(line.substr(0, mark));
-    if (mark == std::string_view::npos) break;
-    shown += "\\xEF\\xBB\\xBF";
-    line.remove_prefix(mark + context::kByteOrderMark.size());
-  }
-  console.ErrorLine(shown);
-}
-
 void LogQuietly(RunContext& context, const std::string& line) {
   // The log may already be closed: a failure while NormalExit closed it.
   if (!context.channels.IsOpen(kLogChannel)) return;
@@ -90,7 +78,8 @@ int NormalExit(RunState& state) {
     line += " (and " + std::to_string(context.HostFailures.size() - 1) +
             " more failed commands)";
   }
-  StandardErrorLine(context.console, line + "; see " + LogForPerson(context));
+  context::StandardErrorLine(context.console,
+                             line + "; see " + LogForPerson(context));
   return kPartialStatus;
 }
 
@@ -135,8 +124,8 @@ int ErrorExit(RunState& state) {
   const std::string reason = context.ExitReason.empty()
                                  ? "the run ended through the error exit"
                                  : context.ExitReason;
-  StandardErrorLine(context.console,
-                    "attxfer: " + reason + "; see " + LogForPerson(context));
+  context::StandardErrorLine(
+      context.console, "attxfer: " + reason + "; see " + LogForPerson(context));
   // A run that failed must not report success to its caller.
   return kErrorStatus;
 }

@@ -5,9 +5,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-
-#include "dos/console.h"
 
 #include "context/run_context.h"
 #include "run/run_state.h"
@@ -36,14 +33,6 @@ int NormalExit(RunState& state);
 // Never throws: a log that cannot be written any more loses its lines, the
 // screen still shows them.
 int ErrorExit(RunState& state);
-
-// Writes `line` (one of the program's own "attxfer: ..." lines) to standard
-// error, the one way they get there. Every control character and every
-// UTF-8 byte-order mark in it is written as "\x" and two hex digits (a tab
-// after a folder as \x09, the mark Notepad writes as \xEF\xBB\xBF): a
-// folder quoted from attxfer.cfg then reads in cron's mail as the file
-// holds it, and no byte of a name can steer the terminal that shows it.
-void StandardErrorLine(dos::Console& console, std::string_view line);
 
 // Writes a log line unless the log is closed or cannot take it (the disk
 // that failed may be the log's); a failing line must not start another

@@ -113,7 +113,7 @@ int WriteOutWorkFiles(dos::OverlayFileSystem* overlay, dos::Console& console,
                       const RunContext& context, int status) {
   if (overlay == nullptr) return status;
   for (const dos::OverlayFileSystem::Failure& failure : overlay->WriteOut()) {
-    StandardErrorLine(
+    context::StandardErrorLine(
         console,
         "attxfer: the work file " + context.ForPerson(failure.path) +
             " could not be written: " + context::DescribeError(failure.number) +
@@ -264,10 +264,10 @@ bool ParseOptions(dos::Console& console, int argc, char** argv,
       options.dry_run = true;
     } else {
       // Whatever was meant, it was not a run.
-      StandardErrorLine(
+      context::StandardErrorLine(
           console, "attxfer: unexpected argument '" + arg +
                        "'; a run takes no arguments but -C DIR and --dry-run.");
-      StandardErrorLine(
+      context::StandardErrorLine(
           console,
           "attxfer: usage: attxfer [-C DIR] [--dry-run]   (or attxfer "
           "--help)");
@@ -389,7 +389,7 @@ int DryRun(dos::Platform& platform) {
 int RunOnce(dos::Platform& platform, Preview* preview) {
   if (platform.lock != nullptr &&
       !platform.lock->TryAcquire(platform.current_dir)) {
-    StandardErrorLine(
+    context::StandardErrorLine(
         platform.console,
         "attxfer: another run is working in this folder; nothing was done.");
     return 1;
@@ -433,10 +433,10 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
         continue;  // the configuration stage reports it
       }
       if (!platform.lock->TryAcquire(host)) {
-        StandardErrorLine(platform.console,
-                          "attxfer: another run is working on " + folder +
-                              " (" + context.ForPerson(host) +
-                              "); nothing was done.");
+        context::StandardErrorLine(
+            platform.console, "attxfer: another run is working on " + folder +
+                                  " (" + context.ForPerson(host) +
+                                  "); nothing was done.");
         return kErrorStatus;
       }
     }
@@ -457,7 +457,7 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
       channels.OpenOutput(kLogChannel, context.RunLogFile);
     }
   } catch (const dos::DosError& error) {
-    StandardErrorLine(
+    context::StandardErrorLine(
         platform.console,
         "attxfer: cannot create the run log " +
             context.ForPerson(paths.HostPathFor(context.RunLogFile)
@@ -500,9 +500,9 @@ int Main(dos::Platform& platform, int argc, char** argv) {
   if (options.folder) {
     std::string error;
     if (!platform.env.ChangeWorkingFolder(*options.folder, error)) {
-      StandardErrorLine(platform.console, "attxfer: cannot work in " +
-                                              *options.folder + ": " + error +
-                                              "; nothing was done.");
+      context::StandardErrorLine(platform.console,
+                                 "attxfer: cannot work in " + *options.folder +
+                                     ": " + error + "; nothing was done.");
       return kUsageStatus;
     }
   }

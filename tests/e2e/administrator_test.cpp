@@ -176,4 +176,57 @@ TEST(AdministratorTest, ALogCutInsideALineIsAddedToOnANewLine) {
   EXPECT_EQ(added_to, 1);
 }
 
+// A notice address the run cannot use notifies nobody: one warning on
+// standard error, naming the address and the configuration, and one line in
+// the log; the run goes on as before (the control file of an attachment that
+// could not be decoded gets no address). An empty fourth line asks for none.
+TEST(AdministratorTest, AnUnusableNoticeAddressIsWarnedOf) {
+  struct Case {
+    std::string address;
+    std::string fault;  // "" for no warning
+  };
+  const Case cases[] = {
+      {"root", "has no \"@\""},
+      {"postmaster@localhost", "has no \".\""},
+      {"a@b.c", "is shorter than six characters"},
+      {"", ""},
+      {"user@example.org", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    TempFolder folder;
+    folder.StandardLayout(c.address);
+    folder.Write("c/SPOOL/0AAAA1.d", UndecodableMessage());
+    folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1") + "Z fifth line\n");
+    const e2e::RunResult r = folder.Run();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(folder.Files("c/SPOOL"),
+              (std::vector<std::string>{"0C01AA.d", "0C01AA.x"}));
+    const bool used = c.address == "user@example.org";
+    EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.x"),
+              "U uucp gateway\nF D.gatewC01AA\nI D.gatewC01AA\nC rmail "
+              "user\nZ fifth line" +
+                  std::string(used ? " user@example.org" : "") + "\n");
+    const std::vector<std::string> log = folder.LogLines();
+    const std::string log_line = " The notice address '" + c.address + "' " +
+                                 c.fault + ", so it is not used.";
+    if (c.fault.empty()) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(std::find(log.begin(), log.end(), log_line), log.end());
+      continue;
+    }
+    EXPECT_EQ(r.err, "attxfer: warning: the notice address '" + c.address +
+                         "' in " + folder.path().string() + "/attxfer.cfg " +
+                         c.fault +
+                         ", so it is not used: no notice goes out for an "
+                         "attachment that cannot be decoded.\n");
+    // Right after the address test, as the rest of the log stands.
+    const auto at =
+        std::find(log.begin(), log.end(), " Checking for valid e-mail address");
+    ASSERT_NE(at, log.end());
+    ASSERT_NE(at + 1, log.end());
+    EXPECT_EQ(*(at + 1), log_line);
+  }
+}
+
 }  // namespace
