@@ -13,7 +13,7 @@ seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
-targets="item_reader_fuzz line_reader_fuzz short_name_fuzz decoder_fuzz scan_fuzz config_fuzz part_header_fuzz"
+targets="item_reader_fuzz line_reader_fuzz short_name_fuzz decoder_fuzz scan_fuzz config_fuzz part_header_fuzz html_text_fuzz"
 
 command -v clang++ >/dev/null 2>&1 || { echo "run_fuzz.sh: clang++ is needed" >&2; exit 1; }
 

@@ -43,19 +43,6 @@ std::optional<Charset> CharsetNamed(std::string_view name) {
   return std::nullopt;
 }
 
-void AppendCodePoint(std::uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 // ISO-8859-15 differs from ISO-8859-1 in eight places.
 std::uint32_t Latin9(unsigned char byte) {
   switch (byte) {
@@ -184,6 +171,31 @@ void AppendInCodePage(const std::array<std::uint16_t, 128>& high,
 
 }  // namespace
 
+void AppendUtf8(std::uint32_t code, std::string& out) {
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+std::uint32_t Windows1252Character(unsigned char byte) {
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  const std::uint32_t code = kWindows1252High[byte - 0x80];
+  return code == 0 ? byte : code;
+}
+
 std::optional<CodePage> CodePageNamed(std::string_view name) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
@@ -287,7 +299,7 @@ std::optional<std::string> ToUtf8(std::string_view charset,
           code = kWindows1252High[byte - 0x80];
           if (code == 0) code = '_';
         }
-        AppendCodePoint(code, out);
+        AppendUtf8(code, out);
       }
       return out;
   }

@@ -4,6 +4,7 @@
 // program's own tables: no locale or host library can change a byte.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,14 @@ std::string CharsetToCodePage(std::string_view charset, std::string_view bytes,
 // code pages).
 std::string_view CutInCodePage(std::string_view text, std::size_t limit,
                                CodePage page);
+
+// Appends the UTF-8 bytes of character `code` (U+FFFD for a surrogate or a
+// number past U+10FFFF).
+void AppendUtf8(std::uint32_t code, std::string& out);
+
+// The character Windows-1252 gives byte `byte` (the byte itself outside
+// 0x80-0x9F, and where Windows-1252 defines none).
+std::uint32_t Windows1252Character(unsigned char byte);
 
 // Whether `text` is valid UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view text);
