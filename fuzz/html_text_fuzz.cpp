@@ -25,11 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Check(line.find_first_of("\r\n") == std::string::npos,
           "a line holds no line end", line);
     Check(line.empty() || line.back() != ' ', "no trailing blank", line);
-    Check(!(line.empty() && (i == 0 || i + 1 == lines.size() ||
-                             lines[i - 1].empty())),
+    Check(!(line.empty() &&
+            (i == 0 || i + 1 == lines.size() || lines[i - 1].empty())),
           "empty lines only between text, one at a time", line);
-    for (dos::CodePage page :
-         {dos::CodePage::kCp437, dos::CodePage::kCp850}) {
+    for (dos::CodePage page : {dos::CodePage::kCp437, dos::CodePage::kCp850}) {
       const std::string shown = dos::Utf8ToCodePage(line, page);
       // Every ASCII byte of the line is in the code page's text, in order
       // (spellings only add ASCII around them).
@@ -40,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         if (at == std::string::npos) break;
         ++at;
       }
-      Check(at != std::string::npos,
-            "the code page keeps the line's ASCII", line);
+      Check(at != std::string::npos, "the code page keeps the line's ASCII",
+            line);
     }
   }
   // A rule of 40 dashes for "<hr>" is the most any markup makes of its

@@ -384,8 +384,16 @@ PartHeader::PartHeader(const std::vector<std::string_view>& lines) {
     } else if (name == "content-transfer-encoding" &&
                transfer_encoding_.empty()) {
       transfer_encoding_ = FieldValue(value).token();
+    } else if (name == "content-id") {
+      has_content_id_ = true;
     }
   }
+}
+
+std::optional<std::string> PartHeader::TypeParameter(
+    std::string_view name) const {
+  if (!type_field_) return std::nullopt;
+  return type_field_->Plain(name);
 }
 
 std::optional<std::string> PartHeader::FileName() const {

@@ -73,6 +73,12 @@ class PartHeader {
   const std::string& disposition() const { return disposition_; }
   // The first Content-Transfer-Encoding's value, lower case ("base64").
   const std::string& transfer_encoding() const { return transfer_encoding_; }
+  // A parameter of the first Content-Type field as written with "name="
+  // (FieldValue::Plain): "charset", "boundary". nullopt when absent.
+  std::optional<std::string> TypeParameter(std::string_view name) const;
+  // Whether the header holds a Content-ID field (an inline part of an HTML
+  // body that the HTML refers to).
+  bool has_content_id() const { return has_content_id_; }
 
   // The file name the header gives, in this order of preference:
   // Content-Disposition filename* (RFC 2231), filename, then Content-Type
@@ -85,6 +91,7 @@ class PartHeader {
   std::string content_type_;
   std::string disposition_;
   std::string transfer_encoding_;
+  bool has_content_id_ = false;
   std::optional<FieldValue> type_field_;
   std::optional<FieldValue> disposition_field_;
 };

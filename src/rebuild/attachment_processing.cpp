@@ -68,11 +68,33 @@ void ReadTextPart(context::RunContext& context,
         context.channels.ReadLine(kRebuiltMessageChannel));
   }
   context.Close(kRebuiltMessageChannel);
+  state.Readable =
+      dos::mime::ReadableTextPart(state.TextBuffer, state.code_page);
   RequireCommand(context.Command("dos2unix.com " + message));
   context.Log(" Finished reading new message.");
 }
 
-// The text part as the header-line filter leaves it, and the footer.
+// The message's own header lines as the header-line filter leaves them
+// (its MIME fields out), an empty line, then its text as the reader should
+// see it. Every entry of the message writes the same: the buffer is not
+// changed.
+void WriteReadableText(context::RunContext& context,
+                       const RebuildState& state) {
+  const dos::mime::ReadableText& readable = *state.Readable;
+  for (std::size_t i = 0; i < readable.header_lines; ++i) {
+    if (readable.mime_field[i]) continue;
+    std::string line = state.TextBuffer[i];
+    if (FilterHeaderLine(line))
+      context.channels.WriteLine(kNewDataChannel, line);
+  }
+  context.channels.WriteLine(kNewDataChannel, "");
+  for (const std::string& line : readable.body) {
+    context.channels.WriteLine(kNewDataChannel, line);
+  }
+}
+
+// The text part as the header-line filter leaves it (or, where it is more
+// than one plain body, as the reader should see it), and the footer.
 void WriteTextPartAndFooter(context::RunContext& context,
                             const config::Settings& settings,
                             const scan::AttachmentEntry& entry,
@@ -81,7 +103,9 @@ void WriteTextPartAndFooter(context::RunContext& context,
   context.Log(" Start creating the *.d file at: " + temp +
               " - the text part of message.");
   context.OpenOutput(kNewDataChannel, temp);
-  if (entry.TextLines > 0) {
+  if (entry.TextLines > 0 && state.Readable) {
+    WriteReadableText(context, state);
+  } else if (entry.TextLines > 0) {
     // Lines beyond those read come out empty.
     const auto lines = static_cast<std::size_t>(entry.TextLines);
     if (state.TextBuffer.size() < lines) state.TextBuffer.resize(lines);

@@ -8,12 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "context/run_context.h"
 #include "dos/charsets.h"
+#include "dos/mime/text_part.h"
 #include "rebuild/pending_removals.h"
 #include "scan/attachment_table.h"
 
@@ -29,7 +31,11 @@ struct SequencePosition {
 struct RebuildState {
   // The reader's code page: decoded text and names are written in it.
   dos::CodePage code_page = dos::CodePage::kCp437;
-  std::vector<std::string> TextBuffer;    // the text part, grows as needed
+  std::vector<std::string> TextBuffer;  // the text part, grows as needed
+  // What the reader sees of the text part where it is more than one plain
+  // body as it stands (dos/mime/text_part.h); read with the text part by
+  // the message's first entry. nullopt: the classic text.
+  std::optional<dos::mime::ReadableText> Readable;
   std::vector<std::string> ControlLines;  // the control file, grows as needed
   std::int16_t SeqHigh = 0;
   std::int16_t SeqLow = 0;

@@ -65,7 +65,7 @@ void CountPiece(ScanState& state, std::string_view piece) {
 // own header.
 bool TakePlainLines(context::RunContext& context, ScanState& state) {
   // The message's own header ends at an empty line, which is plain too.
-  if (state.naming.in_top_header()) return false;
+  if (!state.naming.takes_plain_lines()) return false;
   const dos::Channels::PlainLines plain = state.lines.TakePlainLines(
       context, state.AttachmentSeen ? kDecoderInputChannel : -1);
   if (plain.count == 0) return false;

@@ -56,9 +56,10 @@ TEST(AdministratorTest, ARunThatEndsWellLeavesStandardErrorEmpty) {
       {"empty spool", false, {"File not found", "File not found"}},
       {"undecodable part",
        true,
-       {"Unknown transfer encoding, not decoded: photo.hqx",
-        "Unknown transfer encoding, not decoded: photo.hqx",
-        "uuenview: cannot open C:\\WORK\\photo.hqx: no such file"}},
+       {"Unknown transfer encoding, the body is written as it stands: "
+        "photo.hqx",
+        "Unknown transfer encoding, the body is written as it stands: "
+        "photo.hqx"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

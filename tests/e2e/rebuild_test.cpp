@@ -193,7 +193,10 @@ TEST(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
   EXPECT_TRUE(Contains(log, " 1  recoverable errors encountered"));
 }
 
-TEST(RebuildTest, UnknownTransferEncodingIsNotedInTheMessage) {
+// Nothing is left only in the backup: a part in a transfer encoding the
+// program cannot decode reaches the reader as its body stands, UU-encoded
+// under its name (sharutils' uudecode gives its lines back).
+TEST(RebuildTest, UnknownTransferEncodingIsSentAsItStands) {
   TempFolder folder;
   folder.StandardLayout("notify@example.org");
   std::string data =
@@ -202,31 +205,23 @@ TEST(RebuildTest, UnknownTransferEncodingIsNotedInTheMessage) {
   const std::string base64 = "Content-Transfer-Encoding: base64";
   data.replace(data.rfind(base64), base64.size(),
                "Content-Transfer-Encoding: x-binhex");
+  const std::size_t body = data.find("\n\n", data.rfind("x-binhex")) + 2;
+  const std::string lines = data.substr(body, data.find("\n--", body) - body);
   folder.Write("c/SPOOL/0AAAA1.d", data);
-  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1") + "Z fifth line\n");
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
   e2e::RunResult r = folder.Run();
   ASSERT_EQ(r.status, 0) << r.out;
 
-  std::vector<std::string> message =
-      SplitLines(folder.Read("c/SPOOL/0C01AA.d"), false);
-  ASSERT_GE(message.size(), 9u);
-  std::vector<std::string> tail(message.end() - 9, message.end());
-  std::vector<std::string> expected = Footer("photo.hqx");
-  for (const char* line :
-       {" ", "There was no MIME encoded file attached to this message.",
-        "ERROR: The 'photo.hqx' file is missing."})
-    expected.push_back(line);
-  EXPECT_EQ(tail, expected);
-  EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.x"),
-            "U uucp gateway\nF D.gatewC01AA\nI D.gatewC01AA\nC rmail user\n"
-            "Z fifth line notify@example.org\n");
-  std::vector<std::string> log = folder.LogLines();
-  std::string row = "binary error photo.hqx";
-  row.resize(6 + 1 + 5 + 1 + 50, ' ');
-  EXPECT_TRUE(Contains(log, row));
-  EXPECT_TRUE(Contains(log, " ERROR: The 'photo.001' file is missing."));
-  EXPECT_TRUE(Contains(SplitLines(r.out, false),
-                       " 1  recoverable errors encountered."));
+  const std::string message = folder.Read("c/SPOOL/0C01AA.d");
+  EXPECT_NE(message.find("\nbegin 644 photo.hqx\n"), std::string::npos);
+  std::string crlf;
+  for (const std::string& line : SplitLines(lines, false)) {
+    crlf += line + "\r\n";
+  }
+  EXPECT_EQ(e2e::DecodedBlocks(message), std::vector<std::string>{crlf});
+  EXPECT_EQ(message.find("is missing"), std::string::npos);
+  EXPECT_FALSE(Contains(SplitLines(r.out, false),
+                        " 1  recoverable errors encountered."));
   EXPECT_EQ(folder.Read("c/BACKUP/0AAAA1.d"), data);
 }
 

@@ -162,14 +162,14 @@ TEST(ScanTest, MessagesItCannotUse) {
   // No attachment: stays in the spool, leaves the work folder.
   folder.Write("c/SPOOL/0AAAA1.d", "From: a\nSubject: hi\n\nJust text.\n");
   folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
-  // A header whose part has no name and is shown inline: naming fails; the
-  // message stays in the spool; its work copies leave the work folder at
-  // the end.
+  // A header whose part has no name, no disposition and no Content-ID:
+  // naming fails; the message stays in the spool; its work copies leave the
+  // work folder at the end.
   const std::string unnamed =
       "From: b\nMIME-Version: 1.0\nContent-Type: multipart/mixed; "
       "boundary=\"B\"\n\n--B\n"
       "Content-Type: text/plain\n\nhello\n--B\nContent-Type: application/pdf\n"
-      "Content-Transfer-Encoding: base64\nContent-Disposition: inline\n"
+      "Content-Transfer-Encoding: base64\n"
       "\neHl6\n--B--\n";
   folder.Write("c/SPOOL/0AAAA2.d", unnamed);
   folder.Write("c/SPOOL/0AAAA2.x", ControlFile("0AAAA2"));

@@ -180,7 +180,9 @@ TEST_F(RealCodecsTest, BinaryThenTextAttachment) {
 
 // A part in a transfer encoding the decoder does not know leaves no file:
 // the encoder writes no ".001", and the entry is delivered with the note.
-TEST_F(RealCodecsTest, UnknownTransferEncodingGivesTheNote) {
+// Nothing is left only in the backup: a part in an encoding the decoder
+// does not know reaches the reader as its body stands, UU-encoded.
+TEST_F(RealCodecsTest, UnknownTransferEncodingIsSentAsItStands) {
   AddMessage("0AB123",
              "Subject: mac\n\nContent-Type: application/mac-binhex40; "
              "name=\"photo.hqx\"\nContent-Transfer-Encoding: x-binhex\n\n"
@@ -189,16 +191,11 @@ TEST_F(RealCodecsTest, UnknownTransferEncodingGivesTheNote) {
   AddEntry(table_, {"0AB123", "photo.hqx", "photo", "hqx", "binary", 1, 2});
   RunAll();
 
-  EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AA.d"),
-            Lines({"Subject: mac", ""}) + Lines(Footer("photo.hqx")) +
-                Lines({" ",
-                       "There was no MIME encoded file attached to this "
-                       "message.",
-                       "ERROR: The 'photo.hqx' file is missing."}));
-  EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AA.x"),
-            "U uucp mailhost\nF D.mailhoC01AA\nI D.mailhoC01AA\n"
-            "C rmail bob\nN bob user@example.org\n");
-  EXPECT_EQ(table_.Entry(1).Status.Full(), "error");
+  const std::string message = fixture_.fs.FileBytes("c/spool/0C01AA.d");
+  EXPECT_NE(message.find("\nbegin 644 photo.hqx\n"), std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("ERROR"), std::string::npos) << message;
+  EXPECT_EQ(table_.Entry(1).Status.Full(), std::string(5, '\0'));
   EXPECT_EQ(FolderFiles("c/work"), (std::map<std::string, std::string>{}));
 }
 

@@ -231,12 +231,24 @@ std::optional<FoundName> FileOfPart(const PartHeader& header,
                                     std::int64_t attachment_number,
                                     CodePage page) {
   const std::string& type = header.content_type();
-  if (type.starts_with("multipart/")) return std::nullopt;
+  // A multipart holds parts; an external body is a reference to content
+  // stored elsewhere, with none of its own.
+  if (type.starts_with("multipart/") || type == "message/external-body") {
+    return std::nullopt;
+  }
   if (std::optional<std::string> name = header.FileName()) {
     return FoundName{LowerAsciiCopy(NameInCodePage(*name, page)), true, false};
   }
   if (type == "message/rfc822") return FoundName{"forward.eml", true, true};
   if (header.disposition() == "attachment") {
+    return NamelessPart(type, attachment_number);
+  }
+  // An inline part of a file type (an image of an HTML body, which names it
+  // by its Content-ID, or one shown inline) is a file the reader should get.
+  const bool file_type = !type.empty() && !type.starts_with("text/") &&
+                         !type.starts_with("message/");
+  if (file_type &&
+      (header.has_content_id() || header.disposition() == "inline")) {
     return NamelessPart(type, attachment_number);
   }
   return std::nullopt;

@@ -166,9 +166,11 @@ FoundName ClassicName(std::string_view value_as_written,
 std::string NameInCodePage(std::string_view name, CodePage page);
 
 // The file a part carries, by its header: nullopt when it carries none (a
-// multipart, or no name, no disposition "attachment" and no forwarded
-// message). A nameless part gets "forward.eml" (a forwarded message) or
-// "part" + `attachment_number` + an extension for its type ("part2.csv").
+// multipart, an external body, or no name, no disposition "attachment", no
+// forwarded message and no inline part of a file type: one with a
+// Content-ID or the disposition "inline", of a type neither text/ nor
+// message/). A nameless part gets "forward.eml" (a forwarded message) or
+// "part" + `attachment_number` + an extension for its type ("part2.png").
 // The name of a nameless part that carries a file: "part" +
 // `attachment_number` + an extension for its type ("part2.csv").
 FoundName NamelessPart(std::string_view content_type,

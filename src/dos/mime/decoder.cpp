@@ -154,7 +154,7 @@ bool PartWalker::TakesPlainLines() const {
   // only goes to the body's decoding (or nowhere): Line would do no more
   // with it.
   return state_ == State::kBody && held_.empty() && forwards_.empty() &&
-         !tracker_.reading_ahead() && !tracker_.in_top_header() &&
+         tracker_.takes_plain_lines() &&
          (!writer_ || writer_->TakesLines());
 }
 
@@ -280,13 +280,14 @@ void PartWalker::NameBlock(const ShortName& name) {
 
 void PartWalker::StartWriter() {
   const std::string file_name = block_.name->FileName();
-  const Encoding encoding =
-      EncodingNamed(block_.transfer_encoding.value_or(""));
+  Encoding encoding = EncodingNamed(block_.transfer_encoding.value_or(""));
   if (encoding == Encoding::kUnknown) {
-    target_.Remove(file_name);
-    console_.CommandMessage("Unknown transfer encoding, not decoded: " +
-                            file_name);
-    return;
+    // Nothing is left only in the backup: the reader gets the body as it
+    // stands, its lines, under its name.
+    console_.CommandMessage(
+        "Unknown transfer encoding, the body is written as it stands: " +
+        file_name);
+    encoding = Encoding::kLines;
   }
   const bool sniff = fragment_ && block_.at_input_start &&
                      !block_.transfer_encoding.has_value();

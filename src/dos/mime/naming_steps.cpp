@@ -71,6 +71,11 @@ void NamingTracker::StartBlock(std::string_view line, bool classic) {
 NamingTracker::Event NamingTracker::Decide() {
   const PartHeader header = block_->Read();
   block_.reset();
+  // An external body's own body is the header of content stored
+  // elsewhere: nothing in it names a part of this message.
+  if (header.content_type() == "message/external-body") {
+    in_external_body_ = true;
+  }
   std::optional<FoundName> found;
   if (block_classic_) {
     if (!block_named_before_) found = FileOfPart(header, count_, page_);
@@ -89,6 +94,11 @@ NamingTracker::Event NamingTracker::Decide() {
 
 NamingTracker::Event NamingTracker::TestLine(LineText& line) {
   const std::string_view text = line.text();
+  if (in_external_body_) {
+    // Up to the boundary that ends the part.
+    if (!text.starts_with("--")) return Event::kNone;
+    in_external_body_ = false;
+  }
   const bool may_begin_type = !text.empty() && LowerAsciiChar(text[0]) == 'c';
   if (!line.colon() && !may_begin_type) return Event::kNone;
   const bool fits = !line.long_line() && text.size() <= kStartLimit;

@@ -20,8 +20,10 @@
 // the classic naming gives up, and at a line that begins a Content-Type
 // field no marker matched, the part's header block decides: a part that
 // carries a file (a file name, the disposition "attachment", a forwarded
-// message) is named from it. A part is named once: a header run that has
-// named a part names no more.
+// message, an inline part of a file type) is named from it. A part is named
+// once: a header run that has named a part names no more. The body of a
+// message/external-body part (the header of content stored elsewhere)
+// names nothing.
 #pragma once
 
 #include <cstddef>
@@ -134,10 +136,17 @@ class NamingTracker {
   // looked for in every line).
   bool in_top_header() const { return in_top_header_; }
 
+  // Whether plain lines may be stepped at once (StepPlainLines): not while
+  // naming reads ahead, in the message's own header, or in an external
+  // body (whose end, a boundary line, may look plain).
+  bool takes_plain_lines() const {
+    return !reading_ahead() && !in_top_header_ && !in_external_body_;
+  }
+
   // Steps over `count` plain lines (Channels::TakePlainLines,
-  // LineSource::TakePlainLines) while not reading ahead and past the
-  // message's own header: what Step does for each, none of them being a
-  // marker, a header line or a "name=" line that naming waits for.
+  // LineSource::TakePlainLines) where takes_plain_lines(): what Step does
+  // for each, none of them being a marker, a header line or a "name=" line
+  // that naming waits for.
   void StepPlainLines(std::size_t count);
 
  private:
@@ -176,6 +185,8 @@ class NamingTracker {
   std::optional<PartHeaderLines> marker_part_;
   bool holding_ = false;
   bool named_marker_before_ = false;
+  // In the body of a message/external-body part (up to a boundary line).
+  bool in_external_body_ = false;
 };
 
 }  // namespace dos::mime

@@ -166,20 +166,23 @@ TEST_F(DecoderCommandTest, ReplacesAnExistingFileWhateverItsCase) {
             WorkFiles());
 }
 
-TEST_F(DecoderCommandTest, UnknownEncodingRemovesTheFileOfThatName) {
+// Nothing is left only in the backup: a body in an encoding the decoder
+// does not know is written as it stands, over a file of that name another
+// message left.
+TEST_F(DecoderCommandTest, UnknownEncodingWritesTheBodyAsItStands) {
   memory.AddFile("c/WORK/mime.txt",
                  "Content-Type: application/mac-binhex40; name=\"Mac.hqx\"\n"
                  "Content-Transfer-Encoding: x-binhex\n"
                  "\n"
+                 "(This file must be converted with BinHex 4.0)\n"
                  ":!!!\n");
   memory.AddFile("c/WORK/MAC.HQX", "left by another message");
   interpreter.Run("uudeview -i C:\\WORK\\mime.txt -p C:\\WORK");
-  EXPECT_EQ(std::vector<std::string>{"c/WORK/MAC.HQX"}, memory.removed);
-  EXPECT_FALSE(memory.HasFile("c/WORK/MAC.HQX"));
-  EXPECT_EQ(
-      std::vector<std::string>{
-          "Unknown transfer encoding, not decoded: mac.hqx"},
-      console.messages);
+  EXPECT_EQ(memory.FileBytes("c/WORK/MAC.HQX"),
+            "(This file must be converted with BinHex 4.0)\r\n:!!!\r\n");
+  EXPECT_EQ(std::vector<std::string>{"Unknown transfer encoding, the body is "
+                                     "written as it stands: mac.hqx"},
+            console.messages);
 }
 
 TEST_F(DecoderCommandTest, ErrorsGiveOneMessageAndNoFile) {

@@ -126,7 +126,7 @@ TEST(DecoderRobustnessTest, Table) {
 
 // A part in an encoding the decoder does not know leaves no file, and a
 // file of its name left in DIR by another message goes.
-TEST(DecoderRobustnessTest, UnknownEncodingRemovesAnOldFile) {
+TEST(DecoderRobustnessTest, UnknownEncodingGivesTheBodyAsItStands) {
   const std::string message =
       kHeader +
       Part("Content-Type: application/mac-binhex40; name=\"mac.hqx\"",
@@ -141,13 +141,15 @@ TEST(DecoderRobustnessTest, UnknownEncodingRemovesAnOldFile) {
     target.files["mac.hqx"] = "another message's attachment";
     testing_support::CapturingConsole console;
     DecodeAttachments(stream, target, console);
-    EXPECT_EQ((Files{{"g.gif", "GIF"}}), target.files);
-    EXPECT_EQ(std::vector<std::string>{"mac.hqx"}, target.removed);
-    EXPECT_EQ(std::vector<std::string>{"g.gif"}, target.created);
-    EXPECT_EQ(
-        std::vector<std::string>{
-            "Unknown transfer encoding, not decoded: mac.hqx"},
-        console.messages);
+    EXPECT_EQ((Files{{"g.gif", "GIF"},
+                     {"mac.hqx",
+                      "(This file must be converted with BinHex 4.0)\r\n"
+                      ":!!!"}}),
+              target.files);
+    EXPECT_EQ((std::vector<std::string>{"mac.hqx", "g.gif"}), target.created);
+    EXPECT_EQ(std::vector<std::string>{"Unknown transfer encoding, the body "
+                                       "is written as it stands: mac.hqx"},
+              console.messages);
   }
 }
 

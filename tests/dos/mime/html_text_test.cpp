@@ -21,28 +21,35 @@ TEST(HtmlTextTest, Table) {
   };
   const Case cases[] = {
       {"plain text", "Hello world", {"Hello world"}},
-      {"tags out, blanks folded", "<b>Hello</b>\n   <i>world</i>",
+      {"tags out, blanks folded",
+       "<b>Hello</b>\n   <i>world</i>",
        {"Hello world"}},
       {"paragraphs are separated by an empty line",
-       "<p>One</p><p>Two</p>\n<p>Three</p>", {"One", "", "Two", "", "Three"}},
+       "<p>One</p><p>Two</p>\n<p>Three</p>",
+       {"One", "", "Two", "", "Three"}},
       {"br ends a line, two leave an empty one",
-       "a<br>b<br/>c<br><br>d<BR >e", {"a", "b", "c", "", "d", "e"}},
+       "a<br>b<br/>c<br><br>d<BR >e",
+       {"a", "b", "c", "", "d", "e"}},
       {"divs are lines; an empty div with a br is an empty line",
-       "<div>one</div><div><br></div><div>two</div>", {"one", "", "two"}},
+       "<div>one</div><div><br></div><div>two</div>",
+       {"one", "", "two"}},
       {"headings stand apart", "<h1>Title</h1>text", {"Title", "", "text"}},
       {"entities",
        "&lt;tag&gt; &amp; &quot;q&quot; &#39;s&#x27; caf&eacute; &euro;5 "
        "&#8211; &hellip;",
-       {"<tag> & \"q\" 's' caf\xc3\xa9 \xe2\x82\xac" "5 \xe2\x80\x93 "
+       {"<tag> & \"q\" 's' caf\xc3\xa9 \xe2\x82\xac"
+        "5 \xe2\x80\x93 "
         "\xe2\x80\xa6"}},
       {"entities without their semicolon, and ones that are none",
-       "a &amp b &lt c &unknown; &; & d &#; AT&T", {"a & b < c &unknown; &; & "
-                                                    "d &#; AT&T"}},
+       "a &amp b &lt c &unknown; &; & d &#; AT&T",
+       {"a & b < c &unknown; &; & "
+        "d &#; AT&T"}},
       {"numeric references in 128-159 are Windows-1252's",
        "&#150; &#147;x&#148; &#0; &#x110000;",
        {"\xe2\x80\x93 \xe2\x80\x9cx\xe2\x80\x9d \xef\xbf\xbd \xef\xbf\xbd"}},
       {"a no-break space is a blank that does not fold",
-       "a&nbsp;&nbsp;b", {"a  b"}},
+       "a&nbsp;&nbsp;b",
+       {"a  b"}},
       {"links keep their text and their address",
        "See <a href=\"https://example.org/x?a=1&amp;b=2\">the page</a>.",
        {"See the page <https://example.org/x?a=1&b=2>."}},
@@ -66,8 +73,10 @@ TEST(HtmlTextTest, Table) {
        "<p>Body</p></body></html>",
        {"Body"}},
       {"a head never closed hides only up to the body",
-       "<html><head><meta charset=utf-8><body>Text</body>", {"Text"}},
-      {"lists", "<ul><li>one</li><li>two</li></ul>after",
+       "<html><head><meta charset=utf-8><body>Text</body>",
+       {"Text"}},
+      {"lists",
+       "<ul><li>one</li><li>two</li></ul>after",
        {"* one", "* two", "after"}},
       {"nested and numbered lists",
        "<ol><li>first<ul><li>inner</li></ul></li><li>second</li></ol>",
@@ -83,18 +92,22 @@ TEST(HtmlTextTest, Table) {
        "above<hr>below",
        {"above", "----------------------------------------", "below"}},
       {"a doctype and an XML declaration",
-       "<?xml version=\"1.0\"?><!DOCTYPE html><p>x</p>", {"x"}},
-      {"a stray < is text", "1 < 2 and 3 <> 4 and a <3", {"1 < 2 and 3 <> 4 "
-                                                         "and a <3"}},
+       "<?xml version=\"1.0\"?><!DOCTYPE html><p>x</p>",
+       {"x"}},
+      {"a stray < is text",
+       "1 < 2 and 3 <> 4 and a <3",
+       {"1 < 2 and 3 <> 4 "
+        "and a <3"}},
       {"a tag cut at the end", "text <a href=\"https://x", {"text"}},
       {"an unclosed comment drops the rest", "keep <!-- lost", {"keep"}},
       {"an unclosed script drops the rest", "keep<script>lost", {"keep"}},
       {"a > inside a quoted attribute",
-       "<a title=\"a>b\" href=\"u\">t</a>", {"t <u>"}},
-      {"a quote never closed inside a tag",
-       "<p class=\"x>text</p>", {"text"}},
+       "<a title=\"a>b\" href=\"u\">t</a>",
+       {"t <u>"}},
+      {"a quote never closed inside a tag", "<p class=\"x>text</p>", {"text"}},
       {"upper-case tags and attributes",
-       "<P>One</P><A HREF=\"u\">t</A>", {"One", "", "t <u>"}},
+       "<P>One</P><A HREF=\"u\">t</A>",
+       {"One", "", "t <u>"}},
       {"bytes that are no UTF-8 are kept", "caf\xe9", {"caf\xe9"}},
       {"empty", "", {}},
       {"only markup", "<p><br></p><div></div>", {}},
@@ -113,12 +126,12 @@ TEST(HtmlTextTest, Table) {
 // line end, no trailing blank, and never two empty lines in a row.
 TEST(HtmlTextTest, RandomInputGivesWellFormedLines) {
   const std::string pieces[] = {
-      "<",      ">",     "</",      "<p>",      "<br>",     "<a href=\"",
-      "\"",     "'",     "&",       "&amp;",    "&#",       "&#x",
-      ";",      " ",     "\n",      "\r",       "<!--",     "-->",
-      "<pre>",  "</pre>", "<script>", "</script>", "<li>",   "<ol>",
-      "</ul>",  "text",  "\xc3\xa9", "\xff",    "<img alt=", "<head>",
-      "<body>", "=",     "/",       "<td>",     "<!",       "<?"};
+      "<",      ">",      "</",       "<p>",       "<br>",      "<a href=\"",
+      "\"",     "'",      "&",        "&amp;",     "&#",        "&#x",
+      ";",      " ",      "\n",       "\r",        "<!--",      "-->",
+      "<pre>",  "</pre>", "<script>", "</script>", "<li>",      "<ol>",
+      "</ul>",  "text",   "\xc3\xa9", "\xff",      "<img alt=", "<head>",
+      "<body>", "=",      "/",        "<td>",      "<!",        "<?"};
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
     std::string html;

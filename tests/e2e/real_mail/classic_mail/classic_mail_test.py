@@ -5,7 +5,11 @@ spool/ holds small messages written by real composers (compose.py) whose
 files the classic rules name completely, and a few whose unnamed parts the
 classic rules fail on; expected/ holds what the program made of them before
 it learned to read a part's whole header: the run log, the screen, standard
-error and every file of the spool, backup and work folders. A run on a copy
+error and every file of the spool, backup and work folders. Two of them are
+no classic text: cm03 (an HTML alternative) and cm07 (an HTML body with an
+inline image) were recorded again when a rebuilt message's text became the
+message's readable text and an inline image an attachment of its own
+(docs/departures.md); every other message gives what it always gave. A run on a copy
 of spool/ must give all of it again, byte for byte (the backup folder
 must hold the spool as it was given). Two things are made neutral on both
 sides: the run log's name (the start's date and time) and the program's

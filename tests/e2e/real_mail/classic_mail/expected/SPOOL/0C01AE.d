@@ -3,18 +3,7 @@ To: user@example.org
 Subject: [cm03] email.mime test
 Date: Tue, 22 Dec 2026 10:00:00 +0000
 
---===============0828324922022767518==
-
---===============8213090931615598751==
-
 Plain version.
-
---===============8213090931615598751==
-
-<p>HTML version.</p>
-
---===============8213090931615598751==--
-
  
  This file attachment processed by:
  ATTXFER version VERSION - MIME to UU attachment converter for UUCP mail

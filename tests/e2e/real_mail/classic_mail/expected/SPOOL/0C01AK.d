@@ -3,37 +3,20 @@ To: user@example.org
 Subject: [cm07] email.mime test
 Date: Tue, 22 Dec 2026 10:00:00 +0000
 
---===============3220898775653371825==
-
---===============5889686888499480318==
-
-<p>See <img src="cid:logo@example.com"></p>
-
---===============5889686888499480318==
-Content-ID: <logo@example.com>
-
-EZ0tEej837YHflpT9rKba3He8ABhP6PHxHRlSOnUgFN0g7DAnt8RsznlobFdEqSuNIJJeFZf557e
-7fHAmNdMRcovdnMVGXF70rla3XXpJY/uWyqcpvJgeTHjviMZvnfsHYgUkY9tGvwQLw567MzwD7YE
-KImdxcg6cyQPN9kHuecqw/6xiWBn7I/KVzCP5IUDNrOsTA7hgxtQv1c9x1b6jkeLUUS88OTxcahF
-LrFmgqezFc7AhPRxe/ZjYaq//Gi3YMbJB9EKZ+egYFOTfudH5PH8/hNaIa3CETq+pDKrKrg/iklo
-n0MlgAL634n1wvXVeGT6wpZAmfyw51/HPXHUjhvHyq7Ob2i+g7wfSxetNnx7YzEYJbQKw3qBa5UI
-sOlPOZbaiLik6VgDXKDk
-
+See
  
  This file attachment processed by:
  ATTXFER version VERSION - MIME to UU attachment converter for UUCP mail
  
- Original attachment File Name: terms.pdf                                         
+ Original attachment File Name: part1.png                                         
  
-begin 644 terms.pdf
-M,;Z-P]&[LF+Z61"E%DL,>!SOT&A31X'?P]NU,I=]*S*A.SRMRX+C99D=(_B2
-MWV`.6-6`;;I64G%=[]+99]J'<WEM/`E_L2WF:?P<ARTZ=%/$_9@S,-G(/-(W
-MB'[2I3>A]`Y[G-?%,,&-S1S;-L6*I,D6X85?%C8QG#ILWH@=^V:@SZ=36E?A
-M>9-XWR#UFOML#\0&=YCIT;ZT:QJW`N\"U"+8.[7WX"VHJ2-H"9YJN(5P8:(_
-M6M:YP+N\'$'B1&IR+G*Y>+&3N=])@9C<@/4'?K1/6D4I^<OW!2"_"U'8&.[B
-M..;EH-)>+;/E@][VH'*@H9),Q9]&D!F$<><)`;=%8?'PO4*!E_D"96-"+7V:
-MAC8(;CSJX*Z@,V)6\1]S/9Q;U8BC(,*IY>!P+GPX>>=RL/I!?LI7='BG8INQ
-M,O-TBV]0A+[["\_?/.X_XTZ<*27E'KAKIE;3QUG4U!XQ@:IY3/8IQ$K]\1]6
-H^4.+W>-/PG53&V#_J5L2Q(B7"CY_RYWY8(]X6:GLW,2WPK`._S?_G```
+begin 644 part1.png
+M$9TM$>C\W[8'?EI3]K*;:W'>\`!A/Z/'Q'1E2.G4@%-T@[#`GM\1LSGEH;%=
+M$J2N-())>%9?YY[>[?'`F-=,1<HO=G,5&7%[TKE:W77I)8_N6RJ<IO)@>3'C
+MOB,9OG?L'8@4D8]M&OP0+PYZ[,SP#[8$*(F=Q<@Z<R0/-]D'N><JP_ZQB6!G
+M[(_*5S"/Y(4#-K.L3`[A@QM0OU<]QU;ZCD>+442\\.3Q<:A%+K%F@J>S%<[`
+MA/1Q>_9C8:J__&BW8,;)!]$*9^>@8%.3?N='Y/'\_A-:(:W"$3J^I#*K*K@_
+MBDEHGT,E@`+ZWXGUPO75>&3ZPI9`F?RPYU_'/7'4CAO'RJ[.;VB^@[P?2Q>M
+>-GQ[8S$8);0*PWJ!:Y4(L.E/.9;:B+BDZ5@#7*#D
 `
 end

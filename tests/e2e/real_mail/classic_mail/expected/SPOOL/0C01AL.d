@@ -1,31 +1,24 @@
 From: Alice Sender <alice@example.com>
 To: user@example.org
-Subject: [cm08] email.mime test
+Subject: [cm07] email.mime test
 Date: Tue, 22 Dec 2026 10:00:00 +0000
 
---===============2350693589969375978==
-
-Hello,
-the files are attached.
-
+See
  
  This file attachment processed by:
  ATTXFER version VERSION - MIME to UU attachment converter for UUCP mail
  
- Original attachment File Name: form.pdf                                          
+ Original attachment File Name: terms.pdf                                         
  
-begin 644 form.pdf
-MI.T[%[97UPIT8Y37)GSZ??D\MYD-@%KLN?)N-OT"8@=ZKYG'A5(F_DDW.)@I
-M4?OY7I[ZTRX-\4)@[)R<<-65/&O,)[F4+*X%EG!IQ@MHES\W[1=8".N+I$H;
-MCA@8266_%%?6Y>AZNB'V)Q`>[.H?&JC^BX[,HG*]AB3&_3[=K^78E[I9[K1Q
-MDFFL[4(F1326$PGH8?LEGW$4P\,S%[8I?F^']K_S_^\:>S103";N^O`4][T2
-M,/I0=#"R;YB0F0AT&I1:0C3V$YP%`],MA_%='NYZ3`0Q<E7I1SB^UB.;/O4V
-M3[)@H:4=SF-?EYE2H*\CN4\.>SW%8(-KJXC>>-T%7S^K.Q%27V*@"`1*HJHH
-MD?R(NVC4CX6L>ZSB,$B,YU^L=;H&;S*EFL;'A"E67*+<H>TRZE)ZC50-:(8$
-M\C%8DM#KE(4Z]VV5+."8X;RM/C#?1H=2"YX=8Z,JJQ/("M6P(#)XEQ3B?#2M
-M'$P3RKY2\A?TZMH0ERN79[C6(#<'V$U"]R6(0V#-)\E)11)(_E1&?7%7XL;Z
-M=-:\/ZLK@83;SA)%;+@+"N&`Z.2YPRZ];"_E:_A!:W)NN:<L6^JUV@R)RP'0
-M`J02&TP(Y+#C>G&]#83=%KS.W7=C^0@L0_(VMA((R`,1\VP+054]T-+]M&YC
-%(V+C5^L`
+begin 644 terms.pdf
+M,;Z-P]&[LF+Z61"E%DL,>!SOT&A31X'?P]NU,I=]*S*A.SRMRX+C99D=(_B2
+MWV`.6-6`;;I64G%=[]+99]J'<WEM/`E_L2WF:?P<ARTZ=%/$_9@S,-G(/-(W
+MB'[2I3>A]`Y[G-?%,,&-S1S;-L6*I,D6X85?%C8QG#ILWH@=^V:@SZ=36E?A
+M>9-XWR#UFOML#\0&=YCIT;ZT:QJW`N\"U"+8.[7WX"VHJ2-H"9YJN(5P8:(_
+M6M:YP+N\'$'B1&IR+G*Y>+&3N=])@9C<@/4'?K1/6D4I^<OW!2"_"U'8&.[B
+M..;EH-)>+;/E@][VH'*@H9),Q9]&D!F$<><)`;=%8?'PO4*!E_D"96-"+7V:
+MAC8(;CSJX*Z@,V)6\1]S/9Q;U8BC(,*IY>!P+GPX>>=RL/I!?LI7='BG8INQ
+M,O-TBV]0A+[["\_?/.X_XTZ<*27E'KAKIE;3QUG4U!XQ@:IY3/8IQ$K]\1]6
+H^4.+W>-/PG53&V#_J5L2Q(B7"CY_RYWY8(]X6:GLW,2WPK`._S?_G```
 `
 end

@@ -1,28 +1,31 @@
 From: Alice Sender <alice@example.com>
 To: user@example.org
-Subject: [cm09] EmailMessage test
+Subject: [cm08] email.mime test
+Date: Tue, 22 Dec 2026 10:00:00 +0000
 
---===============0007038994537287696==
+--===============2350693589969375978==
 
 Hello,
-see the attachments.
+the files are attached.
 
---===============0007038994537287696==
  
  This file attachment processed by:
  ATTXFER version VERSION - MIME to UU attachment converter for UUCP mail
  
- Original attachment File Name: chart.svg                                         
+ Original attachment File Name: form.pdf                                          
  
-begin 644 chart.svg
-MG\2^LONG+J.P,1I7[<\`AZHO1PK:C214YK>CMK"#J;MO!W0:^0`/R#_0'$E.
-M7<EOO;SP5L30LTD2Z9[Z-&L#>=0&5@J@]CXB-\1_#NHC/*.3:C?(B9H"<!(7
-M?%UXHNJ><HSW(AX@2O:;X$,F3MRO(=UF.@HO#:]$-!YM5*TB^F6N-^SL]'#F
-M4"'!V,WWSW7E;\9Y\^UHGHT$-UP2+ZU!U]8NH(6(VT"YN"EO&>L/4GT]+$!2
-MEM/5LY6BN+3I(E?)8GT*NX:P4MP[/35>-[197A_Y9E,#>*<%?1&@SR[L.0TM
-M56T#\M#4'\9%2<FIG\U/Z&X;B##J7&L"):NDS'M9`ZYE*]^A0%V+`5$9'4%-
-M4@M6[-%;"I8.[)Q#G5P2Q:EJWN*0%B(?0@H\_<OT^GI(V/FI/Q3(.JK%?B''
-M<]+@U5]#A/">ICNV\3C)!Z4.G6;I(<BDNMW3[:$&Q.-9)G@YYBX#@RE@;/16
-HH[4J'Q<A)&5%O.2H3)]&T#^\%/H0Z01@Z-"=S$^8)7#`@'3#ZU$0ZP``
+begin 644 form.pdf
+MI.T[%[97UPIT8Y37)GSZ??D\MYD-@%KLN?)N-OT"8@=ZKYG'A5(F_DDW.)@I
+M4?OY7I[ZTRX-\4)@[)R<<-65/&O,)[F4+*X%EG!IQ@MHES\W[1=8".N+I$H;
+MCA@8266_%%?6Y>AZNB'V)Q`>[.H?&JC^BX[,HG*]AB3&_3[=K^78E[I9[K1Q
+MDFFL[4(F1326$PGH8?LEGW$4P\,S%[8I?F^']K_S_^\:>S103";N^O`4][T2
+M,/I0=#"R;YB0F0AT&I1:0C3V$YP%`],MA_%='NYZ3`0Q<E7I1SB^UB.;/O4V
+M3[)@H:4=SF-?EYE2H*\CN4\.>SW%8(-KJXC>>-T%7S^K.Q%27V*@"`1*HJHH
+MD?R(NVC4CX6L>ZSB,$B,YU^L=;H&;S*EFL;'A"E67*+<H>TRZE)ZC50-:(8$
+M\C%8DM#KE(4Z]VV5+."8X;RM/C#?1H=2"YX=8Z,JJQ/("M6P(#)XEQ3B?#2M
+M'$P3RKY2\A?TZMH0ERN79[C6(#<'V$U"]R6(0V#-)\E)11)(_E1&?7%7XL;Z
+M=-:\/ZLK@83;SA)%;+@+"N&`Z.2YPRZ];"_E:_A!:W)NN:<L6^JUV@R)RP'0
+M`J02&TP(Y+#C>G&]#83=%KS.W7=C^0@L0_(VMA((R`,1\VP+054]T-+]M&YC
+%(V+C5^L`
 `
 end

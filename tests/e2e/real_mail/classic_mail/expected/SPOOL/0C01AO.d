@@ -1,40 +1,34 @@
 From sender Tue Dec 22 10:00:00 2026 remote from mailhost
-Message-ID: <6645.1798190901@vm>
-Subject: [cm11] mpack test
+Message-ID: <6644.1798190901@vm>
+Subject: [cm10] mpack test
 
 This is a MIME encoded message.  Decode it with "munpack"
 or any other MIME reading software.  Mpack/munpack is available
 via anonymous FTP in ftp.andrew.cmu.edu:pub/mpack/
----
-
-The scan you asked for.
-
  
  This file attachment processed by:
  ATTXFER version VERSION - MIME to UU attachment converter for UUCP mail
  
- Original attachment File Name: scan 001.png                                      
+ Original attachment File Name: my report.pdf                                     
  
-begin 644 scan_001.png
-M&O_6/G.-XVP^P?47+DW[?3\WVD<FG<&./X):TALZ*,0:K#H[PLA$V'@.6<-[
-MK^SCVWG46L>-P8U(19%SB]0"HR6-_[,JK+R9Z9RF$!/FZ@@.'\?;`YFQ18KR
-MLZ"`-ET5R+3?09F$):`'^/PM2T_O:KKJN7Z458"LU$9LSZP&AS^68Y+L!L7Z
-MX^`W?!9L8H?$FMTT66#&J>\/PVGOY/G-&MK:L45ML*:52F4(P>8L]`HYKU>=
-M+MUG*UEPKK$I.].&HKMSJ!9!XFB1=]L;F[Y*[:)L(OU!WS)KEC30RM)8/KGA
-MGT+<])[W\DB37+!VF'2FFSWCY?$4ID/[3D:%]KTR9/>I=A<H%W+`P4H_2S:9
-M'P>!G09%&HYJ)C3,QOHPO"?I"^82-@&PW3*XT@P*%1[\?HIB$.2A3,K5!^@&
-MSE/7?>MII,281@42$)TTFV$V?$ED2$'0+DH'(?T%.%J%*C)VZ\_0IL1CC;_1
-MK&Q[TIT):[5-,GT2Z3MLYY?_.H+*>YCU23O(!MWO$;7[$HCP.\1881'FZ+\*
-MQS3:.JB0#584S3E`D#_V<B@)W>4(?B\HH2>E?2G"HO8/I[/&5$!;+9P\:!`[
-M$!`$?60_T:Y.I]$TB8TG7EG%6+4;-R:[CRF(V.WT)74/[);C`V@])O=^3^-$
-M.'R4.`>]-UE;ZG3R+")BN^>\CL`"!)S?2SK^E/3HQ8;R:7Y2810UC075*Q8R
-MVP9][WM5!@36&D^S=E6'EF6VX6O.R#XR3#4%+./;^5[=>_Y_!]G/=3K0KG=;
-M]&,^61>5%WL8ZJKQTDXY,G0XBQHOO3K&G%Q59H&GJ37I6/@#]\O<L9%-?/2-
-M!@W(M?&C0(0*:72^71X.382ZO#_H8HG)A:!83?3N'IH<WQK&@OV$&^E?K`'M
-M-Q))O@T0GNOJZ0!74ZIN'EO8HR$I-8YQM5"8Z@Y-<#QQ4KLE?\-]F]%9;?XR
-M>,@YD>L"IK`."=(/`.&NQ2KD"ND[%NY;?6ZA0WZ!-O/&O_#"*8],QCXX=)]L
-MFF5<Q,8H;4SQ-'GNB($3$9'5MM?=<O\WN-^R#>=^+9J_Z+@":0R=(V33(#B*
-M!Z#3"N3>K2%%PX3?H7KKJL2>X+4_#V,W)<N7:R1H5X"^E<"2I9?ML+0BN!CN
-M>)*UA39-9F_:0^CG7/H<7=96JUVE)25L^BN"BJ8'>A%-!O!(6?*E$#+4^YX(
+begin 644 my_repor.pdf
+M[8Y<O[]DG\-*2J8[T5EGN,:]]C]9.FITB2F]1L63:;A?+NIF`_H3:G+N@WT=
+M:O8WD.*]M9'J?5-,M%H\7SR:>WC?G.6_2/8ICC*_9%2W#UWLR;)BU+4:E[@H
+MB#&(A"P&M?BCE30E!]W"Q`6J_A:S$[O@ZC0/(U$/?^(^M`H*:*\!+Q&'1J?1
+M3DT02$U67-4!7L]#403N<1*VMJ\5/PYYW*_;D\3*QJ`N7I9T_^?ZY@0E/<"W
+M'1$/LPXR@3K?J$G%TLO?4@7Z_:%X)^"^,,X,4[9T,A7`&(N_H29IE<>/!]<]
+M)#:G;JD2AR842H>!Z)XK,5FQ+F>O4P=UT8$:X<@LX@_;M@'[>`+JM6-%XX7[
+M_A`NAS32V)XJD3WDOV6G.*KZZ:R47P2_FND&09^<ZZ0N_74;<WVRQREZ)E0I
+M1QNP*6Z.>K"B_LJP*3KYS&`9MRFF/V\6PD"">L3&\YN8TZ*S%5E`.T;@['!T
+M`J-1A,9<5YE:Y#&6.!/#_(O(5848FN&#-/J`R/DO2<K4R%6B.";FSAJV]61D
+MMQI]'U.X[BZB?^X,@#H0)80NTD191W!&NC1.VDH)N_C:$)BR;DT4@)LKIQH'
+MX@X!]IW?C+7^YI&BUSA(&2E&TT_K')X@04^.N9X^26LON$FUD)9.49N93[W`
+M.D(%2CB6LO[CTI[;Z2)\"*G#.O\MT;LI9/6Y5@!G0V`FM!9L3^;[XR"%#3E#
+M.I+J63Z?V5(1+WE#;K>OE6U<T^\-'RJ9SI?1C")A2).G4/A'I+H\VP;.WC55
+M]=X[OE#+G"AT8TZ2XB=MY2.R6#LYSG#FH;#Y-C!S`N0J+##T*[;@?P7:4'FY
+M;;F&(`;VSE4_[AI@Z`$8#TP@"*]`S(0XWB/$WW+M);DCM\A[$WSI'&8D:VXB
+M1LJ(6<Z.(5<.OVWE`EQQ(*%[>'BX[S3LXYC#@N8#[:<X7X%?$PI6N#!(&5DK
+M7W6R3O>GB+/VBVG"3"4N&5:]HT=:];`/9ANIP</TN-__H7."D&Y?\`&'1?AU
+C,=WH(ILI?7@UZ5)J])K#70V_K.E7JJA9JY+1^$DL?FF#>D@`
 `
 end

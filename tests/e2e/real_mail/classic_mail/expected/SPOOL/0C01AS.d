@@ -1,11 +1,12 @@
 From sender Tue Dec 22 10:00:00 2026 remote from mailhost
-Subject: [cm15] mailutils test
-To: <user@example.org>
-User-Agent: mail (GNU Mailutils 3.15)
 Date: Fri, 25 Dec 2026 09:28:20 +0000
+From: Alice Sender <alice@example.com>
+To: user@example.org
+Subject: [cm14] mutt test
+Message-ID: <ay43NDkQm0pAwOjH@vm>
 
---1804289383-1798190900=:6656
-Content-ID: <20261225092820.6656@vm>
+
+--Ch94ZVU+H5SN39+C
 
 Hello,
 see the files.
@@ -14,22 +15,24 @@ see the files.
  This file attachment processed by:
  ATTXFER version VERSION - MIME to UU attachment converter for UUCP mail
  
- Original attachment File Name: report.pdf                                        
+ Original attachment File Name: slides.pdf                                        
  
-begin 644 report.pdf
-MW:4$557_GUL/TI9P&3A#,*FG4V1,Z;_9_"MBB*E'#Z%(`)V`+CO.Q.LIH:R$
-MG+(>U;:7QH05!,@]/=6(SY3'UV($%*H/`ML`Q&C+QHK`2IN^(4>?6:(.5_Q[
-M./<4CXSPV2C4J&D!:`<%+"SIRQ7!U\8>UQTN;B,6KWF%6KA"$KNY(-5;A75-
-M1S8C]V7*+D)<Z+J>$=LEP,`(;&:M>1BW_0#.YKS=@#DN_,&^^;>EI+>M=,1E
-MSNB2;+U(T-+QY)T'8G@*T&V7.L86N:F1:%7'_C!\PT:U^S5#GX$2,+F9.1'%
-MZN3.HM"TI;OW>AY&]0F%PH$LT!*T/UU!!K%\8MU8O7`?%PZ-D-F0EHH,6KV!
-M0++?J?J+<HX9&*+0*,A-I]"Z6(;+8"T_'^DFU9"TW1[GY_6I[->X%O&2&U5E
-MCFWP2V/8^6<F=M'E5J6]]DL`W@&4!%"9P)>\^$01`*]_C4,CAJAYF)+IF5C8
-M`(M]WI)`20*.2B!U!NQ.,((INNN;V5*1\-L@`I$>>PE;G+^8X[2NJV0]3C;W
-M9U2Z8Q7`$S\;1"B\TI\@TZ@\[9C-79Y$I?*.GZ'#Z<[;QWR;.#5PV/GL^<?7
-M7/Q?'NXJ&>Q-`@)"(I9<R><DH&)EA_PJOE%X#_\F:7>O189>7D=\8!)I3S!W
-MS9(^VR_39*VI2.Z]PEGX$K&]Q?U`SZO3\H35E`)_OH,DG3#GB?[7(]8T]28F
-MW`G+\2TR^!D2$9NC/`S_R,I'2561D@J8'5]1GW^\J6-OH7CP*!!L`EWX2H8"
-/%RHZJ+8P)F^*CB@J\*99
+begin 644 slides.pdf
+MAX-@QQ0^GQNZ"CD\.@BP2!)-7DY.T1$(53-Y!Q>63GLH8A8Y9$+I<1D&?KWW
+M-F"X=%'Y<(D(P'.D0#@3G?5OQC_>*`2_-!@:K76W[Q>-&&MO*RL2#LLF]-$@
+MBWUZQE*KM*/O@[T=.#0*IOI=T;@@LY_6^C]!$[."ZQP`5FTZLOCV<D-P>C1B
+M^IZP"G&GF6PR@`U;YFLV9#NZL[SF%7\)VW19'Q`H1R#0!V!S1L6FX6<&^"(&
+MN1(",FU@G8*PH4-C/C%HJ<V&_KU6X8^!(LQ$XEZ!KQ;&K]E+,JQ@4C+(92#.
+MAFHMG[@'I;;QR+Y#D$G6F!'HSQD1^"SR>%V?%]."L8,\4X5U1^@O9U_8YK6O
+MIU^4G;B=9U[*X8DT5S.F/@C(QU&=Z"'F)"E/+%">KV_DAO)(L.+$SPPS,3M=
+M7O`A"*"0";2,7HMKO5,$/:0X,S:8PA_2BEAF_8!W17D4?Q&"%B''S3(IO`Y5
+M.N)_6X?ZZ40.840%-A(R07@3ZP<V[N6'AB$AL!%DW"LB%Z;8+V-I70WCBK]D
+MO1;<P$)99\R[>$B&H8W>TD]&<G`4Z&C`I,5];3RW#U&9KMG,7(9-*#QORX/8
+M[>(J#C%,=4[FX49ZH4]G&,;2SWE_MJ2LOF*:^;:&&5<C+!R=)7KA*G]I]0".
+MTW3<PX;:#$"PN#%26?<Y=U`**_\;:"4+)#;W6AQ9,$^$8HMOI/E13I3(!<X'
+MJ)D;<X:^MSGK%2\R,S)L/23_6+<%_DLPC/1*_\^SRRT'HGC",Y.(T2+(>&--
+M[I9ZDT]XQ4Z_,C^"=U^V'_QOV8F!H+"UB8H5-[E#&1-US`2NAH(<8?7%0/\Q
+M)!4!'.+"\BB+++HKS;D99)S0O7'Y!YZ??TR_I-;=HMQCMM+'H']4V?/:,_/A
+9:('=NEY@%B+$E7V/BJ[U!BS!CI^<.*M9@```
 `
 end

@@ -1,39 +1,35 @@
 From sender Tue Dec 22 10:00:00 2026 remote from mailhost
- 
- 
 Subject: [cm15] mailutils test
 To: <user@example.org>
 User-Agent: mail (GNU Mailutils 3.15)
 Date: Fri, 25 Dec 2026 09:28:20 +0000
 
 --1804289383-1798190900=:6656
- 
- 
- 
 Content-ID: <20261225092820.6656@vm>
 
 Hello,
 see the files.
 
-
  
  This file attachment processed by:
  ATTXFER version VERSION - MIME to UU attachment converter for UUCP mail
  
- Original attachment File Name: Übersicht märz.xls                              
+ Original attachment File Name: report.pdf                                        
  
-begin 644 Übersic.xls
-M/QU4$(;D#=C,YJ4PWCGY=B_%JA-VB]_]&.X#B9J>O_C4OS4Z]V*:&5[O(FVK
-MR%;I0NVT[66P^*F)@D"'=#RV(=>>7@;_RMO\_1[Z4U.3;T#_`4"+<=WQ/LR4
-MHAK:X*H@%A^2T@Z0N\5]?0)K.\C^[6B46%IA]O(Q2WZC:ZV"UL-L]B1`"C:T
-M8$R63&7@@)1)T"_*M14S1!E9$K*XG7X@*ST-F+E=_"AJI54NZ+)FCHHL8\-F
-MRC]!U9N2-Y]1._B"P1F:S::.HDH/57JH`'KBLY&"1!=#3?L-&/*[\$U3.0V9
-MQ3K/CKFGIE51O@W^IRQT1<+;9FL$,D>K#C(67)1U+S.Z3^I12K&!<I[@<,_G
-M_K$\X`&3Y0^1]0M<)W^-?/$1IT^E[G+1,-Z[P@37Z%%E<CQDP%]#3L[@$'5Z
-MB4WO2XO.:9/MQ1E#!S4QS[+MAVQEY,>FO.7"G\6HE0?N["'4.R3O)F`FO*D'
-M"7X`M[E"Z>@^Z_9Q$9P34P:AASNP4DN[+R?4?6=O@01LF?BDC]=2QX[LV_,9
-MD\RXO5KA="9=JI6@[^U#=M0=Z'`4[O07PM&'8**[TRD@>AH1@\'@1WS.X;S<
-M"1B3=4_$+;-EP2]Q%HR$/'N"H#23:HSQB"@09*DR"I@K0)UAS:+D0Z?T-U.(
-%0?CAGU\`
+begin 644 report.pdf
+MW:4$557_GUL/TI9P&3A#,*FG4V1,Z;_9_"MBB*E'#Z%(`)V`+CO.Q.LIH:R$
+MG+(>U;:7QH05!,@]/=6(SY3'UV($%*H/`ML`Q&C+QHK`2IN^(4>?6:(.5_Q[
+M./<4CXSPV2C4J&D!:`<%+"SIRQ7!U\8>UQTN;B,6KWF%6KA"$KNY(-5;A75-
+M1S8C]V7*+D)<Z+J>$=LEP,`(;&:M>1BW_0#.YKS=@#DN_,&^^;>EI+>M=,1E
+MSNB2;+U(T-+QY)T'8G@*T&V7.L86N:F1:%7'_C!\PT:U^S5#GX$2,+F9.1'%
+MZN3.HM"TI;OW>AY&]0F%PH$LT!*T/UU!!K%\8MU8O7`?%PZ-D-F0EHH,6KV!
+M0++?J?J+<HX9&*+0*,A-I]"Z6(;+8"T_'^DFU9"TW1[GY_6I[->X%O&2&U5E
+MCFWP2V/8^6<F=M'E5J6]]DL`W@&4!%"9P)>\^$01`*]_C4,CAJAYF)+IF5C8
+M`(M]WI)`20*.2B!U!NQ.,((INNN;V5*1\-L@`I$>>PE;G+^8X[2NJV0]3C;W
+M9U2Z8Q7`$S\;1"B\TI\@TZ@\[9C-79Y$I?*.GZ'#Z<[;QWR;.#5PV/GL^<?7
+M7/Q?'NXJ&>Q-`@)"(I9<R><DH&)EA_PJOE%X#_\F:7>O189>7D=\8!)I3S!W
+MS9(^VR_39*VI2.Z]PEGX$K&]Q?U`SZO3\H35E`)_OH,DG3#GB?[7(]8T]28F
+MW`G+\2TR^!D2$9NC/`S_R,I'2561D@J8'5]1GW^\J6-OH7CP*!!L`EWX2H8"
+/%RHZJ+8P)F^*CB@J\*99
 `
 end
