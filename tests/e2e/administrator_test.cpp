@@ -180,7 +180,7 @@ TEST(AdministratorTest, ALogCutInsideALineIsAddedToOnANewLine) {
 // A notice address the run cannot use notifies nobody: one warning on
 // standard error, naming the address and the configuration, and one line in
 // the log; the run goes on as before (the control file of an attachment that
-// could not be decoded gets no address). An empty fourth line asks for none.
+// is missing gets no address). An empty fourth line asks for none.
 TEST(AdministratorTest, AnUnusableNoticeAddressIsWarnedOf) {
   struct Case {
     std::string address;
@@ -197,15 +197,19 @@ TEST(AdministratorTest, AnUnusableNoticeAddressIsWarnedOf) {
     SCOPED_TRACE(c.address);
     TempFolder folder;
     folder.StandardLayout(c.address);
-    folder.Write("c/SPOOL/0AAAA1.d", UndecodableMessage());
+    folder.Write("c/SPOOL/0AAAA1.d", testing_support::NestedForwards());
     folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1") + "Z fifth line\n");
     const e2e::RunResult r = folder.Run();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(folder.Files("c/SPOOL"),
-              (std::vector<std::string>{"0C01AA.d", "0C01AA.x"}));
+              (std::vector<std::string>{
+                  "0C01AA.d", "0C01AA.x", "0C01AB.d", "0C01AB.x", "0C01AC.d",
+                  "0C01AC.x", "0C01AD.d", "0C01AD.x", "0C01AE.d", "0C01AE.x"}));
+    // The fifth forward's attachment is missing: the trap writes its
+    // control file again.
     const bool used = c.address == "user@example.org";
-    EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.x"),
-              "U uucp gateway\nF D.gatewC01AA\nI D.gatewC01AA\nC rmail "
+    EXPECT_EQ(folder.Read("c/SPOOL/0C01AE.x"),
+              "U uucp gateway\nF D.gatewC01AE\nI D.gatewC01AE\nC rmail "
               "user\nZ fifth line" +
                   std::string(used ? " user@example.org" : "") + "\n");
     const std::vector<std::string> log = folder.LogLines();

@@ -225,6 +225,38 @@ TEST(RebuildTest, UnknownTransferEncodingIsSentAsItStands) {
   EXPECT_EQ(folder.Read("c/BACKUP/0AAAA1.d"), data);
 }
 
+// A missing encoded attachment (a forward nested deeper than the decoder
+// copies) is noted in its new message, which is still delivered, with the
+// notice address in its control file.
+TEST(RebuildTest, AMissingAttachmentIsNotedInTheMessage) {
+  TempFolder folder;
+  folder.StandardLayout("notify@example.org");
+  const std::string data = testing_support::NestedForwards();
+  folder.Write("c/SPOOL/0AAAA1.d", data);
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1") + "Z fifth line\n");
+  e2e::RunResult r = folder.Run();
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  std::vector<std::string> message =
+      SplitLines(folder.Read("c/SPOOL/0C01AE.d"), false);
+  ASSERT_GE(message.size(), 9u);
+  std::vector<std::string> tail(message.end() - 9, message.end());
+  std::vector<std::string> expected = Footer("forward.eml");
+  for (const char* line :
+       {" ", "There was no MIME encoded file attached to this message.",
+        "ERROR: The 'forwar~4.eml' file is missing."})
+    expected.push_back(line);
+  EXPECT_EQ(tail, expected);
+  EXPECT_EQ(folder.Read("c/SPOOL/0C01AE.x"),
+            "U uucp gateway\nF D.gatewC01AE\nI D.gatewC01AE\nC rmail user\n"
+            "Z fifth line notify@example.org\n");
+  std::vector<std::string> log = folder.LogLines();
+  EXPECT_TRUE(Contains(log, " ERROR: The 'forwar~4.001' file is missing."));
+  EXPECT_TRUE(Contains(SplitLines(r.out, false),
+                       " 1  recoverable errors encountered."));
+  EXPECT_EQ(folder.Read("c/BACKUP/0AAAA1.d"), data);
+}
+
 TEST(RebuildTest, WaitingRebuiltMailIsNeverReplaced) {
   TempFolder folder;
   folder.StandardLayout();

@@ -80,6 +80,21 @@ std::string CrLf(std::string_view text) {
   return crlf;
 }
 
+std::string NestedForwards() {
+  std::string message = "Subject: level 5\n\nThe innermost text.\n";
+  for (int level = 4; level >= 0; --level) {
+    const std::string b = "b" + std::to_string(level);
+    message = "From: a@example.org\nSubject: level " + std::to_string(level) +
+              "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; "
+              "boundary=\"" +
+              b + "\"\n\n--" + b + "\nContent-Type: text/plain\n\nText " +
+              std::to_string(level) + ".\n--" + b +
+              "\nContent-Type: message/rfc822\n\n" + message + "--" + b +
+              "--\n";
+  }
+  return message;
+}
+
 std::string ControlFile(std::string_view name) {
   const std::string job = "D.gateway" + std::string(name.substr(1));
   return "U uucp gateway\nF " + job + "\nI " + job + "\nC rmail user\n";

@@ -44,4 +44,11 @@ std::string MimeMessage(std::string_view subject, std::string_view text,
 // characters, e.g. "0AAAA1"), LF ends.
 std::string ControlFile(std::string_view name);
 
+// A message that forwards a message that forwards one, five deep (each a
+// nameless message/rfc822 part after a text part): its five forwards are
+// named forward.eml, forward~1.eml, ... forwar~4.eml, and the decoder
+// writes no fifth one inside four others, so the rebuild meets the fifth
+// entry's missing encoded attachment.
+std::string NestedForwards();
+
 }  // namespace testing_support

@@ -154,8 +154,7 @@ bool PartWalker::TakesPlainLines() const {
   // only goes to the body's decoding (or nowhere): Line would do no more
   // with it.
   return state_ == State::kBody && held_.empty() && forwards_.empty() &&
-         tracker_.takes_plain_lines() &&
-         (!writer_ || writer_->TakesLines());
+         tracker_.takes_plain_lines() && (!writer_ || writer_->TakesLines());
 }
 
 void PartWalker::Line(LineSource& lines, Event event, Event block_event) {

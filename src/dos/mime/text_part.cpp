@@ -250,8 +250,7 @@ std::optional<ReadableText> ReadableTextPart(const Lines& lines,
   }
   if (with_content.empty()) return std::nullopt;
   if (with_content.size() == 1 && !walker.alternatives() &&
-      IsPlain(with_content[0]->header) &&
-      IsText(with_content[0]->header) &&
+      IsPlain(with_content[0]->header) && IsText(with_content[0]->header) &&
       StandsAsItIs(with_content[0]->header.transfer_encoding())) {
     return std::nullopt;  // the classic case: one plain body as it stands
   }
