@@ -1,6 +1,7 @@
-// The platform a run is given: the four host interfaces and the folder that
-// stands for the current directory. main() builds it from the host
-// implementations; tests build it from fakes.
+// The platform a run is given: its storage (storage/run_storage.h), the
+// console, the clock, the environment, and the folder that stands for the
+// current directory. main() builds it from the host implementations; tests
+// build it from fakes.
 #pragma once
 
 #include <string>
@@ -11,23 +12,20 @@
 #include "dos/console.h"
 #include "dos/environment.h"
 #include "dos/process_lock.h"
-#include "dos/storage/file_system.h"
+#include "dos/storage/run_storage.h"
 
 namespace dos {
 
-class OverlayFileSystem;
-
 struct Platform {
-  FileSystem& fs;
+  // The run reads and writes through storage.fs(); its work folder's files
+  // are held by storage.work_folder_holder() where there is one.
+  RunStorage& storage;
   Console& console;
   Clock& clock;
   Environment& env;
   std::string current_dir = ".";
   // Null: no locking (unit tests).
   ProcessLock* lock = nullptr;
-  // The layer under `fs` that can hold the work folder's files; null: every
-  // file is written to `fs` as the run goes.
-  OverlayFileSystem* overlay = nullptr;
 };
 
 // Registers every command a run uses: copy, del, ren, dir, unix2dos.com,

@@ -16,7 +16,8 @@
 #include "dos/dos_paths.h"
 #include "dos/host_paths.h"
 #include "dos/host_words.h"
-#include "dos/storage/overlay_file_system.h"
+#include "dos/storage/run_storage.h"
+#include "dos/storage/work_folder_holder.h"
 #include "dos/test_hooks.h"
 #include "rebuild/rebuild.h"
 #include "run/error_trap.h"
@@ -84,14 +85,14 @@ bool ProcessEntry(RunState& state) {
 }
 
 // From the intake on, the files the run makes in the work folder are held
-// by the overlay (in memory, or in spill files without a name) and those
+// by the storage (in memory, or in spill files without a name) and those
 // still there at the end are written out then; the work folder's files
 // after the run are the same, and none of the work in between reaches the
 // disk. Not when the work folder is also the spool or the backup folder:
 // their files must stand on the disk as they are written. Called after the
 // folders were probed, so the probe still meets the real work folder.
-void HoldWorkFiles(dos::OverlayFileSystem* overlay, RunState& state) {
-  if (overlay == nullptr) return;
+void HoldWorkFiles(dos::WorkFolderHolder* holder, RunState& state) {
+  if (holder == nullptr) return;
   dos::DosPaths& paths = state.context.paths;
   const config::Settings& settings = state.settings;
   try {
@@ -99,7 +100,7 @@ void HoldWorkFiles(dos::OverlayFileSystem* overlay, RunState& state) {
          {&settings.OriginalPath, &settings.BackupPath}) {
       if (paths.SameFolder(settings.WorkPath, *other)) return;
     }
-    overlay->KeepScratch(paths.Directory(settings.WorkPath));
+    holder->KeepScratch(paths.Directory(settings.WorkPath));
   } catch (const dos::DosError&) {
     // A folder that vanished since the probe: the run meets it as before.
   }
@@ -109,10 +110,10 @@ void HoldWorkFiles(dos::OverlayFileSystem* overlay, RunState& state) {
 // written is named on standard error (its mail is still in the spool: an
 // original leaves the spool only after its work copies), and a run that
 // would have ended with status 0 ends with status 3.
-int WriteOutWorkFiles(dos::OverlayFileSystem* overlay, dos::Console& console,
+int WriteOutWorkFiles(dos::WorkFolderHolder* holder, dos::Console& console,
                       const RunContext& context, int status) {
-  if (overlay == nullptr) return status;
-  for (const dos::OverlayFileSystem::Failure& failure : overlay->WriteOut()) {
+  if (holder == nullptr) return status;
+  for (const dos::WorkFolderHolder::Failure& failure : holder->WriteOut()) {
     context::StandardErrorLine(
         console,
         "attxfer: the work file " + context.ForPerson(failure.path) +
@@ -137,7 +138,7 @@ void FinishLines(RunState& state) {
 }
 
 // Everything after the run log is open. Returns the exit status.
-int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
+int RunStages(RunState& state, dos::WorkFolderHolder* holder) {
   RunContext& context = state.context;
   try {
     context.Log("OPEN #9: " + context.RunLogFile + " for " +
@@ -158,7 +159,7 @@ int RunStages(RunState& state, dos::OverlayFileSystem* overlay) {
       state.work_folder_in_use = true;
       scan::RepairInterruptedRun(context, state.settings);
       state.work_files_before = scan::RemoveLeftovers(context, state.settings);
-      HoldWorkFiles(overlay, state);
+      HoldWorkFiles(holder, state);
       scan::CollectSpoolFiles(context, state.settings);
       scan::ScanMessages(context, state.settings, state.scan, state.table);
       // The scan dump of the table, then the banner before the first entry.
@@ -344,22 +345,17 @@ int RunOnce(dos::Platform& platform, Preview* preview);
 // files are read, never changed (no log is written either). Standard output
 // gets the log the run would write, then what it would deliver.
 int DryRun(dos::Platform& platform) {
-  dos::OverlayFileSystem copy(platform.fs,
-                              dos::OverlayFileSystem::Mode::kPrivate);
+  std::unique_ptr<dos::RunStorage> copy = platform.storage.PrivateCopy();
   PreviewConsole console(platform.console);
-  dos::Platform private_platform{copy,
-                                 console,
-                                 platform.clock,
-                                 platform.env,
-                                 platform.current_dir,
-                                 platform.lock,
-                                 nullptr};
+  dos::Platform private_platform{
+      *copy,        console, platform.clock, platform.env, platform.current_dir,
+      platform.lock};
   Preview preview;
   const int status = RunOnce(private_platform, &preview);
   if (!preview.log_path.empty()) {
     std::string log;
     try {
-      log = dos::ReadWholeFile(copy, preview.log_path);
+      log = dos::ReadWholeFile(copy->fs(), preview.log_path);
     } catch (const dos::DosError&) {
       // No log was made (it could not be created): nothing to show.
     }
@@ -395,9 +391,10 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
     return 1;
   }
 
-  dos::DriveMap drives = dos::DriveMapFromEnvironment(platform.env, platform.fs,
-                                                      platform.current_dir);
-  dos::DosPaths paths(platform.fs, drives, platform.current_dir);
+  dos::FileSystem& fs = platform.storage.fs();
+  dos::DriveMap drives =
+      dos::DriveMapFromEnvironment(platform.env, fs, platform.current_dir);
+  dos::DosPaths paths(fs, drives, platform.current_dir);
   dos::Channels channels(paths);
   dos::Interpreter interpreter(paths, platform.console);
   // The reader's code page: names and text the rebuild decodes are
@@ -470,14 +467,13 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
   if (preview != nullptr) {
     preview->log_path =
         paths.HostPathFor(context.RunLogFile).value_or(context.RunLogFile);
-    preview->log_offset =
-        appending ? platform.fs.Info(preview->log_path).size : 0;
+    preview->log_offset = appending ? fs.Info(preview->log_path).size : 0;
     preview->spool_before = SpoolMessages(paths);
   }
-  int status = RunStages(state, platform.overlay);
+  dos::WorkFolderHolder* holder = platform.storage.work_folder_holder();
+  int status = RunStages(state, holder);
   channels.CloseAll();
-  status =
-      WriteOutWorkFiles(platform.overlay, platform.console, context, status);
+  status = WriteOutWorkFiles(holder, platform.console, context, status);
   if (preview != nullptr) preview->spool_after = SpoolMessages(paths);
   return status;
 }

@@ -3,7 +3,10 @@
 // one path, a file vanishing between the listing and the opening. Each run
 // must end through the right branch, and no mail may be lost: every message
 // is still in the spool byte for byte, or rebuilt and saved in the backup
-// folder byte for byte (support/mail_promise.h).
+// folder byte for byte (support/mail_promise.h). Every test runs on the
+// stack a run uses (the work files held in memory) and on the plain one
+// (every work file on the disk), where the faults of work files are met
+// too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,24 +18,21 @@
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
-#include "dos/platform.h"
-#include "dos/storage/caching_file_system.h"
 #include "dos/storage/forwarding_file_system.h"
-#include "run/run_sequence.h"
+#include "dos/storage/run_storage.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/mail_data.h"
 #include "support/mail_promise.h"
 #include "support/memory_file_system.h"
+#include "support/whole_run.h"
 
 namespace {
 
+using dos::StorageKind;
 using testing_support::BrokenPromises;
-using testing_support::CapturingConsole;
 using testing_support::FaultyFileSystem;
-using testing_support::FixedClock;
 using testing_support::FolderByName;
-using testing_support::MapEnvironment;
 using testing_support::MemoryFileSystem;
 using testing_support::MessageWith;
 using testing_support::PromiseOptions;
@@ -40,7 +40,6 @@ using testing_support::RandomBytes;
 using testing_support::SpoolMessage;
 
 constexpr char kNormalExit[] = "Finished running ATTXFER.  Normal exit.";
-constexpr int kAbortStatus = 134;
 // Either exit (the normal one with status 0 or 3), for a fault whose
 // effects the run meets only later.
 constexpr int kEither = -1;
@@ -118,37 +117,36 @@ class RenameRefusingFileSystem : public dos::ForwardingFileSystem {
   std::vector<Refusal> refused_;
 };
 
-// One run of the whole program over a spool in memory, with the folder
-// listings kept above the faults as a run keeps the host's.
+// One run of the whole program over a spool in memory, on the stack of
+// `kind` over the faults (the folder listings kept above them, as a run
+// keeps the host's).
 class FaultyRun {
  public:
-  explicit FaultyRun(std::vector<SpoolMessage> spool)
-      : spool_(std::move(spool)),
-        faulty(memory),
-        renames(faulty),
-        cached(renames) {
+  FaultyRun(std::vector<SpoolMessage> spool, StorageKind kind)
+      : spool_(std::move(spool)), kind_(kind), faulty(memory), renames(faulty) {
     memory.GiveStamps();
     testing_support::PutStandardSpool(memory, spool_);
-    env.values["ATTXFER_DRIVE_C"] = "c";
   }
 
   // The run with the faults cued on `faulty` and `renames`.
-  int Run() { return RunOn(cached); }
+  int Run() { return run_.Run(renames, kind_); }
   // A later run on the same files, nothing failing.
-  int Rerun() {
-    dos::CachingFileSystem fresh(memory);
-    return RunOn(fresh);
-  }
+  int Rerun() { return run_.Run(memory, kind_); }
 
   bool OnScreen(const std::string& line) const {
-    return std::find(console.screen.begin(), console.screen.end(), line) !=
-           console.screen.end();
+    const std::vector<std::string>& screen = run_.console.screen;
+    return std::find(screen.begin(), screen.end(), line) != screen.end();
   }
 
   bool OnScreenStartingWith(const std::string& start) const {
     return std::any_of(
-        console.screen.begin(), console.screen.end(),
+        run_.console.screen.begin(), run_.console.screen.end(),
         [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+  }
+  const std::vector<std::string>& screen() const { return run_.console.screen; }
+  const std::vector<std::string>& errors() const { return run_.console.errors; }
+  const std::vector<std::string>& messages() const {
+    return run_.console.messages;
   }
 
   std::vector<std::string> Broken(const PromiseOptions& options = {}) const {
@@ -174,32 +172,26 @@ class FaultyRun {
   }
 
  private:
-  // An exception out of Main would end the real program through
-  // std::terminate: reported as the status of an abort.
-  int RunOn(dos::FileSystem& fs) {
-    dos::Platform platform{fs, console, clock, env, "."};
-    char program[] = "attxfer";
-    char* argv[] = {program, nullptr};
-    try {
-      return run::Main(platform, 1, argv);
-    } catch (const std::exception& error) {
-      console.screen.push_back(std::string("<terminate: ") + error.what() +
-                               ">");
-      return kAbortStatus;
-    }
-  }
-
   std::vector<SpoolMessage> spool_;
+  StorageKind kind_;
+  testing_support::WholeRun run_;
 
  public:
   MemoryFileSystem memory;
   FaultyFileSystem faulty;
   RenameRefusingFileSystem renames;
-  dos::CachingFileSystem cached;
-  CapturingConsole console;
-  FixedClock clock;
-  MapEnvironment env;
 };
+
+class FaultTest : public ::testing::TestWithParam<StorageKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Stacks, FaultTest,
+                         ::testing::Values(StorageKind::kHeldWorkFiles,
+                                           StorageKind::kPlain),
+                         [](const auto& info) {
+                           return info.param == StorageKind::kPlain
+                                      ? "Plain"
+                                      : "HeldWorkFiles";
+                         });
 
 // The last lines of a screen or message record, for failure messages.
 std::string Joined(const std::vector<std::string>& lines) {
@@ -210,9 +202,9 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-TEST(FaultTest, UndisturbedRunRebuildsEveryMessageWithAttachments) {
-  FaultyRun run(Spool());
-  EXPECT_EQ(0, run.Run()) << Joined(run.console.screen);
+TEST_P(FaultTest, UndisturbedRunRebuildsEveryMessageWithAttachments) {
+  FaultyRun run(Spool(), GetParam());
+  EXPECT_EQ(0, run.Run()) << Joined(run.screen());
   EXPECT_TRUE(run.OnScreen(kNormalExit));
   EXPECT_EQ(std::vector<std::string>{}, run.Broken());
   EXPECT_EQ(
@@ -224,14 +216,14 @@ TEST(FaultTest, UndisturbedRunRebuildsEveryMessageWithAttachments) {
 // Mail that arrived with CR LF line ends (or a lone CR) is converted in the
 // work folder for the scan and the rebuild; the backup must still hold it
 // as it arrived.
-TEST(FaultTest, BackupHoldsOriginalsWhateverTheirLineEnds) {
+TEST_P(FaultTest, BackupHoldsOriginalsWhateverTheirLineEnds) {
   std::vector<SpoolMessage> spool = Spool();
   spool[0].data = testing_support::CrLf(spool[0].data);
   // A lone CR ends a line for the scan: the text after it stays whole.
   spool[3].data.insert(spool[3].data.find("please"), "a lone\rCR\n");
   spool[3].text = "CR\nplease find a song.\n\n";
-  FaultyRun run(spool);
-  EXPECT_EQ(0, run.Run()) << Joined(run.console.screen);
+  FaultyRun run(spool, GetParam());
+  EXPECT_EQ(0, run.Run()) << Joined(run.screen());
   EXPECT_EQ(std::vector<std::string>{}, run.Broken());
   EXPECT_TRUE(run.LeftSpool("0AAA01"));
   EXPECT_TRUE(run.LeftSpool("0AAA04"));
@@ -243,10 +235,10 @@ TEST(FaultTest, BackupHoldsOriginalsWhateverTheirLineEnds) {
 // with room for every write it ends normally. A run afterwards with room
 // again finishes the work. No N may lose mail, nor leave a half-written
 // file in the spool.
-TEST(FaultTest, DiskFullFromEveryWriteOnLosesNoMail) {
+TEST_P(FaultTest, DiskFullFromEveryWriteOnLosesNoMail) {
   std::size_t writes = 0;
   {
-    FaultyRun undisturbed(Spool());
+    FaultyRun undisturbed(Spool(), GetParam());
     ASSERT_EQ(0, undisturbed.Run());
     writes = undisturbed.faulty.writes();
   }
@@ -255,7 +247,7 @@ TEST(FaultTest, DiskFullFromEveryWriteOnLosesNoMail) {
   std::vector<std::string> problems;
   for (std::size_t n = 0; n <= writes; ++n) {
     const std::string at = "N=" + std::to_string(n) + ": ";
-    FaultyRun run(Spool());
+    FaultyRun run(Spool(), GetParam());
     run.faulty.DiskFullAfterWrites(n);
     const int status = run.Run();
     if (n < writes) {
@@ -298,6 +290,9 @@ struct FaultCase {
   // A command's message that shows the fault was met; null for none.
   const char* command_message;
   PromiseOptions promise;
+  // A fault of a file the stack a run uses holds in memory (a work file):
+  // only the plain stack meets it.
+  bool work_file = false;
 };
 
 const FaultCase kCases[] = {
@@ -320,25 +315,29 @@ const FaultCase kCases[] = {
      1,
      " Unrecoverable error 70 ",
      nullptr,
-     {}},
+     {},
+     true},
     {"temp.txt's disk is full",
      [](FaultyRun& r) { r.faulty.DiskFullFor("work/temp.txt"); },
      1,
      " Unrecoverable error 61 ",
      nullptr,
-     {}},
+     {},
+     true},
     {"mime.txt cannot be opened",
      [](FaultyRun& r) { r.faulty.DenyOpen("work/mime.txt"); },
      1,
      " Unrecoverable error 70 ",
      nullptr,
-     {}},
+     {},
+     true},
     {"work copy of a message cannot be read",
      [](FaultyRun& r) { r.faulty.DenyOpen("work/0AAA02.d"); },
      1,
      " Unrecoverable error 70 ",
      "Access denied",
-     {}},
+     {},
+     true},
 
     // A command the host fails is logged and counted; the run goes on and
     // ends normally with status 3, and what the command did not do must
@@ -378,13 +377,15 @@ const FaultCase kCases[] = {
      3,
      kNormalExit,
      "Access denied",
-     {}},
+     {},
+     true},
     {"the decoded attachment cannot be put in place",
      [](FaultyRun& r) { r.renames.RefuseRenameOnto("work/a.bin"); },
      3,
      kNormalExit,
      "Access denied",
-     {}},
+     {},
+     true},
     // Renames onto the work copy of 0AAA01.d: the intake's copy (1), the
     // scan's conversion to CR LF (2, see below), its conversion back (3).
     {"the conversion back after the scan fails",
@@ -392,7 +393,8 @@ const FaultCase kCases[] = {
      kEither,
      nullptr,
      "Access denied",
-     {}},
+     {},
+     true},
 
     // Files vanishing between a listing and the opening.
     {"a spool data file vanishes after the listing",
@@ -412,31 +414,36 @@ const FaultCase kCases[] = {
      0,
      "ERROR: The '0AAA02.x' file is missing.",
      nullptr,
-     {}},
+     {},
+     true},
     {"the work copy of a message vanishes before the scan",
      [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/0AAA01.d", 1); },
      0,
      kNormalExit,
      "File not found",
-     {}},
+     {},
+     true},
     {"the decoder's input vanishes",
      [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/mime.txt", 1); },
      0,
      kNormalExit,
      "File not found",
-     {}},
+     {},
+     true},
     {"a decoded attachment vanishes before the encoder reads it",
      [](FaultyRun& r) { r.faulty.VanishBeforeOpen("work/a.bin", 1); },
      0,
      "ERROR: The 'a.001' file is missing.",
      nullptr,
-     {{}, /*note_accounts_for_attachment=*/true}},
+     {{}, /*note_accounts_for_attachment=*/true},
+     true},
 };
 
-TEST(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
+TEST_P(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
   for (const FaultCase& c : kCases) {
+    if (c.work_file && GetParam() != StorageKind::kPlain) continue;
     SCOPED_TRACE(c.name);
-    FaultyRun run(Spool());
+    FaultyRun run(Spool(), GetParam());
     c.cue(run);
     const int status = run.Run();
     if (c.status == kEither) {
@@ -445,40 +452,39 @@ TEST(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
                       : status == 1 &&
                             run.OnScreenStartingWith(" Unrecoverable error "))
           << status << "\n"
-          << Joined(run.console.screen);
+          << Joined(run.screen());
     } else {
       EXPECT_EQ(c.status, status)
-          << Joined(run.console.screen) << Joined(run.console.errors);
+          << Joined(run.screen()) << Joined(run.errors());
     }
     if (c.screen_line != nullptr) {
       EXPECT_TRUE(run.OnScreen(c.screen_line)) << c.screen_line << "\n"
-                                               << Joined(run.console.screen);
+                                               << Joined(run.screen());
     }
     // Standard error takes the program's own lines only; the commands'
     // messages are the screen's.
-    for (const std::string& line : run.console.errors) {
+    for (const std::string& line : run.errors()) {
       EXPECT_EQ(line.rfind("attxfer: ", 0), 0u) << line;
     }
     if (c.command_message != nullptr) {
-      EXPECT_NE(
-          std::find(run.console.messages.begin(), run.console.messages.end(),
-                    std::string(c.command_message)),
-          run.console.messages.end())
+      EXPECT_NE(std::find(run.messages().begin(), run.messages().end(),
+                          std::string(c.command_message)),
+                run.messages().end())
           << c.command_message << "\n"
-          << Joined(run.console.messages);
+          << Joined(run.messages());
     }
     if (status == 3) {
       // The log says which command failed and why, and so does the one
       // line on standard error, last of all.
       EXPECT_NE(run.Log().find("\r\n ERROR: the command '"), std::string::npos)
           << run.Log();
-      ASSERT_FALSE(run.console.errors.empty());
-      EXPECT_EQ(run.console.errors.back().rfind(
+      ASSERT_FALSE(run.errors().empty());
+      EXPECT_EQ(run.errors().back().rfind(
                     "attxfer: some mail stays in the spool for a later run: "
                     "the command '",
                     0),
                 0u)
-          << run.console.errors.back();
+          << run.errors().back();
     }
     EXPECT_EQ(std::vector<std::string>{}, run.Broken(c.promise));
     // Either exit leaves nothing of the run in the work folder.
@@ -490,8 +496,8 @@ TEST(FaultTest, EachFaultEndsThroughItsBranchAndLosesNoMail) {
 // CR, the message is one long line, and the rebuilt message would carry the
 // attachment without the message's headers and text. Either the message
 // stays in the spool, or it is rebuilt with its text.
-TEST(FaultTest, FailedConversionForTheScanKeepsTheMessageText) {
-  FaultyRun run(Spool());
+TEST_P(FaultTest, FailedConversionForTheScanKeepsTheMessageText) {
+  FaultyRun run(Spool(), GetParam());
   run.renames.RefuseRenameOnto("work/0AAA01.d", 2);
   const int status = run.Run();
   EXPECT_TRUE(status == 0 || status == 1 || status == 3) << status;

@@ -20,14 +20,11 @@
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
-#include "dos/platform.h"
 #include "dos/storage/forwarding_file_system.h"
-#include "dos/storage/overlay_file_system.h"
-#include "run/run_sequence.h"
 #include "support/crash_file_system.h"
-#include "support/fakes.h"
 #include "support/mail_promise.h"
 #include "support/memory_file_system.h"
+#include "support/whole_run.h"
 
 namespace {
 
@@ -38,18 +35,10 @@ using testing_support::MessageWith;
 using testing_support::RandomBytes;
 using testing_support::SpoolMessage;
 
-// A run as main() makes it: the work folder held by the overlay over the
-// file system given.
+// A run as main() makes it, over the file system given.
 int RunOn(dos::FileSystem& fs) {
-  dos::OverlayFileSystem overlay(fs);
-  testing_support::CapturingConsole console;
-  testing_support::FixedClock clock;
-  testing_support::MapEnvironment env;
-  env.values["ATTXFER_DRIVE_C"] = "c";
-  dos::Platform platform{overlay, console, clock, env, ".", nullptr, &overlay};
-  char program[] = "attxfer";
-  char* argv[] = {program, nullptr};
-  return run::Main(platform, 1, argv);
+  testing_support::WholeRun run;
+  return run.Run(fs);
 }
 
 // A rebuilt data file that is whole: its footer and every UU block it

@@ -1,5 +1,5 @@
-// A whole run over the overlay's private copy of every folder (what a
-// preview runs on): nothing changes in the file system below, not even a
+// A whole run over the private copy of every folder (what a dry run runs
+// on): nothing changes in the file system below, not even a
 // log, while the copy, read through the overlay, holds exactly what a real
 // run leaves: the same log, spool, backup and work folder.
 #include <gtest/gtest.h>
@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/platform.h"
-#include "dos/storage/overlay_file_system.h"
-#include "run/run_sequence.h"
-#include "support/fakes.h"
+#include "dos/storage/run_storage.h"
 #include "support/mail_promise.h"
 #include "support/memory_file_system.h"
+#include "support/whole_run.h"
 
 namespace {
 
@@ -35,17 +33,6 @@ std::vector<SpoolMessage> Spool() {
            ""}};
 }
 
-int RunOn(dos::FileSystem& fs, dos::OverlayFileSystem* overlay) {
-  testing_support::CapturingConsole console;
-  testing_support::FixedClock clock;
-  testing_support::MapEnvironment env;
-  env.values["ATTXFER_DRIVE_C"] = "c";
-  dos::Platform platform{fs, console, clock, env, ".", nullptr, overlay};
-  char program[] = "attxfer";
-  char* argv[] = {program, nullptr};
-  return run::Main(platform, 1, argv);
-}
-
 // Every file below `dir` as `fs` shows it, by path.
 std::map<std::string, std::string> Files(dos::FileSystem& fs,
                                          const std::string& dir) {
@@ -65,17 +52,16 @@ TEST(PrivateRunTest,
      AWholeRunOnAPrivateCopyChangesNothingAndSeesWhatARealRunLeaves) {
   testing_support::MemoryFileSystem real;
   testing_support::PutStandardSpool(real, Spool());
-  ASSERT_EQ(0, RunOn(real, nullptr));
+  ASSERT_EQ(0, testing_support::WholeRun().Run(real));
 
   testing_support::MemoryFileSystem untouched;
   testing_support::PutStandardSpool(untouched, Spool());
   const std::map<std::string, std::string> before = untouched.Files();
-  dos::OverlayFileSystem preview(untouched,
-                                 dos::OverlayFileSystem::Mode::kPrivate);
-  ASSERT_EQ(0, RunOn(preview, nullptr));
+  dos::RunStorage preview(untouched, dos::StorageKind::kPrivateCopy);
+  ASSERT_EQ(0, testing_support::WholeRun().Run(preview));
 
   EXPECT_EQ(before, untouched.Files());
-  EXPECT_EQ(real.Files(), Files(preview, "."));
+  EXPECT_EQ(real.Files(), Files(preview.fs(), "."));
 }
 
 }  // namespace

@@ -6,16 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/platform.h"
-#include "run/run_sequence.h"
-#include "support/fakes.h"
 #include "support/memory_file_system.h"
+#include "support/whole_run.h"
 
 namespace {
 
-using testing_support::CapturingConsole;
-using testing_support::FixedClock;
-using testing_support::MapEnvironment;
 using testing_support::MemoryFileSystem;
 
 // The log's lines, each ended by CR LF.
@@ -31,15 +26,9 @@ std::vector<std::string> Lines(const std::string& log) {
   return lines;
 }
 
+// The clock stands on 28 September, 14:05.
 int RunOnce(MemoryFileSystem& fs) {
-  CapturingConsole console;
-  FixedClock clock;  // 28 September, 14:05
-  MapEnvironment env;
-  env.values["ATTXFER_DRIVE_C"] = "c";
-  dos::Platform platform{fs, console, clock, env, "."};
-  char program[] = "attxfer";
-  char* argv[] = {program, nullptr};
-  return run::Main(platform, 1, argv);
+  return testing_support::WholeRun().Run(fs);
 }
 
 TEST(RunLogTest, ASecondRunInTheSameMinuteAddsToTheLog) {

@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/platform.h"
-#include "dos/storage/overlay_file_system.h"
-#include "run/run_sequence.h"
-#include "support/fakes.h"
+#include "dos/storage/run_storage.h"
 #include "support/faulty_file_system.h"
 #include "support/mail_promise.h"
 #include "support/memory_file_system.h"
+#include "support/whole_run.h"
 
 namespace {
 
@@ -43,21 +41,15 @@ class SpillingRun {
   SpillingRun() : faulty(memory) {
     memory.GiveStamps();
     testing_support::PutStandardSpool(memory, spool);
-    env.values["ATTXFER_DRIVE_C"] = "c";
   }
 
   // The run over the faults cued on `faulty`, with every work file spilled
   // (or, for comparison, held in memory).
   int Run(const dos::OverlayLimits& limits = kSpillEverything) {
-    dos::OverlayFileSystem overlay(
-        faulty, dos::OverlayFileSystem::Mode::kPassThrough, limits);
-    return RunOn(overlay);
+    return run_.Run(faulty, {dos::StorageKind::kHeldWorkFiles, limits});
   }
   // A later run with room again.
-  int Rerun() {
-    dos::OverlayFileSystem overlay(memory);
-    return RunOn(overlay);
-  }
+  int Rerun() { return run_.Run(memory); }
 
   std::vector<std::string> Broken() const {
     return BrokenPromises(FolderByName(memory, "c/spool"),
@@ -70,18 +62,9 @@ class SpillingRun {
   std::vector<SpoolMessage> spool = Spool();
   testing_support::MemoryFileSystem memory;
   testing_support::FaultyFileSystem faulty;
-  testing_support::CapturingConsole console;
-  testing_support::FixedClock clock;
-  testing_support::MapEnvironment env;
 
  private:
-  int RunOn(dos::OverlayFileSystem& overlay) {
-    dos::Platform platform{overlay, console, clock,   env,
-                           ".",     nullptr, &overlay};
-    char program[] = "attxfer";
-    char* argv[] = {program, nullptr};
-    return run::Main(platform, 1, argv);
-  }
+  testing_support::WholeRun run_;
 };
 
 TEST(ScratchFaultTest,

@@ -11,10 +11,7 @@ ReplacementFile::ReplacementFile(FileSystem& fs, std::string_view host_dir,
                                  std::string target)
     : fs_(fs), target_(std::move(target)) {
   try {
-    do {
-      temp_path_ = NextTempPath(host_dir, HostBaseName(target_));
-      stream_ = fs_.CreateNew(temp_path_);
-    } while (!stream_);
+    stream_ = CreateTempFile(fs_, host_dir, HostBaseName(target_), temp_path_);
   } catch (const DosError& error) {
     Rethrow(error);
   }
@@ -68,28 +65,6 @@ void ReplacementFile::Commit(const std::string& host_path) {
     Rethrow(error);
   }
   committed_ = true;
-}
-
-bool IsTemporaryName(std::string_view host_name, std::string* target) {
-  if (!host_name.starts_with(kTempStart) || !host_name.ends_with(kTempEnd)) {
-    return false;
-  }
-  std::string_view middle =
-      host_name.substr(kTempStart.size(),
-                       host_name.size() - kTempStart.size() - kTempEnd.size());
-  const std::size_t dash = middle.rfind('-');
-  const std::string_view number =
-      dash == std::string_view::npos ? middle : middle.substr(dash + 1);
-  if (number.size() != 6 ||
-      number.find_first_not_of("0123456789") != std::string_view::npos) {
-    return false;
-  }
-  if (target != nullptr) {
-    *target = dash == std::string_view::npos
-                  ? std::string()
-                  : std::string(middle.substr(0, dash));
-  }
-  return true;
 }
 
 }  // namespace dos

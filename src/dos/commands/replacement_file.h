@@ -1,9 +1,9 @@
 // A file written under a temporary name in its target's folder and renamed
 // into place when complete, so no reader ever sees it half-written and a
-// failure leaves the target as it was. The temporary name is not an 8.3 name
-// (".attxfer-TARGET-NNNNNN.tmp", TARGET the name it is meant for, or
-// ".attxfer-NNNNNN.tmp"), so wildcards and listings never see it; the run
-// after an interrupted one knows it by its name (IsTemporaryName).
+// failure leaves the target as it was. The temporary name is a hidden one
+// (storage/temp_names.h: ".attxfer-TARGET-NNNNNN.tmp", TARGET the name it is
+// meant for), so wildcards and listings never see it; the run after an
+// interrupted one knows it by its name (IsTemporaryName).
 #pragma once
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
 #include "dos/storage/file_system.h"
+#include "dos/storage/temp_names.h"
 
 namespace dos {
 
@@ -57,10 +58,5 @@ class ReplacementFile {
   std::unique_ptr<WriteStream> stream_;
   bool committed_ = false;
 };
-
-// Whether a host name is one a ReplacementFile gives its temporary file, and
-// so a leftover of an interrupted run when no run is working; `target` is
-// then the name it was meant for ("" when it does not say).
-bool IsTemporaryName(std::string_view host_name, std::string* target = nullptr);
 
 }  // namespace dos

@@ -1,20 +1,17 @@
 #include "dos/storage/file_system.h"
 
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
 #include "dos/storage/held_file_shortcuts.h"
+#include "dos/storage/storage_limits.h"
+#include "dos/storage/temp_names.h"
 
 namespace dos {
 
 namespace {
-
-// Numbers the spill files of this process; a name already taken is skipped.
-std::atomic<unsigned> spill_counter{0};
 
 // Counts what passes to the stream it wraps.
 class CountingStream : public WriteStream {
@@ -106,10 +103,14 @@ std::vector<DirEntry> FileSystem::ListPrefix(const std::string& dir,
 }
 
 void FileSystem::Copy(ReadStream& from, WriteStream& to) {
+  CopyThrough(from, to);
+}
+
+void CopyThrough(ReadStream& from, WriteStream& to) {
   // Uninitialised on purpose: every byte written was read first. One
   // buffer serves every copy of the thread (a run makes thousands); a copy
   // within a copy, should a stream make one, takes a buffer of its own.
-  constexpr std::size_t kChunk = 256 * 1024;
+  constexpr std::size_t kChunk = limits::kCopyPiece;
   thread_local std::unique_ptr<char[]> spare;
   std::unique_ptr<char[]> buffer =
       spare ? std::move(spare) : std::unique_ptr<char[]>(new char[kChunk]);
@@ -134,17 +135,11 @@ void FileSystem::Copy(ReadStream& from, WriteStream& to) {
 }
 
 std::unique_ptr<SpillFile> FileSystem::CreateSpillFile(const std::string& dir) {
-  for (;;) {
-    char name[40];
-    std::snprintf(name, sizeof name, ".attxfer-spill-%06u.tmp",
-                  spill_counter.fetch_add(1) % 1000000u);
-    std::string path = HostChild(dir, name);
-    std::unique_ptr<WriteStream> out = CreateNew(path);
-    if (out) {
-      return std::make_unique<NamedSpillFile>(*this, std::move(path),
-                                              std::move(out));
-    }
-  }
+  std::string path;
+  std::unique_ptr<WriteStream> out =
+      CreateTempFile(*this, dir, kSpillTarget, path);
+  return std::make_unique<NamedSpillFile>(*this, std::move(path),
+                                          std::move(out));
 }
 
 bool SameContent(FileSystem& fs, const std::string& a, const std::string& b) {

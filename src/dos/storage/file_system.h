@@ -252,6 +252,11 @@ class FileSystem {
 // through `fs` and compared. Throws as OpenRead.
 bool SameContent(FileSystem& fs, const std::string& a, const std::string& b);
 
+// Copies everything still to be read from `from` into `to` by reading and
+// writing large pieces through the program: FileSystem::Copy's default,
+// for a layer whose streams no host can copy between. Throws as Copy.
+void CopyThrough(ReadStream& from, WriteStream& to);
+
 // Reads a whole file into memory; for small files (configuration, tests).
 std::string ReadWholeFile(FileSystem& fs, const std::string& path);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dos/dos_error.h"
-#include "dos/storage/overlay_file_system.h"
+#include "dos/storage/overlay/overlay_file_system.h"
 #include "support/expect_dos_error.h"
 #include "support/memory_file_system.h"
 

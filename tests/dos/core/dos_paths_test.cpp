@@ -45,7 +45,8 @@ TEST(DriveMapTest, BareLetterFolderInTheCurrentFolder) {
 class DosPathsTest : public ::testing::TestWithParam<bool> {
  protected:
   DosPathsTest()
-      : cached_(fs_), paths_(fs(), DriveMap{{'C', "c"}, {'M', "missing"}}) {
+      : cached_(fs_, kNoListingTrust),
+        paths_(fs(), DriveMap{{'C', "c"}, {'M', "missing"}}) {
     if (GetParam()) fs_.GiveStamps();
     fs_.AddFile("c/Spool/0abc.d", "data");
     fs_.AddFile("c/Spool/0AbC.x", "control");

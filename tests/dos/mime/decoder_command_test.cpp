@@ -10,7 +10,7 @@
 #include "dos/dos_paths.h"
 #include "dos/platform.h"
 #include "dos/storage/forwarding_file_system.h"
-#include "dos/storage/overlay_file_system.h"
+#include "dos/storage/overlay/overlay_file_system.h"
 #include "support/fakes.h"
 #include "support/memory_file_system.h"
 

@@ -32,9 +32,12 @@ void Create(FileSystem& fs, const std::string& path) {
   fs.OpenWrite(path, /*append=*/false)->Close();
 }
 
+// Trusted for the whole test: only the run's own changes reach a listing.
+constexpr ListingTrust kLongTrust{std::chrono::hours(1), 0};
+
 class CachingFileSystemTest : public ::testing::Test {
  protected:
-  CachingFileSystemTest() : cached_(memory_) {
+  CachingFileSystemTest() : cached_(memory_, kLongTrust) {
     memory_.GiveStamps();
     memory_.AddFile("c/work/0abc.d", "d");
     memory_.AddFile("c/work/0abc.x", "x");
@@ -76,25 +79,41 @@ TEST_F(CachingFileSystemTest, KeepsTheListingAcrossTheRunsOwnChanges) {
   EXPECT_EQ(Names{"c/work"}, memory_.listed);
 }
 
-// Another program's change to the folder (new mail) changes its stamp: the
-// next question reads the folder again, also when the run changed the
-// folder too in the meantime.
+// Another program's change to the folder (new mail) is seen once the kept
+// listing is no longer trusted: then a listing the run left alone is kept
+// while the folder's stamp is the same, and any other is read again (the
+// run's own changes move the stamp too). Trusted never, every question
+// looks at the stamp; trusted for long, nothing but the run's own changes
+// is seen meanwhile.
 TEST_F(CachingFileSystemTest, ReadsTheFolderAgainAfterAnOutsideChange) {
-  cached_.List("c/work");
+  CachingFileSystem cached(memory_, kNoListingTrust);
+  cached.List("c/work");
+  cached.List("c/work");
+  EXPECT_EQ(1u, memory_.listed.size());
   memory_.AddFile("c/work/0arr.d", "arrived");
   EXPECT_EQ((Names{"0abc.d", "0abc.x", "0arr.d", "sub/", "temp.txt"}),
-            Sorted(cached_.List("c/work")));
+            Sorted(cached.List("c/work")));
   EXPECT_EQ(2u, memory_.listed.size());
 
   memory_.AddFile("c/work/0arr.x", "arrived");
-  cached_.Remove("c/work/temp.txt");  // after the arrival: both are seen
+  cached.Remove("c/work/temp.txt");  // after the arrival: both are seen
   EXPECT_EQ((Names{"0abc.d", "0abc.x", "0arr.d", "0arr.x", "sub/"}),
-            Sorted(cached_.ListPrefix("c/work", "")));
+            Sorted(cached.ListPrefix("c/work", "")));
   EXPECT_EQ(3u, memory_.listed.size());
 
   memory_.Remove("c/work/0arr.d");
-  EXPECT_EQ((Names{"0arr.x"}), Sorted(cached_.ListPrefix("c/work", "0arr")));
+  EXPECT_EQ((Names{"0arr.x"}), Sorted(cached.ListPrefix("c/work", "0arr")));
   EXPECT_EQ(4u, memory_.listed.size());
+
+  cached_.List("c/work");
+  memory_.AddFile("c/work/0new.d", "arrived");
+  EXPECT_EQ(nullptr, [&]() -> const DirEntry* {
+    for (const DirEntry& entry : cached_.List("c/work")) {
+      if (entry.name == "0new.d") return &entry;
+    }
+    return nullptr;
+  }());
+  EXPECT_EQ(5u, memory_.listed.size());
 }
 
 // Where the host gives no stamp nothing is kept.
@@ -174,10 +193,14 @@ TEST_F(CachingFileSystemTest, FailuresReadTheFolderAgain) {
 
   ExpectDosError(kPathNotFound, [&] { cached_.List("c/none"); });
   ExpectDosError(kPathNotFound, [&] { cached_.ListPrefix("c/none", "a"); });
+  // A folder removed behind the cache's back, once its listing is looked at
+  // again.
+  CachingFileSystem cached(memory_, kNoListingTrust);
+  cached.List("c/work");
   memory_.RemoveDirectory("c/work");
-  ExpectDosError(kPathNotFound, [&] { cached_.ListPrefix("c/work", "0abc"); });
+  ExpectDosError(kPathNotFound, [&] { cached.ListPrefix("c/work", "0abc"); });
   memory_.AddDirectory("c/work");
-  EXPECT_EQ(Names{}, Sorted(cached_.List("c/work")));
+  EXPECT_EQ(Names{}, Sorted(cached.List("c/work")));
 }
 
 }  // namespace

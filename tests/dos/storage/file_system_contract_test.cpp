@@ -19,7 +19,7 @@
 #include "dos/storage/caching_file_system.h"
 #include "dos/storage/file_system.h"
 #include "dos/storage/held_file_shortcuts.h"
-#include "dos/storage/overlay_file_system.h"
+#include "dos/storage/overlay/overlay_file_system.h"
 #include "support/expect_dos_error.h"
 #include "support/host_programs.h"
 #include "support/memory_file_system.h"

@@ -6,7 +6,7 @@
 // host keeps open, and refused once that file was changed in place; a whole
 // copy is known without reading either file; a private copy changes nothing
 // on the host; lines and parts appended by reference are the same bytes.
-#include "dos/storage/overlay_file_system.h"
+#include "dos/storage/overlay/overlay_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -250,21 +250,6 @@ TEST_F(OverlayTest, APrivateCopyKeepsItsFilesInTheCurrentFolder) {
   EXPECT_EQ(EntryKind::kFile, fs.Stat(name));
   EXPECT_EQ("the preview's log\r\n", ReadWholeFile(fs, name));
   EXPECT_EQ(EntryKind::kNone, host_.Stat(name));
-}
-
-// Another program's change to a real folder is seen once the kept listing
-// is no longer trusted (a moment: see kMinimumTrust); the run's own changes
-// at once.
-TEST_F(OverlayTest, AnotherProgramsChangeIsSeenWithinAMoment) {
-  folder_.Write("spool/0AB.d", "mail\n");
-  OverlayFileSystem fs(host_);
-  EXPECT_EQ(1u, fs.List(At("spool")).size());
-  Put(fs, At("spool/0AC.d"), "ours\n");
-  EXPECT_EQ(2u, fs.List(At("spool")).size());
-  folder_.Write("spool/0AD.d", "theirs\n");
-  std::this_thread::sleep_for(OverlayFileSystem::kMinimumTrust +
-                              std::chrono::milliseconds(50));
-  EXPECT_EQ(3u, fs.List(At("spool")).size());
 }
 
 // Lines copied by Channels as they were read, and the encoded attachment

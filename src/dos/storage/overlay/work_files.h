@@ -1,0 +1,146 @@
+// The work-file store of the overlay (overlay_file_system.h): the pictures
+// of the folders the overlay holds (a run's scratch folder, every folder of
+// a private copy), the held files in them and their bytes (blob.h), the
+// streams that read and write them, the record of the changes to every
+// path and of the whole copies made (so a copy is known without reading),
+// the files made of others (views, derived files), and the writing of held
+// bytes out to the host.
+//
+// A held folder's picture holds every entry: the held files (kFile), and
+// the host's entries (kLower...), which are the host's files at the same
+// path (a scratch folder) or, in a private copy, at `lower` where one was
+// renamed within the copy.
+//
+// Threads: used by the overlay's thread alone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/storage/file_system.h"
+#include "dos/storage/folder_index.h"
+#include "dos/storage/held_file_shortcuts.h"
+#include "dos/storage/host_extras.h"
+#include "dos/storage/overlay/blob.h"
+#include "dos/storage/overlay/held_streams.h"
+#include "dos/storage/work_folder_holder.h"
+
+namespace dos::overlay {
+
+// One entry of a held folder.
+struct Node {
+  // kLowerSpecial: an entry of the host that is no regular file and no
+  // folder (DirEntry::is_special); the host answers for it. kDir: a folder
+  // made in a private copy.
+  enum class Kind { kLowerFile, kLowerDir, kLowerSpecial, kFile, kDir };
+  Node() = default;
+  explicit Node(Kind kind) : kind(kind) {}
+  Kind kind = Kind::kLowerFile;
+  std::shared_ptr<Blob> blob;  // kFile
+  std::int64_t mtime = 0;      // kFile; a lower file's when set in a copy
+  std::string lower;  // a private copy's host file, where it was renamed
+};
+
+bool IsFolderKind(Node::Kind kind);
+// The kind of a host entry as listed.
+Node::Kind LowerKind(const DirEntry& entry);
+
+struct HeldFolder {
+  enum class Kind { kScratch, kPrivate };
+  Kind kind = Kind::kScratch;
+  FolderIndex<Node> nodes;
+
+  std::vector<DirEntry> Entries(std::string_view prefix) const;
+};
+
+class WorkFiles : public HeldFileEvents {
+ public:
+  WorkFiles(FileSystem& lower, HostExtras* host, OverlayLimits limits);
+
+  const std::shared_ptr<Store>& store() const { return store_; }
+
+  // The picture of the held folder `dir` (a host path without a trailing
+  // slash); null when it is not held.
+  HeldFolder* Folder(const std::string& dir);
+  // Holds `dir` from now on, its picture made of `entries` (the host's).
+  HeldFolder& Hold(const std::string& dir, HeldFolder::Kind kind,
+                   const std::vector<DirEntry>& entries);
+  // The held file at `path`; null when there is none.
+  Node* HeldNode(const std::string& path);
+
+  // Each path's changes are counted: a record of a whole copy holds while
+  // neither path changed since.
+  std::uint64_t Version(const std::string& path) const;
+  void Bump(const std::string& path);
+  const Provenance* CopiedFrom(const std::string& target);
+  // A rename from `from` to `to`: both paths changed, and a record of a
+  // whole copy into `from` now speaks of `to`.
+  void Moved(const std::string& from, const std::string& to);
+  bool IsCopyOf(const std::string& target, const std::string& source);
+  bool KnownSame(const std::string& a, const std::string& b);
+
+  // A new held file at `path` in `folder`.
+  std::unique_ptr<WriteStream> NewFile(HeldFolder& folder,
+                                       const std::string& path);
+  // The held file `node` at `path` written again: emptied, or appended to.
+  std::unique_ptr<WriteStream> Rewrite(Node& node, const std::string& path,
+                                       bool append);
+  // A stream writing the host file `path` (`inner`, the host's stream)
+  // that remembers a whole copy into it.
+  std::unique_ptr<WriteStream> WriteLower(const std::string& path,
+                                          std::unique_ptr<WriteStream> inner);
+  // A stream reading the host file at `path` (`inner`, the host's stream).
+  std::unique_ptr<ReadStream> ReadLower(std::unique_ptr<ReadStream> inner,
+                                        const std::string& path);
+  // A stream reading the entry `node` at `path`: its bytes, or the host's
+  // file (at node.lower where it was renamed in a private copy).
+  std::unique_ptr<ReadStream> ReadNode(const Node& node,
+                                       const std::string& path);
+
+  // Makes `target` a held file whose bytes `make` makes of `source`'s (a
+  // view, a derived file); false when either is not held here.
+  bool PutMade(const std::string& source, const std::string& target,
+               const std::function<std::shared_ptr<Blob>(
+                   const std::shared_ptr<Blob>&)>& make);
+  // HeldFileShortcuts::RewriteLineEnds of a held file.
+  bool RewriteLineEnds(const std::string& path, LineEnds to);
+
+  // Writes the bytes of `blob` to the host file `path` (whole: a hidden
+  // name first, then renamed, over a file there when `replace`), with
+  // `mtime` when not 0. Throws; `path` is as it was then.
+  void WriteToHost(const std::shared_ptr<Blob>& blob, const std::string& path,
+                   std::int64_t mtime, bool replace);
+
+  using Failure = WorkFolderHolder::Failure;
+  // Writes every held file of the scratch folders into its folder
+  // (WriteToHost) and lets it go. A file that cannot be written is left
+  // out (and listed); the others are written all the same. Never throws.
+  std::vector<Failure> WriteOut();
+
+  // HeldFileEvents.
+  void HeldFileClosed(const std::string& path, const Blob* blob) override;
+  void Repoint(const std::string& path, const Blob* old_bytes,
+               std::shared_ptr<Blob> bytes) override;
+  void LowerFileClosed(const std::string& path,
+                       const Provenance& provenance) override;
+
+ private:
+  // A concatenation with LF ends made part by part, or nullptr (see the
+  // definition).
+  std::shared_ptr<Blob> LfByParts(const std::shared_ptr<Blob>& whole);
+
+  FileSystem& lower_;
+  std::shared_ptr<Store> store_;
+  std::map<std::string, HeldFolder> folders_;  // by host path
+  std::unordered_map<std::string, std::uint64_t> versions_;
+  std::uint64_t next_version_ = 0;
+  std::unordered_map<std::string, Provenance> provenance_;
+};
+
+}  // namespace dos::overlay
