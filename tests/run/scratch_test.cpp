@@ -23,6 +23,7 @@
 
 #include "dos/storage/host_file_system.h"
 #include "dos/storage/run_storage.h"
+#include "dos/storage/worker.h"
 #include "support/host_programs.h"
 #include "support/mail_data.h"
 #include "support/whole_run.h"
@@ -228,6 +229,39 @@ TEST(ScratchTest, AnErrorExitHalfwayGivesTheSameRun) {
   ExpectSameOutcome(held, plain);
 }
 
+// Large messages, whose work takes threads of its own (the flushes, the
+// early writeback, the backup copied ahead, the decoded attachments made
+// as they are read), where no thread can be started (a task limit, no
+// address space for a stack): every one of those does its work on the
+// run's own thread, and the run is the same, byte for byte.
+TEST(ScratchTest, ARunWhoseThreadsCannotStartIsTheSameRun) {
+  auto make = [](const TempFolder& folder) {
+    StandardLayout(folder);
+    AddPair(
+        folder, "0AB001",
+        MimeMessage(
+            "large", "A large one.\n",
+            {{"large.zip", "application/zip", RandomBytes(3 << 20, 21)},
+             {"other.pdf", "application/pdf", RandomBytes(1500 << 10, 22)}}));
+    for (int i = 0; i < 12; ++i) {
+      AddPair(folder, "0AB1" + std::to_string(10 + i),
+              MimeMessage("small", "Text.\n",
+                          {{"f.bin", "application/octet-stream",
+                            RandomBytes(3000, 30 + i)}}));
+    }
+  };
+  const Outcome threaded = RunOnce(make, StorageKind::kHeldWorkFiles);
+  const std::size_t refused_before = dos::RefusedWorkersForTesting();
+  dos::RefuseWorkersForTesting(true);
+  const Outcome alone = RunOnce(make, StorageKind::kHeldWorkFiles);
+  dos::RefuseWorkersForTesting(false);
+  // Each threaded path was tried: the flusher, the writeback, the copies
+  // ahead and the producers of the large message's attachments.
+  EXPECT_GE(dos::RefusedWorkersForTesting() - refused_before, 4u);
+  ASSERT_EQ(threaded.status, 0) << testing::PrintToString(threaded.errors);
+  ExpectSameOutcome(threaded, alone);
+}
+
 // The work folder on a disk too small for one of the messages, on the
 // plain stack (the work copies reach the work folder's disk only there, or
 // where the work folder is the spool or the backup folder): the copy into
@@ -246,9 +280,9 @@ TEST(ScratchTest, AFullWorkDiskOnThePlainStackIsStatusThreeAndLosesNothing) {
     small = MimeMessage(
         "a file", "Here it is.\n",
         {{"data.bin", "application/octet-stream", RandomBytes(2000, 3)}});
-    big = MimeMessage("a file", "Here it is.\n",
-                      {{"data.bin", "application/octet-stream",
-                        RandomBytes(200 * 1024, 4)}});
+    big = MimeMessage(
+        "a file", "Here it is.\n",
+        {{"data.bin", "application/octet-stream", RandomBytes(200 * 1024, 4)}});
     AddPair(folder, "0AB001", small);
     AddPair(folder, "0AB002", big);
   };

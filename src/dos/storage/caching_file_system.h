@@ -4,6 +4,8 @@
 // rename, and the run's own creations, renames and removals go into them.
 // Everything else passes straight through. Every stack a run uses has this
 // layer right over the host (run_storage.h).
+//
+// Threads: one thread at a time, as the file system below.
 #pragma once
 
 #include <memory>

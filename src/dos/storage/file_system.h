@@ -74,6 +74,11 @@ class WriteStream {
 };
 
 // Bytes kept by the host for a layer above, read from any offset.
+// Threads: ReadFrom and Size are called by the thread that owns the
+// object; a stream ReadFrom gave may be read on one other thread (a
+// detached read: detached_reads.h) while the object lives and nothing is
+// appended, since it shares nothing with other streams but what the host
+// makes safe for it (a descriptor read at a position of its own).
 class HeldBytes {
  public:
   virtual ~HeldBytes() = default;

@@ -19,6 +19,8 @@
 // Copy needs nothing of the kind: the file system below takes a shortcut
 // only for streams it opened itself, so streams that a layer wraps are
 // copied through the wrappers.
+//
+// Threads: as the file system below.
 #pragma once
 
 #include <memory>

@@ -3,6 +3,10 @@
 // The overlay asks the file system below it for these once, when it is
 // made; a host without them (a test's memory file system) simply lacks the
 // shortcut.
+//
+// Threads: called by the thread that uses the host file system; a copy
+// begun ahead runs on a worker of the host's own (worker.h), or not at all
+// where none can be started.
 #pragma once
 
 #include <memory>

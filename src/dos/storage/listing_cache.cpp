@@ -64,8 +64,8 @@ const Listing* ListingCache::Read(const std::string& dir,
   return &kept_.insert_or_assign(dir, std::move(kept)).first->second.listing;
 }
 
-void ListingCache::Note(const std::string& path, bool exists,
-                        bool is_directory, bool is_special) {
+void ListingCache::Note(const std::string& path, bool exists, bool is_directory,
+                        bool is_special) {
   auto it = kept_.find(HostParent(path));
   if (it == kept_.end()) return;
   const std::string_view name = HostBaseName(path);

@@ -9,11 +9,15 @@ namespace dos {
 namespace {
 
 std::atomic<bool> refused{false};
+std::atomic<std::size_t> refusals{0};
 
 }  // namespace
 
 std::unique_ptr<Worker> Worker::Start(std::function<void()> work) {
-  if (refused.load()) return nullptr;
+  if (refused.load()) {
+    ++refusals;
+    return nullptr;
+  }
   try {
     std::unique_ptr<Worker> worker(new Worker);
     worker->thread_ = std::thread(std::move(work));
@@ -22,6 +26,7 @@ std::unique_ptr<Worker> Worker::Start(std::function<void()> work) {
     // EAGAIN: no task or no stack to be had.
   } catch (const std::bad_alloc&) {
   }
+  ++refusals;
   return nullptr;
 }
 
@@ -32,5 +37,7 @@ void Worker::Join() {
 }
 
 void RefuseWorkersForTesting(bool refuse) { refused.store(refuse); }
+
+std::size_t RefusedWorkersForTesting() { return refusals.load(); }
 
 }  // namespace dos

@@ -14,6 +14,7 @@
 // what its owner's header says may be shared.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -40,7 +41,9 @@ class Worker {
 };
 
 // For tests: while refused, every Worker::Start fails as if the system had
-// no thread to give.
+// no thread to give. RefusedWorkersForTesting counts the starts refused so
+// (by the test or by the system) since the process began.
 void RefuseWorkersForTesting(bool refuse);
+std::size_t RefusedWorkersForTesting();
 
 }  // namespace dos

@@ -194,5 +194,4 @@ void Blob::AppendAll(ReadStream& from) {
   }
 }
 
-
 }  // namespace dos::overlay

@@ -72,7 +72,6 @@ struct Store {
   std::set<std::pair<std::size_t, Blob*>> evictable;  // they would spill
 };
 
-
 // The line-end rewrite of a converter command as a transform (unix2dos.com
 // for kCrLf, dos2unix.com for kLf).
 TransformMaker LineEndsMaker(LineEnds to);

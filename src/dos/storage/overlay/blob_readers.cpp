@@ -75,11 +75,12 @@ class ViewReader : public BlobReader {
       source_ = blob_->source()->Reader();
       // Skips what was taken from memory already.
       std::uint64_t left = source_pos_;
-      std::unique_ptr<char[]> skip(left > 0 ? new char[limits::kCopyPiece] : nullptr);
+      std::unique_ptr<char[]> skip(left > 0 ? new char[limits::kCopyPiece]
+                                            : nullptr);
       while (left > 0) {
         const std::size_t got = source_->Read(
-            skip.get(),
-            static_cast<std::size_t>(std::min<std::uint64_t>(left, limits::kCopyPiece)));
+            skip.get(), static_cast<std::size_t>(
+                            std::min<std::uint64_t>(left, limits::kCopyPiece)));
         if (got == 0) break;
         left -= got;
       }
@@ -165,8 +166,8 @@ class ConcatReader : public BlobReader {
     std::unique_ptr<char[]> skip(new char[limits::kCopyPiece]);
     while (count > 0) {
       const std::size_t got = stream.Read(
-          skip.get(),
-          static_cast<std::size_t>(std::min<std::uint64_t>(count, limits::kCopyPiece)));
+          skip.get(), static_cast<std::size_t>(
+                          std::min<std::uint64_t>(count, limits::kCopyPiece)));
       if (got == 0) break;
       count -= got;
     }

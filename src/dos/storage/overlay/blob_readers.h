@@ -18,7 +18,6 @@
 
 namespace dos::overlay {
 
-
 // Reads a blob. It knows the held file it was opened for (for a whole
 // copy's record).
 class BlobReader : public ReadStream {

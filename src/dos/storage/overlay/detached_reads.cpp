@@ -117,20 +117,20 @@ class Detacher {
     if (!source) return nullptr;
     auto transform = std::shared_ptr<ByteTransform>(blob->transform().make());
     auto made = ProducerPipe::Start([source, transform](WriteStream& out) {
-          std::unique_ptr<char[]> raw(new char[limits::kCopyPiece]);
-          std::string bytes;
-          for (;;) {
-            const std::size_t got = source->Read(raw.get(), limits::kCopyPiece);
-            bytes.clear();
-            if (got == 0) {
-              transform->Finish(bytes);
-              out.Write(bytes);
-              return;
-            }
-            transform->Feed(std::string_view(raw.get(), got), bytes);
-            out.Write(bytes);
-          }
-        });
+      std::unique_ptr<char[]> raw(new char[limits::kCopyPiece]);
+      std::string bytes;
+      for (;;) {
+        const std::size_t got = source->Read(raw.get(), limits::kCopyPiece);
+        bytes.clear();
+        if (got == 0) {
+          transform->Finish(bytes);
+          out.Write(bytes);
+          return;
+        }
+        transform->Feed(std::string_view(raw.get(), got), bytes);
+        out.Write(bytes);
+      }
+    });
     if (!made) return nullptr;
     return std::make_unique<NotingReader>(std::move(made), blob, false,
                                           learning_);

@@ -22,8 +22,8 @@ using overlay::IsFolderKind;
 using overlay::LowerReader;
 using overlay::LowerWriter;
 using overlay::Missing;
-using overlay::NoFolder;
 using overlay::Node;
+using overlay::NoFolder;
 using overlay::PlainReader;
 using overlay::Provenance;
 using Kind = overlay::Node::Kind;
@@ -327,10 +327,9 @@ void OverlayFileSystem::Move(const std::string& from, const std::string& to,
   if (node != nullptr && (node->kind == Kind::kFile || private_source)) {
     if (in_way != nullptr && IsFolderKind(in_way->kind)) AFolder(to, "rename");
     if (from == to) return;
-    const bool onto_host_file = target != nullptr &&
-                                target->kind == HeldFolder::Kind::kScratch &&
-                                in_way != nullptr &&
-                                in_way->kind == Kind::kLowerFile;
+    const bool onto_host_file =
+        target != nullptr && target->kind == HeldFolder::Kind::kScratch &&
+        in_way != nullptr && in_way->kind == Kind::kLowerFile;
     if (target != nullptr && !onto_host_file) {
       Node moving = *node;
       if (moving.kind != Kind::kFile && moving.lower.empty()) {
@@ -353,8 +352,8 @@ void OverlayFileSystem::Move(const std::string& from, const std::string& to,
   const Kind kind = node != nullptr ? node->kind : Kind::kLowerFile;
   // Where the scratch folder has no file of the host by that name, a
   // rename does what a swap would.
-  const bool absent = target != nullptr &&
-                      (in_way == nullptr || in_way->kind == Kind::kFile);
+  const bool absent =
+      target != nullptr && (in_way == nullptr || in_way->kind == Kind::kFile);
   if (replace && !absent) {
     lower_.Replace(from, to);
   } else {
@@ -507,8 +506,7 @@ void OverlayFileSystem::PrepareCopy(const std::string& source,
   // Only a copy the host makes from its file into its folder, and only of
   // a file known to be large (a message whose work copy this layer made):
   // for the many small ones even a look at their size would cost more.
-  if (host_extras_ == nullptr || Private() ||
-      !large_copied_.contains(source)) {
+  if (host_extras_ == nullptr || Private() || !large_copied_.contains(source)) {
     return;
   }
   for (const std::string& folder : {HostParent(source), dir}) {

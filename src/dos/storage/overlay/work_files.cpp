@@ -23,11 +23,12 @@ Node::Kind LowerKind(const DirEntry& entry) {
 std::vector<DirEntry> HeldFolder::Entries(std::string_view prefix) const {
   std::vector<DirEntry> entries;
   if (prefix.empty()) entries.reserve(nodes.size());
-  nodes.ForPrefix(prefix, [&entries](const std::string& name, const Node& node) {
-    DirEntry listed{name, IsFolderKind(node.kind)};
-    listed.is_special = node.kind == Node::Kind::kLowerSpecial;
-    entries.push_back(std::move(listed));
-  });
+  nodes.ForPrefix(prefix,
+                  [&entries](const std::string& name, const Node& node) {
+                    DirEntry listed{name, IsFolderKind(node.kind)};
+                    listed.is_special = node.kind == Node::Kind::kLowerSpecial;
+                    entries.push_back(std::move(listed));
+                  });
   return entries;
 }
 
@@ -56,9 +57,7 @@ Node* WorkFiles::HeldNode(const std::string& path) {
   return node != nullptr && node->kind == Node::Kind::kFile ? node : nullptr;
 }
 
-
-void WorkFiles::HeldFileClosed(const std::string& path,
-                                       const Blob* blob) {
+void WorkFiles::HeldFileClosed(const std::string& path, const Blob* blob) {
   Node* node = HeldNode(path);
   if (node != nullptr && node->blob.get() == blob) {
     node->mtime = Now();
@@ -67,7 +66,7 @@ void WorkFiles::HeldFileClosed(const std::string& path,
 }
 
 void WorkFiles::Repoint(const std::string& path, const Blob* old_bytes,
-                                std::shared_ptr<Blob> bytes) {
+                        std::shared_ptr<Blob> bytes) {
   Node* node = HeldNode(path);
   if (node != nullptr && node->blob.get() == old_bytes) {
     node->blob = std::move(bytes);
@@ -75,7 +74,7 @@ void WorkFiles::Repoint(const std::string& path, const Blob* old_bytes,
 }
 
 void WorkFiles::LowerFileClosed(const std::string& path,
-                                        const Provenance& provenance) {
+                                const Provenance& provenance) {
   Provenance kept = provenance;
   kept.target_version = Version(path);
   provenance_.insert_or_assign(path, std::move(kept));
@@ -90,8 +89,7 @@ void WorkFiles::Bump(const std::string& path) {
   versions_[path] = ++next_version_;
 }
 
-const Provenance* WorkFiles::CopiedFrom(
-    const std::string& target) {
+const Provenance* WorkFiles::CopiedFrom(const std::string& target) {
   auto it = provenance_.find(target);
   if (it == provenance_.end()) return nullptr;
   const Provenance& record = it->second;
@@ -116,8 +114,7 @@ void WorkFiles::Moved(const std::string& from, const std::string& to) {
   }
 }
 
-bool WorkFiles::IsCopyOf(const std::string& target,
-                                 const std::string& source) {
+bool WorkFiles::IsCopyOf(const std::string& target, const std::string& source) {
   if (source.find('\0') != std::string::npos) return false;
   const Provenance* record = CopiedFrom(target);
   return record != nullptr && record->source == source;
@@ -138,8 +135,8 @@ std::unique_ptr<ReadStream> WorkFiles::ReadLower(
   return std::make_unique<LowerReader>(std::move(inner), path, Version(path));
 }
 
-std::unique_ptr<ReadStream> WorkFiles::ReadNode(
-    const Node& node, const std::string& path) {
+std::unique_ptr<ReadStream> WorkFiles::ReadNode(const Node& node,
+                                                const std::string& path) {
   if (node.kind == Node::Kind::kFile) {
     std::unique_ptr<ReadStream> reader = node.blob->Reader();
     auto* held = static_cast<BlobReader*>(reader.get());
@@ -151,8 +148,8 @@ std::unique_ptr<ReadStream> WorkFiles::ReadNode(
   return ReadLower(lower_.OpenRead(where), path);
 }
 
-std::unique_ptr<WriteStream> WorkFiles::NewFile(
-    HeldFolder& folder, const std::string& path) {
+std::unique_ptr<WriteStream> WorkFiles::NewFile(HeldFolder& folder,
+                                                const std::string& path) {
   Node node;
   node.kind = Node::Kind::kFile;
   node.blob = std::make_shared<Blob>(store_);
@@ -163,8 +160,9 @@ std::unique_ptr<WriteStream> WorkFiles::NewFile(
   return std::make_unique<BlobWriter>(*this, path, std::move(blob));
 }
 
-std::unique_ptr<WriteStream> WorkFiles::Rewrite(
-    Node& node, const std::string& path, bool append) {
+std::unique_ptr<WriteStream> WorkFiles::Rewrite(Node& node,
+                                                const std::string& path,
+                                                bool append) {
   if (!append) {
     node.blob = std::make_shared<Blob>(store_);
   } else if (!node.blob->plain() || node.blob->writing() || node.blob->kept() ||
@@ -216,8 +214,7 @@ bool WorkFiles::PutMade(
 // rather than made with CR LF and rewritten. That holds only where no CR
 // LF spans two parts: every part but the last must end with something
 // other than a CR. nullptr where the concatenation is not such a one.
-std::shared_ptr<Blob> WorkFiles::LfByParts(
-    const std::shared_ptr<Blob>& whole) {
+std::shared_ptr<Blob> WorkFiles::LfByParts(const std::shared_ptr<Blob>& whole) {
   const std::vector<Blob::Part>& parts = whole->parts();
   std::vector<Blob::Part> rewritten;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -244,8 +241,7 @@ std::shared_ptr<Blob> WorkFiles::LfByParts(
     } else {
       rewritten.push_back(
           {std::make_shared<Blob>(store_, part.blob,
-                                  LineEndsMaker(LineEnds::kLf),
-                                  LineEnds::kLf),
+                                  LineEndsMaker(LineEnds::kLf), LineEnds::kLf),
            0, std::nullopt});
     }
   }
@@ -278,9 +274,9 @@ bool WorkFiles::RewriteLineEnds(const std::string& path, LineEnds to) {
   if (!unchanged) {
     std::shared_ptr<Blob> by_parts;
     if (to == LineEnds::kLf && bytes->concat()) by_parts = LfByParts(bytes);
-    bytes = by_parts ? std::move(by_parts)
-                     : std::make_shared<Blob>(store_, bytes,
-                                              LineEndsMaker(to), to);
+    bytes = by_parts
+                ? std::move(by_parts)
+                : std::make_shared<Blob>(store_, bytes, LineEndsMaker(to), to);
   }
   node->mtime = Now();
   Bump(path);
@@ -288,8 +284,8 @@ bool WorkFiles::RewriteLineEnds(const std::string& path, LineEnds to) {
 }
 
 void WorkFiles::WriteToHost(const std::shared_ptr<Blob>& blob,
-                                        const std::string& path,
-                                        std::int64_t mtime, bool replace) {
+                            const std::string& path, std::int64_t mtime,
+                            bool replace) {
   const std::string dir = HostParent(path);
   std::string temp;
   std::unique_ptr<WriteStream> out = CreateTempFile(lower_, dir, "", temp);

@@ -105,9 +105,10 @@ class WorkFiles : public HeldFileEvents {
 
   // Makes `target` a held file whose bytes `make` makes of `source`'s (a
   // view, a derived file); false when either is not held here.
-  bool PutMade(const std::string& source, const std::string& target,
-               const std::function<std::shared_ptr<Blob>(
-                   const std::shared_ptr<Blob>&)>& make);
+  bool PutMade(
+      const std::string& source, const std::string& target,
+      const std::function<std::shared_ptr<Blob>(const std::shared_ptr<Blob>&)>&
+          make);
   // HeldFileShortcuts::RewriteLineEnds of a held file.
   bool RewriteLineEnds(const std::string& path, LineEnds to);
 
