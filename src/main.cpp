@@ -1,6 +1,4 @@
 // Builds the host platform and hands it to run control.
-#include <malloc.h>
-
 #include "dos/host_platform.h"
 #include "dos/host_process.h"
 #include "dos/platform.h"

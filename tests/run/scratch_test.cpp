@@ -118,6 +118,7 @@ struct Outcome {
   int status = -1;
   std::vector<std::string> screen;
   std::vector<std::string> errors;
+  std::vector<std::string> messages;  // the commands'
   std::string log;
   std::map<std::string, std::string> files;  // below the folder, but the log
 };
@@ -142,6 +143,7 @@ Outcome RunOnce(const std::function<void(const TempFolder&)>& make,
   outcome.status = run.Run(host, kind);
   outcome.screen = run.console.screen;
   outcome.errors = run.console.errors;
+  outcome.messages = run.console.messages;
   for (const std::string& name : folder.Files()) {
     if (name.ends_with(".log")) {
       outcome.log = folder.Read(name);
@@ -151,7 +153,8 @@ Outcome RunOnce(const std::function<void(const TempFolder&)>& make,
   }
   // Messages name host paths: the test folder's differs from run to run.
   const std::string root = folder.path().string();
-  for (std::vector<std::string>* lines : {&outcome.screen, &outcome.errors}) {
+  for (std::vector<std::string>* lines :
+       {&outcome.screen, &outcome.errors, &outcome.messages}) {
     for (std::string& text : *lines) {
       for (std::size_t at = text.find(root); at != std::string::npos;
            at = text.find(root, at)) {
@@ -167,6 +170,7 @@ void ExpectSameOutcome(const Outcome& held, const Outcome& plain) {
   EXPECT_EQ(held.status, plain.status);
   EXPECT_EQ(held.screen, plain.screen);
   EXPECT_EQ(held.errors, plain.errors);
+  EXPECT_EQ(held.messages, plain.messages);
   EXPECT_TRUE(held.log == plain.log) << "the run logs differ";
   std::vector<std::string> names_held, names_plain;
   for (const auto& [name, bytes] : held.files) names_held.push_back(name);

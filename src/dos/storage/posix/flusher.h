@@ -63,7 +63,7 @@ class Flusher : public std::enable_shared_from_this<Flusher> {
   std::condition_variable finished_;
   std::deque<std::shared_ptr<Request>> queue_;
   bool stopping_ = false;
-  bool no_thread_ = false;  // the worker could not be started
+  bool no_thread_ = false;          // the worker could not be started
   std::unique_ptr<Worker> worker_;  // started with the first flush
 };
 

@@ -90,5 +90,4 @@ void Classify(const std::string& path, DirEntry& entry) {
   }
 }
 
-
 }  // namespace dos::posix
