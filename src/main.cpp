@@ -1,6 +1,7 @@
 // Builds the host platform and hands it to run control.
 #include "dos/host_platform.h"
 #include "dos/host_process.h"
+#include "dos/permissions.h"
 #include "dos/platform.h"
 #include "dos/process_lock.h"
 #include "dos/storage/run_storage.h"
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   dos::HostConsole console(env);
   dos::HostClock clock;
   dos::HostProcessLock lock;
-  dos::Platform platform{storage, console, clock, env, ".", &lock};
+  dos::HostPermissions permissions;
+  dos::Platform platform{storage, console, clock,       env,
+                         ".",     &lock,   &permissions};
   return run::Main(platform, argc, argv);
 }

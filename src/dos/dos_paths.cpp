@@ -258,16 +258,21 @@ std::string DosPaths::ExistingFile(std::string_view dos_path) {
   throw DosError(kFileNotFound, "file not found: " + std::string(dos_path));
 }
 
+std::string DosPaths::Writable(std::string host_path) {
+  if (permissions_ != nullptr) permissions_->RequireWrite(host_path);
+  return host_path;
+}
+
 std::string DosPaths::FileToWrite(std::string_view dos_path) {
   bool is_folder = false;
   std::string dir, written;
   std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
-  if (name) return HostChild(dir, *name);
+  if (name) return Writable(HostChild(dir, *name));
   if (is_folder) {
     throw DosError(kPathFileAccessError,
                    "not a file: " + std::string(dos_path));
   }
-  return HostChild(dir, written);
+  return Writable(HostChild(dir, written));
 }
 
 std::optional<std::string> DosPaths::FileToWriteUnlessFolder(
@@ -275,9 +280,9 @@ std::optional<std::string> DosPaths::FileToWriteUnlessFolder(
   bool is_folder = false;
   std::string dir, written;
   std::optional<std::string> name = LastName(dos_path, is_folder, dir, written);
-  if (name) return HostChild(dir, *name);
+  if (name) return Writable(HostChild(dir, *name));
   if (is_folder) return std::nullopt;
-  return HostChild(dir, written);
+  return Writable(HostChild(dir, written));
 }
 
 std::string DosPaths::Directory(std::string_view dos_path) {

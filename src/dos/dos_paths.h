@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/permissions.h"
 #include "dos/storage/file_system.h"
 
 namespace dos {
@@ -93,6 +94,12 @@ class DosPaths {
 
   FileSystem& fs() { return fs_; }
 
+  // From now on FileToWrite and FileToWriteUnlessFolder also throw 70 where
+  // `permissions` says the host would refuse writing the file: a dry run,
+  // whose file system is a private copy that refuses nothing, so fails
+  // where the real run would. Null (the default): nothing is asked.
+  void CheckWritesWith(Permissions* permissions) { permissions_ = permissions; }
+
  private:
   // The host name in its folder of the file a DOS path names (nullopt when
   // there is none); `dir` is that folder, `written` the last name as the
@@ -106,7 +113,12 @@ class DosPaths {
   std::vector<std::string> MatchEntries(std::string_view dos_pattern,
                                         bool special);
 
+  // The host path of a file about to be written, once permissions_ (if
+  // any) allows it.
+  std::string Writable(std::string host_path);
+
   FileSystem& fs_;
+  Permissions* permissions_ = nullptr;
   DriveMap drives_;
   std::string current_dir_;
   // Folders already found, by parent host folder and upper-case name: the

@@ -11,6 +11,7 @@
 #include "dos/commands/interpreter.h"
 #include "dos/console.h"
 #include "dos/environment.h"
+#include "dos/permissions.h"
 #include "dos/process_lock.h"
 #include "dos/storage/run_storage.h"
 
@@ -26,6 +27,9 @@ struct Platform {
   std::string current_dir = ".";
   // Null: no locking (unit tests).
   ProcessLock* lock = nullptr;
+  // What the host would refuse the real run, for a dry run to ask; null:
+  // nothing is asked (unit tests).
+  Permissions* permissions = nullptr;
 };
 
 // Registers every command a run uses: copy, del, ren, dir, unix2dos.com,

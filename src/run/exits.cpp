@@ -16,8 +16,14 @@ using dos::run_files::kLogChannel;
 
 namespace {
 
-std::string LogForPerson(const RunContext& context) {
-  return context.ForPerson(context.RunLogFile);
+// Where a person reads more, for the end of a line on standard error: the
+// run log, or, in a dry run, which writes none, the lines it would write.
+std::string SeeTheLog(const RunContext& context) {
+  if (context.DryRun) {
+    return "; a dry run writes no log: the lines it would write are on "
+           "standard output";
+  }
+  return "; see " + context.ForPerson(context.RunLogFile);
 }
 
 // The run log, the record of what the run did to the mail, is on the disk
@@ -78,8 +84,7 @@ int NormalExit(RunState& state) {
     line += " (and " + std::to_string(context.HostFailures.size() - 1) +
             " more failed commands)";
   }
-  context::StandardErrorLine(context.console,
-                             line + "; see " + LogForPerson(context));
+  context::StandardErrorLine(context.console, line + SeeTheLog(context));
   return kPartialStatus;
 }
 
@@ -124,8 +129,8 @@ int ErrorExit(RunState& state) {
   const std::string reason = context.ExitReason.empty()
                                  ? "the run ended through the error exit"
                                  : context.ExitReason;
-  context::StandardErrorLine(
-      context.console, "attxfer: " + reason + "; see " + LogForPerson(context));
+  context::StandardErrorLine(context.console,
+                             "attxfer: " + reason + SeeTheLog(context));
   // A run that failed must not report success to its caller.
   return kErrorStatus;
 }

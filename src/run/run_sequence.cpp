@@ -347,9 +347,13 @@ int RunOnce(dos::Platform& platform, Preview* preview);
 int DryRun(dos::Platform& platform) {
   std::unique_ptr<dos::RunStorage> copy = platform.storage.PrivateCopy();
   PreviewConsole console(platform.console);
-  dos::Platform private_platform{
-      *copy,        console, platform.clock, platform.env, platform.current_dir,
-      platform.lock};
+  dos::Platform private_platform{*copy,
+                                 console,
+                                 platform.clock,
+                                 platform.env,
+                                 platform.current_dir,
+                                 platform.lock,
+                                 platform.permissions};
   Preview preview;
   const int status = RunOnce(private_platform, &preview);
   if (!preview.log_path.empty()) {
@@ -395,6 +399,15 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
   dos::DriveMap drives =
       dos::DriveMapFromEnvironment(platform.env, fs, platform.current_dir);
   dos::DosPaths paths(fs, drives, platform.current_dir);
+  // A dry run's private copy refuses nothing; the host is asked what it
+  // would refuse the real run, so that the dry run fails where that would.
+  if (preview != nullptr) {
+    paths.CheckWritesWith(platform.permissions);
+    // A run that does not start (its log cannot be made, another run holds
+    // the spool) leaves every message where it is.
+    preview->spool_before = SpoolMessages(paths);
+    preview->spool_after = preview->spool_before;
+  }
   dos::Channels channels(paths);
   dos::Interpreter interpreter(paths, platform.console);
   // The reader's code page: names and text the rebuild decodes are
@@ -468,7 +481,6 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
     preview->log_path =
         paths.HostPathFor(context.RunLogFile).value_or(context.RunLogFile);
     preview->log_offset = appending ? fs.Info(preview->log_path).size : 0;
-    preview->spool_before = SpoolMessages(paths);
   }
   dos::WorkFolderHolder* holder = platform.storage.work_folder_holder();
   int status = RunStages(state, holder);

@@ -2,6 +2,7 @@
 // a configuration saved by Notepad, with the dry run before the real one,
 // and with logs that grep and less can read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/spool_checks.h"
 #include "support/mail_data.h"
 
 namespace {
@@ -232,6 +234,127 @@ TEST(AdministratorTest, AnUnusableNoticeAddressIsWarnedOf) {
     ASSERT_NE(at + 1, log.end());
     EXPECT_EQ(*(at + 1), log_line);
   }
+}
+
+// The line on standard error up to where it says where more is told: the
+// real run names its log, a dry run says that it writes none.
+std::string Reason(const e2e::RunResult& r) {
+  const std::vector<std::string> err = SplitLines(r.err, false);
+  if (err.empty()) return "";
+  const std::string& last = err.back();
+  for (const char* tail : {"; see ", "; a dry run writes no log"}) {
+    const std::size_t at = last.find(tail);
+    if (at != std::string::npos) return last.substr(0, at);
+  }
+  return last;
+}
+
+// The dry run's last line, which says what it would deliver.
+std::string Prediction(const e2e::RunResult& dry) {
+  const std::vector<std::string> out = SplitLines(dry.out, false);
+  return out.empty() ? "" : out.back();
+}
+
+// An ordinary user (the machine's "nobody"; the tests run as root, whom no
+// permission stops) meets folders it may not write: the dry run, on its
+// private copy, must end as the real run then does, with its status and its
+// reason, and never point at a log it does not write.
+TEST(AdministratorTest, ADryRunAsAnOrdinaryUserEndsAsTheRealRun) {
+  if (::geteuid() != 0 || ::access("/usr/sbin/runuser", X_OK) != 0 ||
+      testing_support::RunProgram({"id", "nobody"}, "/").status != 0) {
+    GTEST_SKIP() << "needs root, runuser and the user nobody";
+  }
+  struct Case {
+    const char* name;
+    const char* read_only;  // a folder, or the log, the user may not write
+    int status;             // the real run's
+  };
+  const Case cases[] = {
+      {"all writable", nullptr, 0},
+      {"read-only backup folder", "c/BACKUP", 1},
+      {"read-only spool", "c/SPOOL", 1},
+      {"read-only work folder", "c/WORK", 1},
+      {"read-only folder for the log", ".", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    folder.StandardLayout();
+    e2e::WritePairs(folder,
+                    {e2e::PairWithAttachment("0AAAA1", "a.pdf", 3000, 1),
+                     e2e::PairWithAttachment("0AAAA2", "b.pdf", 4000, 2),
+                     e2e::PlainPair("0AAAA3")});
+    const std::string top = folder.path().string();
+    ASSERT_EQ(
+        testing_support::RunProgram({"chown", "-R", "nobody", top}, "/").status,
+        0);
+    if (c.read_only != nullptr) {
+      ASSERT_EQ(
+          testing_support::RunProgram(
+              {"chmod", "a-w", (folder.path() / c.read_only).string()}, "/")
+              .status,
+          0);
+    }
+    const auto as_nobody = [&](std::vector<std::string> args) {
+      std::vector<std::string> argv = {"runuser", "-u", "nobody", "--",
+                                       ATTXFER_BINARY};
+      argv.insert(argv.end(), args.begin(), args.end());
+      return testing_support::RunProgram(argv, folder.path());
+    };
+    const e2e::RunResult dry = as_nobody({"--dry-run"});
+    const e2e::RunResult real = as_nobody({});
+    // Root can remove what nobody made, whatever the modes.
+    EXPECT_EQ(real.status, c.status) << real.err;
+    EXPECT_EQ(dry.status, real.status) << dry.err;
+    EXPECT_EQ(Reason(dry), Reason(real));
+    EXPECT_EQ(dry.err.find("; see "), std::string::npos) << dry.err;
+    const bool rebuilt = real.status == 0;
+    EXPECT_EQ(Prediction(dry),
+              std::string("attxfer --dry-run: 3 messages in the spool: ") +
+                  (rebuilt ? "2" : "0") + " would be rebuilt into " +
+                  (rebuilt ? "2" : "0") +
+                  " new messages (one an attachment), " +
+                  (rebuilt ? "1" : "3") + " would stay; nothing was changed.");
+  }
+}
+
+// The configuration's folder on a small disk of its own, the drive with the
+// mail on another with room: a run holds large files in memory and spills
+// what does not fit next to its work folder, and a dry run must do the same,
+// not charge its own memory to the configuration's disk, so that it
+// predicts the real run.
+TEST(AdministratorTest,
+     ADryRunWithTheConfigurationOnASmallDiskPredictsTheRealRun) {
+  TempFolder folder;
+  folder.MakeFolder("cfg");
+  e2e::Tmpfs small(folder.path() / "cfg", "size=256k");
+  if (!small.mounted()) GTEST_SKIP() << small.why();
+  folder.MakeFolder("drive/SPOOL");
+  folder.MakeFolder("drive/WORK");
+  folder.MakeFolder("drive/BACKUP");
+  folder.Write("cfg/attxfer.cfg",
+               "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
+  // Larger than a run holds in memory, file by file.
+  const std::vector<e2e::SpoolPair> pairs = {
+      e2e::PairWithAttachment("0AAAA1", "big.bin", 3 << 20, 1),
+      e2e::PairWithAttachment("0AAAA2", "bigger.bin", 4 << 20, 2)};
+  e2e::WritePairs(folder, pairs, "drive/SPOOL");
+  const std::map<std::string, std::string> env = {
+      {"ATTXFER_DRIVE_C", (folder.path() / "drive").string()}};
+  const std::string cfg = (folder.path() / "cfg").string();
+
+  const e2e::RunResult dry = folder.Run({"-C", cfg, "--dry-run"}, env);
+  const e2e::RunResult real = folder.Run({"-C", cfg}, env);
+  EXPECT_EQ(real.status, 0) << real.err;
+  EXPECT_EQ(dry.status, real.status) << dry.err;
+  EXPECT_EQ(Reason(dry), Reason(real));
+  EXPECT_EQ(Prediction(dry),
+            "attxfer --dry-run: 2 messages in the spool: 2 would be rebuilt "
+            "into 2 new messages (one an attachment), 0 would stay; nothing "
+            "was changed.");
+  EXPECT_EQ(folder.Files("drive/SPOOL"),
+            (std::vector<std::string>{"0C01AA.d", "0C01AA.x", "0C01AB.d",
+                                      "0C01AB.x"}));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos_error.h"
+#include "dos/host_paths.h"
+#include "dos/permissions.h"
+
+namespace dos {
+
+void HostPermissions::RequireWrite(const std::string& path) {
+  // AT_EACCESS: the effective user's rights, which the real run's open(2)
+  // meets, not the real user's (a set-user-ID start).
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const std::string target = exists ? path : HostParent(path);
+  const int mode = exists ? W_OK : W_OK | X_OK;
+  if (::faccessat(AT_FDCWD, target.c_str(), mode, AT_EACCESS) == 0) return;
+  if (errno == EACCES || errno == EPERM || errno == EROFS) {
+    throw DosError(kPermissionDenied, "the host would refuse writing " + path,
+                   path);
+  }
+}
+
+}  // namespace dos
