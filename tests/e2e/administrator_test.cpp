@@ -22,19 +22,6 @@ using e2e::TempFolder;
 using testing_support::ControlFile;
 using testing_support::MimeMessage;
 
-// A message whose one attachment is in a transfer encoding the decoder does
-// not know: the decoder, the encoder and the run's recovery all have
-// something to say about it.
-std::string UndecodableMessage() {
-  std::string data =
-      MimeMessage("binhex", "See the file.\n",
-                  {{"photo.hqx", "application/mac-binhex40", "xyz"}});
-  const std::string base64 = "Content-Transfer-Encoding: base64";
-  data.replace(data.rfind(base64), base64.size(),
-               "Content-Transfer-Encoding: x-binhex");
-  return data;
-}
-
 // The run log a run started `minutes` from now (UTC) writes: MMDDHHMM.log.
 std::string LogNameIn(int minutes) {
   const std::time_t when = std::time(nullptr) + 60 * minutes;
@@ -68,7 +55,7 @@ TEST(AdministratorTest, ARunThatEndsWellLeavesStandardErrorEmpty) {
     TempFolder folder;
     folder.StandardLayout();
     if (c.undecodable) {
-      folder.Write("c/SPOOL/0AAAA1.d", UndecodableMessage());
+      folder.Write("c/SPOOL/0AAAA1.d", e2e::UnknownEncodingMessage());
       folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
     }
     // As cron runs it: through the shell, standard output to /dev/null.
@@ -83,7 +70,7 @@ TEST(AdministratorTest, ARunThatEndsWellLeavesStandardErrorEmpty) {
     TempFolder again;
     again.StandardLayout();
     if (c.undecodable) {
-      again.Write("c/SPOOL/0AAAA1.d", UndecodableMessage());
+      again.Write("c/SPOOL/0AAAA1.d", e2e::UnknownEncodingMessage());
       again.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
     }
     const e2e::RunResult r = again.Run();
@@ -142,7 +129,7 @@ TEST(AdministratorTest, ALogCutInsideALineIsAddedToOnANewLine) {
   const std::map<std::string, std::string> utc = {{"TZ", "UTC"}};
   TempFolder folder;
   folder.StandardLayout();
-  folder.Write("c/SPOOL/0AAAA1.d", UndecodableMessage());
+  folder.Write("c/SPOOL/0AAAA1.d", e2e::UnknownEncodingMessage());
   folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
   ASSERT_EQ(folder.Run({}, utc).status, 0);
   std::string cut = folder.Log();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/spool_checks.h"
 #include "support/mail_data.h"
 
 namespace {
@@ -199,12 +200,7 @@ TEST(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
 TEST(RebuildTest, UnknownTransferEncodingIsSentAsItStands) {
   TempFolder folder;
   folder.StandardLayout("notify@example.org");
-  std::string data =
-      MimeMessage("binhex", "See the file.\n",
-                  {{"photo.hqx", "application/mac-binhex40", "xyz"}});
-  const std::string base64 = "Content-Transfer-Encoding: base64";
-  data.replace(data.rfind(base64), base64.size(),
-               "Content-Transfer-Encoding: x-binhex");
+  const std::string data = e2e::UnknownEncodingMessage();
   const std::size_t body = data.find("\n\n", data.rfind("x-binhex")) + 2;
   const std::string lines = data.substr(body, data.find("\n--", body) - body);
   folder.Write("c/SPOOL/0AAAA1.d", data);

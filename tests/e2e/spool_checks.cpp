@@ -25,6 +25,16 @@ SpoolPair PlainPair(const std::string& name) {
           {}};
 }
 
+std::string UnknownEncodingMessage() {
+  std::string data = testing_support::MimeMessage(
+      "binhex", "See the file.\n",
+      {{"photo.hqx", "application/mac-binhex40", "xyz"}});
+  const std::string base64 = "Content-Transfer-Encoding: base64";
+  data.replace(data.rfind(base64), base64.size(),
+               "Content-Transfer-Encoding: x-binhex");
+  return data;
+}
+
 void WritePairs(const TempFolder& folder, const std::vector<SpoolPair>& pairs,
                 const std::string& spool) {
   for (const SpoolPair& pair : pairs) {

@@ -30,6 +30,11 @@ SpoolPair PairWithAttachment(const std::string& name, const std::string& file,
 // A message without attachments.
 SpoolPair PlainPair(const std::string& name);
 
+// A message whose one attachment, photo.hqx, is in a transfer encoding the
+// decoder does not know (x-binhex): its new message carries the note of a
+// missing attachment.
+std::string UnknownEncodingMessage();
+
 // Writes each pair into the folder `spool` (relative to the temp folder).
 void WritePairs(const TempFolder& folder, const std::vector<SpoolPair>& pairs,
                 const std::string& spool = "c/SPOOL");
