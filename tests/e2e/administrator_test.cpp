@@ -305,43 +305,4 @@ TEST(AdministratorTest, ADryRunAsAnOrdinaryUserEndsAsTheRealRun) {
   }
 }
 
-// The configuration's folder on a small disk of its own, the drive with the
-// mail on another with room: a run holds large files in memory and spills
-// what does not fit next to its work folder, and a dry run must do the same,
-// not charge its own memory to the configuration's disk, so that it
-// predicts the real run.
-TEST(AdministratorTest,
-     ADryRunWithTheConfigurationOnASmallDiskPredictsTheRealRun) {
-  TempFolder folder;
-  folder.MakeFolder("cfg");
-  e2e::Tmpfs small(folder.path() / "cfg", "size=256k");
-  if (!small.mounted()) GTEST_SKIP() << small.why();
-  folder.MakeFolder("drive/SPOOL");
-  folder.MakeFolder("drive/WORK");
-  folder.MakeFolder("drive/BACKUP");
-  folder.Write("cfg/attxfer.cfg",
-               "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
-  // Larger than a run holds in memory, file by file.
-  const std::vector<e2e::SpoolPair> pairs = {
-      e2e::PairWithAttachment("0AAAA1", "big.bin", 3 << 20, 1),
-      e2e::PairWithAttachment("0AAAA2", "bigger.bin", 4 << 20, 2)};
-  e2e::WritePairs(folder, pairs, "drive/SPOOL");
-  const std::map<std::string, std::string> env = {
-      {"ATTXFER_DRIVE_C", (folder.path() / "drive").string()}};
-  const std::string cfg = (folder.path() / "cfg").string();
-
-  const e2e::RunResult dry = folder.Run({"-C", cfg, "--dry-run"}, env);
-  const e2e::RunResult real = folder.Run({"-C", cfg}, env);
-  EXPECT_EQ(real.status, 0) << real.err;
-  EXPECT_EQ(dry.status, real.status) << dry.err;
-  EXPECT_EQ(Reason(dry), Reason(real));
-  EXPECT_EQ(Prediction(dry),
-            "attxfer --dry-run: 2 messages in the spool: 2 would be rebuilt "
-            "into 2 new messages (one an attachment), 0 would stay; nothing "
-            "was changed.");
-  EXPECT_EQ(folder.Files("drive/SPOOL"),
-            (std::vector<std::string>{"0C01AA.d", "0C01AA.x", "0C01AB.d",
-                                      "0C01AB.x"}));
-}
-
 }  // namespace

@@ -31,8 +31,8 @@ SpoolPair PairWithAttachment(const std::string& name, const std::string& file,
 SpoolPair PlainPair(const std::string& name);
 
 // A message whose one attachment, photo.hqx, is in a transfer encoding the
-// decoder does not know (x-binhex): its new message carries the note of a
-// missing attachment.
+// decoder does not know (x-binhex): it is delivered as its body stands, and
+// the decoder says so on the screen.
 std::string UnknownEncodingMessage();
 
 // Writes each pair into the folder `spool` (relative to the temp folder).
