@@ -193,6 +193,29 @@ void AppendTextAttachment(context::RunContext& context,
     return NamesAttachment(line, orig, state.code_page) ||
            (!header.empty() && header.starts_with(orig));
   };
+  // Two attachments of the message may share a name: this entry's part is
+  // the one that many parts after the first of that name (the naming lines
+  // of one part's header count once); the next entry of the same name
+  // begins at the part after it, and copying never resumes in the parts of
+  // later entries of the name. For a name of its own this is the classic
+  // rule: from the first line that names it to the first that names the
+  // next, resumed where a later line names it again.
+  int earlier = 0;
+  for (int number = context.CurrentEntry - 1;
+       number >= 1 && table.Entry(number).MsgName == entry.MsgName; --number) {
+    if (table.Entry(number).OrigName.Trimmed() == name) ++earlier;
+  }
+  // A later part of the name belongs to a later entry: copying does not
+  // resume there.
+  bool later = false;
+  for (int number = context.CurrentEntry + 1;
+       number <= table.Count() && table.Entry(number).MsgName == entry.MsgName;
+       ++number) {
+    if (table.Entry(number).OrigName.Trimmed() == name) later = true;
+  }
+  const bool next_same_name = same_message && next_name == name;
+  int part = -1;  // the part of this name the line belongs to
+  std::uint64_t part_run = 0;
   bool copying = false;
   scan::MessageLines lines(kTextSourceChannel);
   std::string head;
@@ -200,8 +223,15 @@ void AppendTextAttachment(context::RunContext& context,
     const bool more = lines.NextHead(context, head);
     const std::string header =
         more ? "" : HeaderName(context, lines, head, state.code_page);
-    if (names(head, header, name)) copying = true;
-    if (same_message && names(head, header, next_name)) copying = false;
+    if (names(head, header, name)) {
+      if (part < 0 || lines.run().id() != part_run) ++part;
+      part_run = lines.run().id();
+      if (part == earlier || (part > earlier && !later)) copying = true;
+    }
+    if (same_message && names(head, header, next_name) &&
+        (!next_same_name || part > earlier)) {
+      copying = false;
+    }
     if (!copying) continue;  // the next read skips the line's rest
     context.channels.Write(kNewDataChannel, head);
     lines.ReadRest(context, [&](std::string_view piece) {

@@ -253,6 +253,49 @@ TEST(RebuildTest, AMissingAttachmentIsNotedInTheMessage) {
   EXPECT_EQ(folder.Read("c/BACKUP/0AAAA1.d"), data);
 }
 
+// Two text attachments of one name each carry their own text, in three
+// orders: before, between and after a binary attachment of another name.
+TEST(RebuildTest, SameNamedTextAttachmentsEachCarryTheirOwnText) {
+  const std::string first = "The first notes.\nLine two of the first.\n";
+  const std::string second = "The second notes.\n";
+  const std::string pdf = testing_support::RandomBytes(300, 5);
+  using Attachments = std::vector<testing_support::Attachment>;
+  const std::vector<Attachments> orders = {
+      {{"notes.txt", "text/plain", first},
+       {"notes.txt", "text/plain", second},
+       {"report.pdf", "application/pdf", pdf}},
+      {{"notes.txt", "text/plain", first},
+       {"report.pdf", "application/pdf", pdf},
+       {"notes.txt", "text/plain", second}},
+      {{"report.pdf", "application/pdf", pdf},
+       {"notes.txt", "text/plain", first},
+       {"notes.txt", "text/plain", second}},
+  };
+  for (const Attachments& attachments : orders) {
+    TempFolder folder;
+    folder.StandardLayout();
+    folder.Write("c/SPOOL/0AAAA1.d",
+                 MimeMessage("notes", "Two notes.\n", attachments));
+    folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
+    const e2e::RunResult r = folder.Run();
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string codes[] = {"C01AA", "C01AB", "C01AC"};
+    int seen = 0;
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+      const std::string message = folder.Read("c/SPOOL/0" + codes[i] + ".d");
+      if (attachments[i].name != "notes.txt") continue;
+      SCOPED_TRACE(message);
+      const std::string& own = seen++ == 0 ? first : second;
+      const std::string& other = own == first ? second : first;
+      // The footer, then the part's own lines: its header, its text.
+      EXPECT_NE(message.find(own), std::string::npos);
+      EXPECT_EQ(message.find(other), std::string::npos);
+      EXPECT_EQ(message.find("begin 644"), std::string::npos);
+    }
+    EXPECT_EQ(seen, 2);
+  }
+}
+
 TEST(RebuildTest, WaitingRebuiltMailIsNeverReplaced) {
   TempFolder folder;
   folder.StandardLayout();
