@@ -156,18 +156,13 @@ std::optional<EncodedWord> ReadEncodedWord(std::string_view text) {
 
 // Reads one quoted string starting at text[at] == '"'; `at` is left after
 // it (at the end when the closing quote is missing).
+// A quoted value as ParameterValueAt reads it (a backslash is no escape:
+// mail writes Windows paths in names unescaped); `at` moves past it.
 std::string QuotedString(std::string_view text, std::size_t& at) {
-  std::string value;
-  for (++at; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '"') {
-      ++at;
-      return value;
-    }
-    if (c == '\\' && at + 1 < text.size()) ++at;
-    value.push_back(text[at]);
-  }
-  return value;
+  const std::string_view value = ParameterValueAt(text.substr(at));
+  at += 1 + value.size();
+  if (at < text.size()) ++at;  // the closing quote
+  return std::string(value);
 }
 
 // "name*" + digits + optional "*": the section's number and whether it is
@@ -228,6 +223,12 @@ std::string_view ParameterValueAt(std::string_view text) {
     return text.substr(0, text.find('"'));
   }
   return text.substr(0, text.find_first_of("; \t"));
+}
+
+std::string_view LastPathComponent(std::string_view name) {
+  const std::size_t slash = name.rfind('\\');
+  if (slash == std::string_view::npos || slash + 1 == name.size()) return name;
+  return name.substr(slash + 1);
 }
 
 std::optional<std::string> NameParameterValue(std::string_view line) {
@@ -301,8 +302,10 @@ FieldValue::FieldValue(std::string_view value) {
     if (at < value.size() && value[at] == '"') {
       parameter.value = QuotedString(value, at);
     } else {
+      // Bare, as ParameterValueAt reads it: up to a ";", blank or tab; what
+      // follows up to the next ";" is no part of it.
+      parameter.value = std::string(ParameterValueAt(value.substr(at)));
       const std::size_t end = value.find(';', at);
-      parameter.value = std::string(TrimBlanks(value.substr(at, end - at)));
       at = end == std::string_view::npos ? value.size() : end;
     }
     if (!parameter.name.empty()) parameters_.push_back(std::move(parameter));

@@ -18,6 +18,11 @@ namespace dos {
 // blank or tab.
 std::string_view ParameterValueAt(std::string_view text);
 
+// A name as a file name: the text after its last backslash, so a Windows
+// path ("C:\TEMP\x.png") gives its last component ("x.png"); the name as
+// it is when it holds no backslash or ends in one.
+std::string_view LastPathComponent(std::string_view name);
+
 // The value of the first "name=" in `line` (found without regard to the
 // case of A-Z, by a plain substring search, so "filename=" counts too),
 // read by ParameterValueAt, with its bytes as they stand in `line`. nullopt
@@ -40,9 +45,10 @@ class FieldValue {
   // The first word, lower case: "application/pdf", "attachment".
   const std::string& token() const { return token_; }
 
-  // Parameter `name` (lower case) as written with "name=": the quoted
-  // string (backslash escapes undone; to the end when the closing quote is
-  // missing) or the bare value. nullopt when absent.
+  // Parameter `name` (lower case) as written with "name=", read as
+  // ParameterValueAt reads it: the quoted string (a backslash kept as it
+  // stands; to the end when the closing quote is missing) or the bare value
+  // (up to a ";", blank or tab). nullopt when absent.
   std::optional<std::string> Plain(std::string_view name) const;
 
   // Parameter `name` in its RFC 2231 form, "name*=charset'language'value"

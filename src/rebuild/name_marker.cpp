@@ -34,12 +34,16 @@ bool NamesAttachment(std::string_view line, std::string_view orig_name,
       continue;
     }
     // A quoted value is compared from right after its quote on (a prefix
-    // test); a bare one is read as the scan reads it.
+    // test); a bare one is read as the scan reads it; a Windows path in
+    // either by its last component, as the scan names it.
     std::string_view value = std::string_view(lower).substr(start);
-    if (!value.empty() && value.front() == '"') {
+    const std::string_view read = dos::ParameterValueAt(value);
+    if (read.find('\\') != std::string_view::npos) {
+      value = dos::LastPathComponent(read);
+    } else if (!value.empty() && value.front() == '"') {
       value.remove_prefix(1);
     } else {
-      value = dos::ParameterValueAt(value);
+      value = read;
     }
     if (value.starts_with(orig_name)) return true;
   }

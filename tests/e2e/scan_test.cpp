@@ -84,9 +84,8 @@ TEST(ScanTest, NamesAndShortNames) {
                 "archive.tar.gz")},
       {"unsafe characters", OneAttachment("a*b?.p>f"),
        DumpLine("0AAAA1", "a_b_", "p_f", "binary", " 1 ", " 16 ", "a*b?.p>f")},
-      {"a path", OneAttachment("..\\..\\evil.exe"),
-       DumpLine("0AAAA1", "_", "___", "binary", " 1 ", " 16 ",
-                "..\\..\\evil.exe")},
+      {"a path gives its last component", OneAttachment("..\\..\\evil.exe"),
+       DumpLine("0AAAA1", "evil", "exe", "binary", " 1 ", " 16 ", "evil.exe")},
       {"bat sent as 7bit makes text",
        "Content-Type: application/x-msdos-program; name=\"RUN.BAT\"\n"
        "Content-Transfer-Encoding: 7bit\n\n@echo off\n",

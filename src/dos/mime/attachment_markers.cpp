@@ -220,9 +220,10 @@ FoundName ClassicName(std::string_view value_as_written, CodePage page) {
       if (byte < 0x20 || byte == 0x7F) c = '_';
     }
     found.read = true;
-    found.name = LowerAsciiCopy(NameInCodePage(decoded, page));
+    found.name =
+        LowerAsciiCopy(NameInCodePage(LastPathComponent(decoded), page));
   } else {
-    found.name = LowerAsciiCopy(value_as_written);
+    found.name = LowerAsciiCopy(LastPathComponent(value_as_written));
   }
   return found;
 }
@@ -237,7 +238,9 @@ std::optional<FoundName> FileOfPart(const PartHeader& header,
     return std::nullopt;
   }
   if (std::optional<std::string> name = header.FileName()) {
-    return FoundName{LowerAsciiCopy(NameInCodePage(*name, page)), true, false};
+    return FoundName{
+        LowerAsciiCopy(NameInCodePage(LastPathComponent(*name), page)), true,
+        false};
   }
   if (type == "message/rfc822") return FoundName{"forward.eml", true, true};
   if (header.disposition() == "attachment") {

@@ -102,18 +102,27 @@ TEST(DecodeEncodedWordsTest, Table) {
   }
 }
 
+// Values are read as the classic "name=" rule reads them (the one reading,
+// docs/departures.md): a quoted value up to the next quote, a backslash
+// kept; a bare one up to a ";", blank or tab.
 TEST(FieldValueTest, TokenAndPlainParameters) {
   const FieldValue type(" Application/PDF ; Name=\"a \\\"b\\\".pdf\"; x=1 ;y");
   EXPECT_EQ(type.token(), "application/pdf");
-  EXPECT_EQ(type.Plain("name"), "a \"b\".pdf");
+  EXPECT_EQ(type.Plain("name"), "a \\");
+  EXPECT_EQ(
+      FieldValue("inline; filename=\"C:\\TEMP\\x.png\"").Plain("filename"),
+      "C:\\TEMP\\x.png");
   EXPECT_EQ(type.Plain("x"), "1");
   EXPECT_EQ(type.Plain("y"), std::nullopt);
   EXPECT_EQ(type.Plain("z"), std::nullopt);
   EXPECT_EQ(FieldValue("attachment; filename=\"open.pdf").Plain("filename"),
             "open.pdf");
-  EXPECT_EQ(
-      FieldValue("attachment;filename=my file.pdf ; size=3").Plain("filename"),
-      "my file.pdf");
+  const FieldValue bare("attachment;filename=my file.pdf ; size=3");
+  EXPECT_EQ(bare.Plain("filename"), "my");
+  EXPECT_EQ(bare.Plain("size"), "3");
+  EXPECT_EQ(LastPathComponent("C:\\TEMP\\x.png"), "x.png");
+  EXPECT_EQ(LastPathComponent("dir\\"), "dir\\");
+  EXPECT_EQ(LastPathComponent("a/b.png"), "a/b.png");
   EXPECT_EQ(FieldValue("a/b; q=\"x;y\"; r=2").Plain("r"), "2");
   EXPECT_EQ(FieldValue("").token(), "");
   EXPECT_EQ(FieldValue("text/plain(comment); charset=us-ascii").token(),
