@@ -16,6 +16,7 @@
 
 #include "config/settings.h"
 #include "dos/dos_error.h"
+#include "dos/line_head.h"
 #include "dos/mime/decoder.h"
 #include "fuzz_support.h"
 #include "scan/attachment_table.h"
@@ -28,7 +29,12 @@ namespace {
 
 using fuzzing::Check;
 
-constexpr std::size_t kRepeatedSize = 256 * 1024;
+// What one input may cost bounds how many inputs a second the fuzzer
+// tries: repeats go up to 8 KiB (a short header line a thousand times),
+// except that a unit without a line end grows into one line just past the
+// line head, so that the long-line path is reached too.
+constexpr std::size_t kRepeatedSize = 8 * 1024;
+constexpr std::size_t kLongLineSize = dos::kLineHead + 1024;
 
 class NameTarget : public dos::mime::DecodeTarget {
  public:
@@ -58,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // A hostile message repeats a few lines thousands of times (the same
     // attachment header, say): the scan must stay fast.
     const std::string unit = input;
-    while (input.size() + unit.size() <= kRepeatedSize) input += unit;
+    const std::size_t limit = unit.find_first_of("\r\n") == std::string::npos
+                                  ? kLongLineSize
+                                  : kRepeatedSize;
+    while (input.size() + unit.size() <= limit) input += unit;
   }
 
   testing_support::StageFixture fixture;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -116,12 +117,13 @@ std::string_view LineEndBytes(LineEnd end) {
 }
 
 LineSource::LineSource(ReadStream& input)
-    : input_(input), buffer_(kBufferSize, '\0') {}
+    : input_(input),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
 
 bool LineSource::Fill() {
   if (at_end_) return false;
   pos_ = 0;
-  size_ = input_.Read(buffer_.data(), buffer_.size());
+  size_ = input_.Read(buffer_.get(), kBufferSize);
   if (size_ == 0) at_end_ = true;
   return size_ != 0;
 }
@@ -152,7 +154,7 @@ bool LineSource::Next() {
       head_ = head_copy_;
       return started;
     }
-    const char* p = buffer_.data() + pos_;
+    const char* p = buffer_.get() + pos_;
     const std::size_t scan =
         std::min(size_ - pos_, kHeadLimit - head_copy_.size());
     const std::size_t k = ScanLine(p, scan, colon_);
@@ -199,7 +201,7 @@ std::string_view LineSource::NextRestPiece() {
     end_ = LineEnd::kNone;
     return {};
   }
-  const char* p = buffer_.data() + pos_;
+  const char* p = buffer_.get() + pos_;
   const std::size_t avail = size_ - pos_;
   bool ignored = false;
   const std::size_t k = ScanLine(p, avail, ignored);
@@ -218,7 +220,7 @@ std::string_view LineSource::NextRestPiece() {
 
 LineSource::PlainLines LineSource::TakePlainLines() {
   while (in_rest_) NextRestPiece();
-  const char* const data = buffer_.data();
+  const char* const data = buffer_.get();
   const std::size_t start = pos_;
   std::size_t at = pos_;
   std::size_t count = 0;

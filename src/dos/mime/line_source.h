@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -80,7 +81,9 @@ class LineSource {
   std::string_view NextRestPiece();
 
   ReadStream& input_;
-  std::string buffer_;
+  // Never cleared: only the bytes Fill() read are looked at, and a decoder
+  // run per message need not write a quarter of a megabyte first.
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
   bool at_end_ = false;
