@@ -107,12 +107,15 @@ fuzz:
 
 # The benchmark (not a test): whole runs against the I/O floors and a Python
 # script doing the same job, system calls per attachment, and the
-# micro-benchmarks.
+# micro-benchmarks. BASELINE=DIR (a build folder holding another attxfer)
+# runs that one by turns with ours on the same spools and gives new/old per
+# workload.
+BASELINE ?=
 bench:
 	@$(DEPS) bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DATTXFER_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
-	python3 bench/run_bench.py --build build-bench
+	python3 bench/run_bench.py --build build-bench $(if $(BASELINE),--baseline $(BASELINE))
 
 # The layout of every C++ file is clang-format's, with .clang-format, by one
 # pinned version (another version lays out a few constructs differently, so

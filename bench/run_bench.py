@@ -20,6 +20,12 @@ runs into the timing), measures:
   original is removed (what a durable run cannot do without, done the
   simple way).
 
+With --baseline DIR, a second attxfer (DIR/attxfer, another build, say of
+the code before a change) runs in every round too, on its own fresh copy of
+the same spool, before or after ours by turns; the report then gives each
+workload's new/old ratio of the median wall times and of the peak memory,
+read off one run of the bench on one machine in one moment.
+
 It prints the median wall times and their ratios, MiB/s of attachment data
 and peak memory, then the system calls per attachment of one run over the
 one-run spool (strace -f -c), the memory-flatness check and the
@@ -28,7 +34,8 @@ micro-benchmarks.
 A report, not a test: it always exits 0, and prints a "MISSES TARGET" line
 for every target that is missed.
 
-Usage: run_bench.py [--build DIR] [--runs N] [--profile NAME ...] [--dir DIR]
+Usage: run_bench.py [--build DIR] [--baseline DIR] [--runs N]
+                    [--profile NAME ...] [--dir DIR]
 """
 
 import argparse
@@ -59,6 +66,7 @@ SYSCALLS_PER_ATTACHMENT_TARGET = 30.0
 PEAK_RSS_TARGET_MIB = 32.0
 FLAT_SLACK_MIB = 4.0  # growth allowed from a 1 MiB to a 64 MiB attachment
 MICRO_TARGET_MIB_S = 500.0
+BASELINE_SLACK = 1.10  # new/old wall time allowed against --baseline
 
 misses = []
 
@@ -267,7 +275,7 @@ def count_syscalls(binary, root, spool):
 
 
 def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
-                  contender=True, syscalls=False):
+                  contender=True, syscalls=False, baseline=None):
     """Returns a dict of figures, or None when the binary did not work."""
     spool = os.path.join(tmp, "%s-%d-spool" % (profile, size_mib))
     kind = "one-run" if profile == "crowded" else profile
@@ -282,10 +290,16 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
     scratch = os.path.join(tmp, "floor")
     walls, peaks, writes = [], [], []
     floors, flushed, py_walls, py_peaks = [], [], [], []
-    plan, py_note = None, None
+    base_walls, base_peaks = [], []
+    plan, py_note, base_note = None, None, None
     # Side by side: each round runs every contender once, so that a slow
     # spell of the machine falls on all of them alike.
-    for _ in range(runs):
+    for round_number in range(runs):
+        # The baseline goes first in every other round, so that neither
+        # binary always meets the page cache the other one left.
+        if baseline is not None and round_number % 2 == 1:
+            base_note = run_baseline(baseline, root, spool, base_walls,
+                                     base_peaks, base_note)
         drive = fresh_layout(root, spool)
         seconds, peak, written, ok, detail = run_binary(binary, root, drive)
         if not ok:
@@ -294,8 +308,12 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
         walls.append(seconds)
         peaks.append(peak)
         writes.append(written)
+        ours = sorted(os.listdir(os.path.join(drive, "SPOOL")))
         if plan is None:
             plan = delivery_plan(spool, os.path.join(drive, "SPOOL"), summary)
+        if baseline is not None and round_number % 2 == 0:
+            base_note = run_baseline(baseline, root, spool, base_walls,
+                                     base_peaks, base_note, ours)
         if contender:
             seconds, peak, made, error = run_contender(root, spool)
             if error is not None:
@@ -318,6 +336,7 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
     floor = statistics.median(floors)
     flushed_floor = statistics.median(flushed)
     python = statistics.median(py_walls) if py_walls else None
+    base_wall = statistics.median(base_walls) if base_walls else None
     outputs = [data for _, pairs in plan for _, data, _ in pairs]
     controls = [c for _, pairs in plan for _, _, c in pairs if c is not None]
     return {
@@ -335,6 +354,9 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
         "python": python,
         "python_peak": max(py_peaks) if py_peaks else None,
         "python_note": py_note,
+        "base_wall": base_wall,
+        "base_peak": max(base_peaks) if base_peaks else None,
+        "base_note": base_note,
         "mib_s": summary["attachment_bytes"] / MIB / wall,
         "peak": max(peaks),
         "written_mib": statistics.median(writes),
@@ -342,6 +364,46 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
                               + sum(len(c) for c in controls)) / MIB,
         "strace": strace,
     }
+
+
+def run_baseline(baseline, root, spool, walls, peaks, note, ours=None):
+    """Runs the baseline binary on a fresh copy of `spool`, adding its wall
+    time and peak to `walls` and `peaks`; returns the note to keep (why a
+    run did not count, or that its spool differs from ours, whose names
+    `ours` lists when ours ran first)."""
+    drive = fresh_layout(root, spool)
+    seconds, peak, _, ok, detail = run_binary(baseline, root, drive)
+    if not ok:
+        return note or "a baseline run did not end normally (%s)" % detail
+    walls.append(seconds)
+    peaks.append(peak)
+    if ours is not None and sorted(os.listdir(os.path.join(drive, "SPOOL"))) != ours:
+        return note or "the baseline left other files in the spool than attxfer"
+    return note
+
+
+def print_baseline(rows):
+    """new/old per workload, against the --baseline binary of the same run."""
+    print("%-10s %9s %10s %8s %9s %9s %8s"
+          % ("profile", "attxfer s", "baseline s", "new/old", "peak MiB",
+             "base MiB", "new/old"))
+    for r in rows:
+        if r["base_wall"] is None:
+            print("%-10s %9.3f %10s" % (r["profile"], r["wall"], "-"))
+            continue
+        print("%-10s %9.3f %10.3f %8.2f %9.1f %9.1f %8.2f"
+              % (r["profile"], r["wall"], r["base_wall"],
+                 r["wall"] / r["base_wall"], r["peak"], r["base_peak"],
+                 r["peak"] / r["base_peak"]))
+    print("(new/old: this build's median wall time and peak RSS over the "
+          "baseline's, the two run by turns on fresh copies of one spool)")
+    for r in rows:
+        if r["base_note"]:
+            print("note: %s: %s" % (r["profile"], r["base_note"]))
+        if r["base_wall"] and not r["wall"] / r["base_wall"] <= BASELINE_SLACK:
+            miss("%s takes %.2fx the baseline's time (target within %.0f%%)"
+                 % (r["profile"], r["wall"] / r["base_wall"],
+                    (BASELINE_SLACK - 1) * 100))
 
 
 def print_table(rows):
@@ -428,6 +490,9 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build",
                         help="build folder holding attxfer")
+    parser.add_argument("--baseline", default=None,
+                        help="another build folder holding attxfer, run side "
+                             "by side with ours; the report gives new/old")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--profile", action="append",
                         choices=("one-run", "few-large", "crowded", "scale"),
@@ -446,6 +511,12 @@ def main(argv):
     if not os.path.exists(binary):
         print("no binary at %s: build first (make build, or make bench)" % binary)
         return 0
+    baseline = None
+    if args.baseline is not None:
+        baseline = os.path.abspath(os.path.join(args.baseline, "attxfer"))
+        if not os.path.exists(baseline):
+            print("no baseline binary at %s" % baseline)
+            return 0
     if not os.path.exists("/usr/bin/time"):
         print("/usr/bin/time is missing: apt-get install time")
         return 0
@@ -454,6 +525,8 @@ def main(argv):
     fs_type = file_system_type(tmp)
     print("attxfer benchmark: %s, %d runs per profile, medians; spools in %s (%s)"
           % (binary, args.runs, tmp, fs_type))
+    if baseline is not None:
+        print("baseline: %s, run by turns with it on the same spools" % baseline)
     if fs_type in ("tmpfs", "ramfs"):
         print("note: %s keeps files in memory, so flushes cost nothing there and "
               "the flushed floor means little; give --dir a folder on a disk"
@@ -465,7 +538,8 @@ def main(argv):
                 continue
             row = bench_profile(binary, tmp, profile, args.runs,
                                 crowd=args.crowd if profile == "crowded" else 0,
-                                syscalls=profile == "one-run")
+                                syscalls=profile == "one-run",
+                                baseline=baseline)
             if row is None:
                 miss("%s: no normal run to measure" % profile)
                 continue
@@ -474,7 +548,8 @@ def main(argv):
         if "scale" in profiles:
             for size in (1, 64):
                 row = bench_profile(binary, tmp, "scale", max(3, args.runs // 2),
-                                    size_mib=size, contender=False)
+                                    size_mib=size, contender=False,
+                                    baseline=baseline)
                 if row is None:
                     miss("scale-%dM: no normal run to measure" % size)
                     continue
@@ -504,6 +579,9 @@ def main(argv):
             if not r["peak"] < PEAK_RSS_TARGET_MIB:
                 miss("%s peaks at %.1f MiB (target under %.0f MiB)"
                      % (name, r["peak"], PEAK_RSS_TARGET_MIB))
+        if baseline is not None:
+            print()
+            print_baseline(rows)
         print()
         for r in rows:
             if r["strace"] is not None:
