@@ -2,15 +2,18 @@
 // line end, no trailing blank, never two empty lines in a row nor an empty
 // first or last one, and its output stays within a bound of its input (no
 // markup multiplies text without limit). Each line written in the code
-// pages keeps its ASCII.
+// pages keeps its ASCII. The same bytes as a message's text part (its
+// lines): the readable text holds no line end and marks each header line.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dos/charsets.h"
 #include "dos/mime/html_text.h"
+#include "dos/mime/text_part.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -47,5 +50,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // bytes.
   Check(bytes <= 16 * size + 64, "the text stays within a bound of the input",
         std::string(html.substr(0, 200)));
+  std::vector<std::string> part;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= html.size(); ++i) {
+    if (i == html.size() || html[i] == '\n') {
+      part.emplace_back(html.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  for (dos::CodePage page : {dos::CodePage::kCp437, dos::CodePage::kUtf8}) {
+    const std::optional<dos::mime::ReadableText> readable =
+        dos::mime::ReadableTextPart(part, page);
+    if (!readable) continue;
+    Check(readable->header_lines <= part.size() &&
+              readable->mime_field.size() == readable->header_lines,
+          "the header is lines of the text part", "");
+    for (const std::string& line : readable->body) {
+      Check(line.find('\n') == std::string::npos, "a body line holds no LF",
+            line);
+    }
+  }
   return 0;
 }
