@@ -305,4 +305,45 @@ TEST(AdministratorTest, ADryRunAsAnOrdinaryUserEndsAsTheRealRun) {
   }
 }
 
+// The configuration's folder on a small disk of its own, the drive with the
+// mail on another with room: a run holds its work files in memory and
+// spills what does not fit next to its work folder (here the decoded
+// attachments of a message with more large ones than are decoded only as
+// they are read), and a dry run must do the same, not charge what it holds
+// to the configuration's disk, so that it predicts the real run.
+TEST(AdministratorTest,
+     ADryRunWithTheConfigurationOnASmallDiskPredictsTheRealRun) {
+  TempFolder folder;
+  folder.MakeFolder("cfg");
+  e2e::Tmpfs small(folder.path() / "cfg", "size=256k");
+  if (!small.mounted()) GTEST_SKIP() << small.why();
+  folder.MakeFolder("drive/SPOOL");
+  folder.MakeFolder("drive/WORK");
+  folder.MakeFolder("drive/BACKUP");
+  folder.Write("cfg/attxfer.cfg",
+               "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n");
+  std::vector<testing_support::Attachment> files;
+  for (unsigned i = 0; i < 18; ++i) {
+    files.push_back({"f" + std::to_string(i) + ".bin",
+                     "application/octet-stream",
+                     testing_support::RandomBytes(2300 * 1024, i)});
+  }
+  folder.Write("drive/SPOOL/0AAAA1.d", MimeMessage("many", "Here.\n", files));
+  folder.Write("drive/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
+  const std::map<std::string, std::string> env = {
+      {"ATTXFER_DRIVE_C", (folder.path() / "drive").string()}};
+  const std::string cfg = (folder.path() / "cfg").string();
+
+  const e2e::RunResult dry = folder.Run({"-C", cfg, "--dry-run"}, env);
+  const e2e::RunResult real = folder.Run({"-C", cfg}, env);
+  EXPECT_EQ(real.status, 0) << real.err;
+  EXPECT_EQ(dry.status, real.status) << dry.err;
+  EXPECT_EQ(Reason(dry), Reason(real));
+  EXPECT_EQ(Prediction(dry),
+            "attxfer --dry-run: 1 messages in the spool: 1 would be rebuilt "
+            "into 18 new messages (one an attachment), 0 would stay; nothing "
+            "was changed.");
+  EXPECT_EQ(folder.Files("drive/SPOOL").size(), 36u);
+}
+
 }  // namespace

@@ -18,10 +18,7 @@ FileSystem& RunStorage::fs() {
   return listings_;
 }
 
-WorkFolderHolder* RunStorage::work_folder_holder() {
-  if (options_.kind != StorageKind::kHeldWorkFiles) return nullptr;
-  return overlay_.get();
-}
+WorkFolderHolder* RunStorage::work_folder_holder() { return overlay_.get(); }
 
 std::unique_ptr<RunStorage> RunStorage::PrivateCopy() const {
   StorageOptions options = options_;

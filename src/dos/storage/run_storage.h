@@ -55,7 +55,8 @@ class RunStorage {
   // The top of the stack: what the run reads and writes through.
   FileSystem& fs();
   // The layer that can hold the work folder's files; null for the plain
-  // stack and a private copy.
+  // stack. A private copy's holds every file already, and takes from the
+  // work folder only where to spill (work_folder_holder.h).
   WorkFolderHolder* work_folder_holder();
   // A private copy of every folder over the same host, with the same
   // limits: what a dry run works on.

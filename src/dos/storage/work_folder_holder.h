@@ -15,7 +15,10 @@ class WorkFolderHolder {
   virtual ~WorkFolderHolder() = default;
 
   // Files created in the host folder `dir` from now on are held until
-  // WriteOut(). Throws as FileSystem::List.
+  // WriteOut(), and what does not fit in memory goes to spill files next
+  // to it. A dry run's private copy holds every file anyway: it only
+  // spills there, as the real run does, and WriteOut() writes nothing.
+  // Throws as FileSystem::List.
   virtual void KeepScratch(const std::string& dir) = 0;
 
   struct Failure {

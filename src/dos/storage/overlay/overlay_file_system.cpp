@@ -62,7 +62,13 @@ void OverlayFileSystem::KeepScratch(const std::string& given) {
   // The folder as HostParent names it, without a trailing slash.
   std::string dir = given;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  work_.Hold(dir, HeldFolder::Kind::kScratch, lower_.List(dir));
+  // A private copy holds every folder already. What it takes from the
+  // run's work folder is where its spill files go, as the real run's do:
+  // a dry run must not charge what it holds to the disk of the current
+  // folder, which the real run fills with nothing but its log.
+  if (!Private()) {
+    work_.Hold(dir, HeldFolder::Kind::kScratch, lower_.List(dir));
+  }
   if (!spill_dir_set_) {
     work_.store()->spill_dir = dir;
     spill_dir_set_ = true;

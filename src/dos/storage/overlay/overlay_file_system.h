@@ -80,7 +80,8 @@ class OverlayFileSystem : public FileSystem,
   OverlayFileSystem& operator=(const OverlayFileSystem&) = delete;
 
   // Files created in the host folder `dir` from now on are held here until
-  // WriteOut(). Spill files are made near it. Throws as List.
+  // WriteOut(). Spill files are made near it. A private copy holds every
+  // file already: there it only places the spill files. Throws as List.
   void KeepScratch(const std::string& dir) override;
   // Where spill files are made (by default near the first scratch folder,
   // else in the current folder; the host makes them without a name).
