@@ -214,6 +214,8 @@ void PrintHelp(dos::Console& console) {
   };
   // Then the host's lines on ATTXFER_DRIVE_X.
   static const char* const kTail[] = {
+      "  ATTXFER_CODEPAGE         the reader's code page for decoded names and",
+      "                           text: 437 (default), 850 or utf-8",
       "  ATTXFER_SUPPORT_ADDRESS  support address shown by the error messages",
       "                           (default " ATTXFER_SUPPORT_ADDRESS_DEFAULT
       ")",

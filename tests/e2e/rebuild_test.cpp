@@ -296,6 +296,41 @@ TEST(RebuildTest, SameNamedTextAttachmentsEachCarryTheirOwnText) {
   }
 }
 
+// Nothing is left only in the backup, and nothing that is no file is
+// delivered: a name whose encoded words decode to nothing is named as a
+// nameless part (its bytes arrive), and an external body (a reference to
+// content stored elsewhere) gets no new message, nor does the header it
+// holds.
+TEST(RebuildTest, AnEmptyEncodedNameArrivesAndAnExternalBodyDoesNot) {
+  TempFolder folder;
+  folder.StandardLayout();
+  const std::string image = testing_support::RandomBytes(200, 9);
+  const std::string data =
+      "From: a@example.org\nSubject: odd parts\nMIME-Version: 1.0\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+      "Content-Type: text/plain\n\nTwo odd parts.\n--b\n"
+      "Content-Type: message/external-body; access-type=URL;\n"
+      " URL=\"https://example.org/big.pdf\"\n\n"
+      "Content-Type: application/pdf; name=\"big.pdf\"\n\n--b\n"
+      "Content-Type: image/png; name=\"=?UTF-8?B?\?=\"\n"
+      "Content-Transfer-Encoding: base64\n\n" +
+      testing_support::Base64(image) + "--b--\n";
+  folder.Write("c/SPOOL/0AAAA1.d", data);
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
+  e2e::RunResult r = folder.Run();
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(folder.Files("c/SPOOL"),
+            (std::vector<std::string>{"0C01AA.d", "0C01AA.x"}));
+  const std::string message = folder.Read("c/SPOOL/0C01AA.d");
+  EXPECT_NE(message.find(" Original attachment File Name: part1.png"),
+            std::string::npos);
+  EXPECT_EQ(e2e::DecodedBlocks(message), std::vector<std::string>{image});
+  EXPECT_EQ(message.find("big.pdf\"\n \n"), std::string::npos);
+  EXPECT_FALSE(
+      Contains(folder.LogLines(), " original file attachment name: big.pdf"));
+  EXPECT_EQ(folder.Read("c/BACKUP/0AAAA1.d"), data);
+}
+
 TEST(RebuildTest, WaitingRebuiltMailIsNeverReplaced) {
   TempFolder folder;
   folder.StandardLayout();
