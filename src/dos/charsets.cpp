@@ -14,12 +14,25 @@ namespace {
 
 enum class Charset { kAscii, kUtf8, kLatin1, kLatin9, kWindows1252 };
 
+// A name of a charset or code page, and what it names.
+template <typename T>
+struct Alias {
+  std::string_view name;
+  T value;
+};
+
+// What `name` names in `aliases`, without regard to the case of A-Z.
+template <typename T, std::size_t N>
+std::optional<T> Named(const std::array<Alias<T>, N>& aliases,
+                       std::string_view name) {
+  for (const Alias<T>& alias : aliases) {
+    if (EqualsIgnoreCase(name, alias.name)) return alias.value;
+  }
+  return std::nullopt;
+}
+
 std::optional<Charset> CharsetNamed(std::string_view name) {
-  struct Alias {
-    std::string_view name;
-    Charset charset;
-  };
-  static constexpr std::array<Alias, 16> kAliases = {{
+  static constexpr std::array<Alias<Charset>, 16> kAliases = {{
       {"us-ascii", Charset::kAscii},
       {"ascii", Charset::kAscii},
       {"ansi_x3.4-1968", Charset::kAscii},
@@ -37,10 +50,7 @@ std::optional<Charset> CharsetNamed(std::string_view name) {
       {"windows-1252", Charset::kWindows1252},
       {"cp1252", Charset::kWindows1252},
   }};
-  for (const Alias& alias : kAliases) {
-    if (EqualsIgnoreCase(name, alias.name)) return alias.charset;
-  }
-  return std::nullopt;
+  return Named(kAliases, name);
 }
 
 // ISO-8859-15 differs from ISO-8859-1 in eight places.
@@ -199,11 +209,7 @@ std::uint32_t Windows1252Character(unsigned char byte) {
 std::optional<CodePage> CodePageNamed(std::string_view name) {
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  struct Known {
-    std::string_view name;
-    CodePage page;
-  };
-  static constexpr std::array<Known, 8> kKnown = {{
+  static constexpr std::array<Alias<CodePage>, 8> kKnown = {{
       {"437", CodePage::kCp437},
       {"cp437", CodePage::kCp437},
       {"850", CodePage::kCp850},
@@ -213,10 +219,7 @@ std::optional<CodePage> CodePageNamed(std::string_view name) {
       {"ibm437", CodePage::kCp437},
       {"ibm850", CodePage::kCp850},
   }};
-  for (const Known& known : kKnown) {
-    if (EqualsIgnoreCase(name, known.name)) return known.page;
-  }
-  return std::nullopt;
+  return Named(kKnown, name);
 }
 
 CodePage RunCodePage(const std::optional<std::string>& setting) {

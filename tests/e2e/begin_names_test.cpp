@@ -28,6 +28,32 @@ bool HasControl(const std::string& text, const std::string& allowed = "") {
   });
 }
 
+// The new message `message` names `shown` in its footer and on one log line
+// of `folder`'s run, and carries `payload` under the begin line's name
+// `begin`: sharutils' uudecode writes that file, into its own folder.
+void ExpectNamedAndDecoded(const TempFolder& folder, const std::string& message,
+                           const std::string& shown, const std::string& begin,
+                           const std::string& payload) {
+  const std::vector<std::string> lines = SplitLines(message, false);
+  const std::string footer = " Original attachment File Name: " + shown;
+  EXPECT_TRUE(std::any_of(
+      lines.begin(), lines.end(),
+      [&](const std::string& l) { return l.rfind(footer, 0) == 0; }));
+  EXPECT_TRUE(std::find(lines.begin(), lines.end(), "begin 644 " + begin) !=
+              lines.end());
+  EXPECT_EQ(
+      e2e::LogLinesWith(folder, " original file attachment name: " + shown)
+          .size(),
+      1u);
+  TempFolder scratch;
+  scratch.Write("in.uu", message);
+  e2e::RunResult decoded =
+      testing_support::RunProgram({"uudecode", "in.uu"}, scratch.path(),
+                                  {{"HOME", scratch.path().string()}});
+  EXPECT_EQ(decoded.status, 0) << decoded.err;
+  EXPECT_EQ(scratch.Read(begin), payload);
+}
+
 TEST(BeginNamesTest, NamesFromMailBreakNeitherUudecodeNorTheLog) {
   struct Case {
     std::string name;   // as the mail gives it
@@ -66,25 +92,8 @@ TEST(BeginNamesTest, NamesFromMailBreakNeitherUudecodeNorTheLog) {
     const std::string file = "c/SPOOL/0" + codes[i] + ".d";
     const std::string message = folder.Read(file);
     EXPECT_FALSE(HasControl(message, "\n"));
-    std::string footer = " Original attachment File Name: " + cases[i].shown;
-    const std::vector<std::string> lines = SplitLines(message, false);
-    EXPECT_TRUE(std::any_of(
-        lines.begin(), lines.end(),
-        [&](const std::string& l) { return l.rfind(footer, 0) == 0; }));
-    EXPECT_TRUE(std::find(lines.begin(), lines.end(),
-                          "begin 644 " + cases[i].begin) != lines.end());
-    // uudecode writes the file the begin line names, into its own folder.
-    TempFolder scratch;
-    scratch.Write("in.uu", message);
-    e2e::RunResult decoded =
-        testing_support::RunProgram({"uudecode", "in.uu"}, scratch.path(),
-                                    {{"HOME", scratch.path().string()}});
-    EXPECT_EQ(decoded.status, 0) << decoded.err;
-    EXPECT_EQ(scratch.Read(cases[i].begin), payloads[i]);
-    EXPECT_EQ(e2e::LogLinesWith(
-                  folder, " original file attachment name: " + cases[i].shown)
-                  .size(),
-              1u);
+    ExpectNamedAndDecoded(folder, message, cases[i].shown, cases[i].begin,
+                          payloads[i]);
   }
   // The log's only control bytes are its line ends (fields never set, the
   // summary's Status and the entry after the last one, are blanks).
@@ -107,23 +116,18 @@ TEST(BeginNamesTest, DecodedNamesAreInTheReadersCodePage) {
   const std::string resume = "=?UTF-8?Q?R=C3=A9sum=C3=A9.doc?=";
   const std::string report = "=?ISO-8859-1?Q?Pr=FCfbericht.pdf?=";
   const std::string quoted = "=?UTF-8?Q?=E2=80=9Cq=E2=80=9D.pdf?=";
+  // Code pages 437 and 850 write these names alike.
+  const std::vector<Name> one_byte = {
+      {resume, "r\x82sum\x82.doc", "r\x82sum\x82.doc"},
+      {report,
+       "pr\x81"
+       "fbericht.pdf",
+       "pr\x81"
+       "fberi.pdf"},
+      {quoted, "\"q\".pdf", "_q_.pdf"}};
   const std::vector<Page> pages = {
-      {"",
-       {{resume, "r\x82sum\x82.doc", "r\x82sum\x82.doc"},
-        {report,
-         "pr\x81"
-         "fbericht.pdf",
-         "pr\x81"
-         "fberi.pdf"},
-        {quoted, "\"q\".pdf", "_q_.pdf"}}},
-      {"850",
-       {{resume, "r\x82sum\x82.doc", "r\x82sum\x82.doc"},
-        {report,
-         "pr\x81"
-         "fbericht.pdf",
-         "pr\x81"
-         "fberi.pdf"},
-        {quoted, "\"q\".pdf", "_q_.pdf"}}},
+      {"", one_byte},
+      {"850", one_byte},
       {"utf-8",
        {{resume, "r\xc3\xa9sum\xc3\xa9.doc", "r\xc3\xa9sum\xc3\xa9.doc"},
         {report,
@@ -162,26 +166,8 @@ TEST(BeginNamesTest, DecodedNamesAreInTheReadersCodePage) {
       const Name& name = page.names[i];
       SCOPED_TRACE(name.begin);
       const std::string message = folder.Read("c/SPOOL/0" + codes[i] + ".d");
-      const std::vector<std::string> lines = SplitLines(message, false);
-      const std::string footer =
-          " Original attachment File Name: " + name.shown;
-      EXPECT_TRUE(std::any_of(
-          lines.begin(), lines.end(),
-          [&](const std::string& l) { return l.rfind(footer, 0) == 0; }));
-      EXPECT_TRUE(std::find(lines.begin(), lines.end(),
-                            "begin 644 " + name.begin) != lines.end());
-      EXPECT_EQ(e2e::LogLinesWith(
-                    folder, " original file attachment name: " + name.shown)
-                    .size(),
-                1u);
-      // sharutils' uudecode makes the file under the begin line's name.
-      TempFolder scratch;
-      scratch.Write("in.uu", message);
-      e2e::RunResult decoded =
-          testing_support::RunProgram({"uudecode", "in.uu"}, scratch.path(),
-                                      {{"HOME", scratch.path().string()}});
-      EXPECT_EQ(decoded.status, 0) << decoded.err;
-      EXPECT_EQ(scratch.Read(name.begin), payloads[i]);
+      ExpectNamedAndDecoded(folder, message, name.shown, name.begin,
+                            payloads[i]);
     }
   }
 }
