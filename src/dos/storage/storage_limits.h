@@ -40,9 +40,17 @@ inline constexpr int kListingTrustPerRead = 10;
 // A spool file the host keeps open for a work copy's bytes is looked at
 // again (has it been changed in place?) once its last look is this old.
 inline constexpr std::chrono::milliseconds kKeptFileRecheck{200};
-// How many files the host keeps open so: a quarter of what the process may
-// open, and at most this many.
+// How many files the host keeps open so: an eighth of what the process may
+// open, and at most this many. Everything else the run holds open (its
+// folders, its log, the files a command has open, the threads' copies, one
+// spill file for all the work files out of memory) stays far under another
+// eighth, so a run never holds a quarter of its open files however much
+// mail waits.
+inline constexpr long kKeptFilesShare = 8;
 inline constexpr long kMostKeptFiles = 1024;
+// A file smaller than this is not kept open: its bytes cost less memory
+// than a descriptor is worth (control files, short messages).
+inline constexpr std::uint64_t kSmallestKeptFile = 16 * 1024;
 
 // How many copies the host begins ahead at once (a message's pair).
 inline constexpr std::size_t kMostCopiesAhead = 4;

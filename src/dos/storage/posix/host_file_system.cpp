@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,7 @@
 #include "dos/storage/posix/host_streams.h"
 #include "dos/storage/posix/special_files.h"
 #include "dos/storage/posix/writeback.h"
+#include "dos/storage/storage_limits.h"
 #include "dos/storage/temp_names.h"
 
 namespace dos {
@@ -56,6 +58,9 @@ struct HostFileSystem::State {
     return writeback;
   }
   posix::CopiesAhead ahead;
+  // The spill arena of each folder spill files were asked for in, while a
+  // spill file uses it.
+  std::map<std::string, std::weak_ptr<posix::SpillArena>> arenas;
 };
 
 HostFileSystem::HostFileSystem() : state_(std::make_unique<State>()) {}
@@ -203,11 +208,18 @@ void HostFileSystem::Copy(ReadStream& from, WriteStream& to) {
     constexpr std::size_t kAsk = std::size_t{1} << 30;
     for (;;) {
       loff_t offset = static_cast<loff_t>(in->position().value_or(0));
+      // A positioned stream reads a window, which the copy must not pass.
+      std::size_t ask = kAsk;
+      if (in->position() && in->size()) {
+        if (*in->position() >= *in->size()) break;
+        ask = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kAsk, *in->size() - *in->position()));
+      }
       ssize_t copied =
           ::copy_file_range(in->fd(), in->position() ? &offset : nullptr,
-                            out_fd, nullptr, kAsk, 0);
+                            out_fd, nullptr, ask, 0);
       if (copied > 0) {
-        in->Advanced(static_cast<std::size_t>(copied), kAsk);
+        in->Advanced(static_cast<std::size_t>(copied), ask);
         out->Wrote(static_cast<std::uint64_t>(copied));
         if (in->Remaining() == std::uint64_t{0}) break;
         continue;
@@ -222,7 +234,8 @@ void HostFileSystem::Copy(ReadStream& from, WriteStream& to) {
 std::unique_ptr<HeldBytes> HostFileSystem::Keep(
     std::unique_ptr<ReadStream>& stream) {
   auto* in = dynamic_cast<HostReadStream*>(stream.get());
-  if (in == nullptr || !in->owns_fd() || !in->size() || !HostKeptFile::Room()) {
+  if (in == nullptr || !in->owns_fd() || !in->size() ||
+      *in->size() < limits::kSmallestKeptFile || !HostKeptFile::Room()) {
     return nullptr;
   }
   auto kept = std::make_unique<HostKeptFile>(in->Release(), in->path(),
@@ -324,14 +337,15 @@ void HostFileSystem::PrepareCopy(const std::string& source,
   state_->ahead.Prepare(source, dir);
 }
 
-std::unique_ptr<SpillFile> HostFileSystem::CreateSpillFile(
-    const std::string& dir) {
-  CheckName(dir, "spill");
+namespace {
+
+// A spill arena for the folder `dir`.
+std::shared_ptr<posix::SpillArena> OpenArena(const std::string& dir) {
   // Near the folder first, so that a file written out later is copied
   // within one file system; then the system's temporary folder.
   for (const char* where : {dir.c_str(), P_tmpdir}) {
     const int fd = OpenUnnamed(where);
-    if (fd >= 0) return std::make_unique<HostSpillFile>(fd, where);
+    if (fd >= 0) return std::make_shared<posix::SpillArena>(fd, where);
   }
   // No unnamed files: a hidden name, taken and let go at once.
   for (;;) {
@@ -342,8 +356,22 @@ std::unique_ptr<SpillFile> HostFileSystem::CreateSpillFile(
       ThrowFor(LastError(), "spill", path);
     }
     ::unlink(path.c_str());
-    return std::make_unique<HostSpillFile>(fd, path);
+    return std::make_shared<posix::SpillArena>(fd, path);
   }
+}
+
+}  // namespace
+
+std::unique_ptr<SpillFile> HostFileSystem::CreateSpillFile(
+    const std::string& dir) {
+  CheckName(dir, "spill");
+  std::weak_ptr<posix::SpillArena>& known = state_->arenas[dir];
+  std::shared_ptr<posix::SpillArena> arena = known.lock();
+  if (arena == nullptr) {
+    arena = OpenArena(dir);
+    known = arena;
+  }
+  return std::make_unique<HostSpillFile>(std::move(arena));
 }
 
 std::unique_ptr<PendingFlush> HostFileSystem::StartFlush(

@@ -39,6 +39,13 @@ int HostReadStream::Release() {
 
 std::size_t HostReadStream::Read(char* buf, std::size_t n) {
   if (at_end_) return 0;
+  if (position_ && size_) {
+    // A window of a file shared with others' bytes (a spill arena) ends
+    // at its size.
+    if (*position_ >= *size_) return 0;
+    n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(n, *size_ - *position_));
+  }
   for (;;) {
     ssize_t got = position_
                       ? ::pread(fd_, buf, n, static_cast<off_t>(*position_))
@@ -152,16 +159,128 @@ void HostWriteStream::Empty() {
   }
 }
 
+SpillArena::~SpillArena() { ::close(fd_); }
+
+std::size_t SpillArena::WriteAt(std::string_view bytes, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t put =
+        ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (put > 0) return static_cast<std::size_t>(put);
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0) errno = EIO;
+    ThrowFor(LastError(), "write", where_);
+  }
+}
+
+void SpillArena::Release(std::uint64_t offset, std::uint64_t size) {
+#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
+  // Only a saving: where the file system cannot punch holes, the bytes go
+  // when the arena does.
+  ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+              static_cast<off_t>(offset), static_cast<off_t>(size));
+#else
+  (void)offset;
+  (void)size;
+#endif
+}
+
+// A spill file's bytes that lie in more than one range (spill files
+// written by turns): read range by range, at positions of its own.
+class HostSpillFile::RangesReadStream : public ReadStream {
+ public:
+  RangesReadStream(int fd, std::string where, std::vector<Range> ranges,
+                   std::uint64_t skip)
+      : fd_(fd), where_(std::move(where)), ranges_(std::move(ranges)) {
+    for (const Range& range : ranges_) remaining_ += range.size;
+    for (; index_ < ranges_.size() && skip >= ranges_[index_].size; ++index_) {
+      skip -= ranges_[index_].size;
+      remaining_ -= ranges_[index_].size;
+    }
+    in_range_ = skip;
+    remaining_ -= skip;
+  }
+
+  std::size_t Read(char* buf, std::size_t n) override {
+    while (index_ < ranges_.size() && in_range_ == ranges_[index_].size) {
+      ++index_;
+      in_range_ = 0;
+    }
+    if (index_ == ranges_.size() || n == 0) return 0;
+    const Range& range = ranges_[index_];
+    n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(n, range.size - in_range_));
+    for (;;) {
+      const ssize_t got =
+          ::pread(fd_, buf, n, static_cast<off_t>(range.at + in_range_));
+      if (got > 0) {
+        in_range_ += static_cast<std::uint64_t>(got);
+        remaining_ -= static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0) errno = EIO;  // the range was written: it cannot end
+      ThrowFor(LastError(), "read", where_);
+    }
+  }
+  std::optional<std::uint64_t> Remaining() const override { return remaining_; }
+
+ private:
+  int fd_;
+  std::string where_;
+  std::vector<Range> ranges_;
+  std::size_t index_ = 0;
+  std::uint64_t in_range_ = 0;
+  std::uint64_t remaining_ = 0;
+};
+
+HostSpillFile::~HostSpillFile() {
+  for (const Range& range : ranges_) arena_->Release(range.at, range.size);
+}
+
+void HostSpillFile::Put(std::string_view bytes) {
+  arena_->Append(bytes, [this](std::uint64_t at, std::size_t n) {
+    if (!ranges_.empty() && ranges_.back().at + ranges_.back().size == at) {
+      ranges_.back().size += n;
+    } else {
+      ranges_.push_back({at, n});
+    }
+    size_ += n;
+  });
+}
+
+void HostSpillFile::Writer::Write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > limits::kHostWriteBuffer) Flush();
+  if (bytes.size() >= limits::kHostWriteBuffer) {
+    file_.Put(bytes);
+  } else {
+    buffer_.append(bytes);
+  }
+}
+
+void HostSpillFile::Writer::Flush() {
+  if (buffer_.empty()) return;
+  std::string bytes;
+  bytes.swap(buffer_);  // its room goes with it, whatever happens
+  file_.Put(bytes);
+}
+
 std::unique_ptr<ReadStream> HostSpillFile::ReadFrom(std::uint64_t offset) {
-  const int fd = appender_.FlushedFd();
-  const std::uint64_t size = appender_.written();
-  return std::make_unique<HostReadStream>(fd, where_, size,
-                                          std::min(offset, size));
+  appender_.Flush();
+  offset = std::min(offset, size_);
+  if (ranges_.size() <= 1) {
+    // One window of the arena: a plain positioned stream, which the
+    // kernel's file-to-file copy can take.
+    const std::uint64_t at = ranges_.empty() ? 0 : ranges_.front().at;
+    return std::make_unique<HostReadStream>(arena_->fd(), arena_->where(),
+                                            at + size_, at + offset);
+  }
+  return std::make_unique<RangesReadStream>(arena_->fd(), arena_->where(),
+                                            ranges_, offset);
 }
 
 std::uint64_t HostSpillFile::Size() {
-  appender_.FlushedFd();
-  return appender_.written();
+  appender_.Flush();
+  return size_;
 }
 
 int OpenUnnamed(const std::string& dir) {
@@ -210,7 +329,8 @@ bool HostKeptFile::Room() {
     if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) {
       return limits::kMostKeptFiles;
     }
-    return std::min(limits::kMostKeptFiles, static_cast<long>(rl.rlim_cur / 4));
+    return std::min(limits::kMostKeptFiles,
+                    static_cast<long>(rl.rlim_cur) / limits::kKeptFilesShare);
   }();
   return open_count < limit;
 }

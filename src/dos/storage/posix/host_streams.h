@@ -6,17 +6,20 @@
 // Threads: a stream is used by one thread at a time. A stream that reads at
 // a position of its own (HostSpillFile::ReadFrom, HostKeptFile::ReadFrom)
 // shares only the descriptor, which pread leaves alone, so such streams may
-// be read on other threads (detached reads) while the kept file lives.
+// be read on other threads (detached reads) while the kept or spill file
+// lives.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/storage/file_system.h"
 
@@ -28,7 +31,8 @@ class HostReadStream : public ReadStream {
  public:
   // `size` is the file's size at opening where it is a regular file. A
   // stream with a `position` reads there (pread) and leaves the
-  // descriptor's own offset alone; it does not own the descriptor (a spill
+  // descriptor's own offset alone, and ends at `size` (it reads a window of
+  // the file); it does not own the descriptor (a spill file's or a kept
   // file's, shared by its readers).
   HostReadStream(int fd, std::string path, std::optional<std::uint64_t> size,
                  std::optional<std::uint64_t> position = std::nullopt,
@@ -112,20 +116,96 @@ class HostWriteStream : public WriteStream {
   std::uint64_t written_ = 0;
 };
 
-// A file without a name: its appender owns the descriptor, its readers
-// share it at their own offsets.
+// Where the spill files made in one folder keep their bytes: one file
+// without a name for all of them, so that a run holding thousands of work
+// files out of memory holds one descriptor for them, not one each (the
+// process's open files are bounded however much mail waits). Each spill
+// file owns ranges of it, taken at its end as bytes are appended; the
+// ranges of a spill file that is gone go back to the file system (a hole
+// punched where the file system can), and the whole file goes when the
+// last spill file using it does.
+// Threads: Append and Release may be called on any thread (the end moves
+// atomically, and each range belongs to one spill file); the descriptor is
+// only read and written at positions, never moved.
+class SpillArena {
+ public:
+  SpillArena(int fd, std::string where) : fd_(fd), where_(std::move(where)) {}
+  ~SpillArena();
+  SpillArena(const SpillArena&) = delete;
+  SpillArena& operator=(const SpillArena&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& where() const { return where_; }
+  // Writes `bytes` at the end, calling `placed(offset, n)` for each piece
+  // written, so that what reached the file counts even when a later piece
+  // fails. Throws as a write does (61 disk full, 57).
+  template <typename Placed>
+  void Append(std::string_view bytes, Placed placed);
+  // Gives the bytes of a range no spill file needs any more back.
+  void Release(std::uint64_t offset, std::uint64_t size);
+
+ private:
+  // Writes at `offset`; the bytes written, or throws.
+  std::size_t WriteAt(std::string_view bytes, std::uint64_t offset);
+
+  int fd_;
+  std::string where_;
+  std::atomic<std::uint64_t> end_{0};
+};
+
+template <typename Placed>
+void SpillArena::Append(std::string_view bytes, Placed placed) {
+  while (!bytes.empty()) {
+    const std::uint64_t at = end_.fetch_add(bytes.size());
+    // A short write leaves the rest of its place unused (a hole): the rest
+    // goes to a new place at the end.
+    const std::size_t put = WriteAt(bytes, at);
+    placed(at, put);
+    bytes.remove_prefix(put);
+  }
+}
+
+// A spill file: ranges of its folder's arena, appended through a buffer
+// (let go between flushes, as thousands of spill files may stay open), read
+// at positions of their own.
 class HostSpillFile : public SpillFile {
  public:
-  HostSpillFile(int fd, std::string where)
-      : appender_(fd, where, /*keep_room=*/false), where_(std::move(where)) {}
+  explicit HostSpillFile(std::shared_ptr<SpillArena> arena)
+      : arena_(std::move(arena)), appender_(*this) {}
+  ~HostSpillFile() override;
+  HostSpillFile(const HostSpillFile&) = delete;
+  HostSpillFile& operator=(const HostSpillFile&) = delete;
 
   WriteStream& Appender() override { return appender_; }
   std::unique_ptr<ReadStream> ReadFrom(std::uint64_t offset) override;
   std::uint64_t Size() override;
 
  private:
-  HostWriteStream appender_;
-  std::string where_;
+  struct Range {
+    std::uint64_t at;
+    std::uint64_t size;
+  };
+  class Writer : public WriteStream {
+   public:
+    explicit Writer(HostSpillFile& file) : file_(file) {}
+    void Write(std::string_view bytes) override;
+    // The buffered bytes are dropped even when the host refuses them, as a
+    // host write stream's are.
+    void Flush() override;
+    void Close() override { Flush(); }
+
+   private:
+    HostSpillFile& file_;
+    std::string buffer_;
+  };
+  class RangesReadStream;
+
+  void Put(std::string_view bytes);
+
+  std::shared_ptr<SpillArena> arena_;
+  Writer appender_;
+  std::vector<Range> ranges_;
+  std::uint64_t size_ = 0;
 };
 
 // An unnamed file in the folder `dir` (O_TMPFILE); -1 with errno set where
@@ -147,8 +227,9 @@ class HostKeptFile : public HeldBytes {
   std::unique_ptr<ReadStream> ReadFrom(std::uint64_t offset) override;
   std::uint64_t Size() override { return size_; }
 
-  // Whether another file may be kept open: a quarter of what the process
-  // may open, and at most limits::kMostKeptFiles, are.
+  // Whether another file may be kept open: an eighth of what the process
+  // may open (limits::kKeptFilesShare), and at most limits::kMostKeptFiles,
+  // are.
   static bool Room();
 
  private:

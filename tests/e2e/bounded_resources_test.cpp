@@ -1,0 +1,100 @@
+// A run's open files stay bounded however much mail waits: a backlog of
+// hundreds of messages, more than the memory that holds work files takes,
+// converts under a low open-file limit, and so does the next run over the
+// rebuilt messages it left; and the run never holds a quarter of its open
+// files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/spool_checks.h"
+
+namespace {
+
+using e2e::SpoolPair;
+using e2e::TempFolder;
+
+// 300 messages of about 130 KiB each (40 MiB): more work copies than memory
+// holds (16 MiB) or the host keeps open, so most of them leave memory.
+std::vector<SpoolPair> Backlog() {
+  std::vector<SpoolPair> pairs;
+  for (int i = 0; i < 300; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "0B%04d", i);
+    pairs.push_back(
+        e2e::PairWithAttachment(name, "f" + std::to_string(i) + ".bin",
+                                100 * 1000, static_cast<unsigned>(i)));
+  }
+  return pairs;
+}
+
+// attxfer under prlimit (util-linux), optionally under strace too.
+e2e::RunResult RunLimited(const TempFolder& folder, const std::string& limit,
+                          const std::vector<std::string>& tracer = {}) {
+  std::vector<std::string> argv = {"prlimit", limit, "--"};
+  argv.insert(argv.end(), tracer.begin(), tracer.end());
+  argv.push_back(ATTXFER_BINARY);
+  return testing_support::RunProgram(
+      argv, folder.path(),
+      {{"ATTXFER_DRIVE_C", "c"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+}
+
+// The highest descriptor any call in an strace -f trace returned: the
+// kernel gives the lowest free one, so this is one less than the most files
+// the process had open at once.
+int HighestDescriptor(const std::string& trace) {
+  int highest = -1;
+  for (const std::string& line : e2e::SplitLines(trace, false)) {
+    const std::size_t equals = line.rfind(") = ");
+    if (equals == std::string::npos) continue;
+    if (line.find("fcntl(") != std::string::npos &&
+        line.find("F_DUPFD") == std::string::npos) {
+      continue;  // other fcntl calls return flags
+    }
+    highest = std::max(highest, std::atoi(line.c_str() + equals + 4));
+  }
+  return highest;
+}
+
+TEST(BoundedResourcesTest, ABacklogConvertsUnderALowOpenFileLimitRunAfterRun) {
+  TempFolder folder;
+  folder.StandardLayout();
+  const std::vector<SpoolPair> backlog = Backlog();
+  e2e::WritePairs(folder, backlog);
+  // 64 open files: the process's own few, and a handful per kept file.
+  const e2e::RunResult first = RunLimited(folder, "--nofile=64");
+  ASSERT_EQ(first.status, 0) << first.err;
+  e2e::ExpectOriginalsKept(folder, backlog);
+  e2e::ExpectDeliveredOnce(folder, backlog);
+  for (const SpoolPair& pair : backlog) {
+    EXPECT_FALSE(folder.Exists("c/SPOOL/" + pair.name + ".d")) << pair.name;
+  }
+  // The next run takes the 300 rebuilt messages in (they have nothing to
+  // rebuild) under the same limit.
+  const e2e::RunResult second = RunLimited(folder, "--nofile=64");
+  EXPECT_EQ(second.status, 0) << second.err;
+  e2e::ExpectDeliveredOnce(folder, backlog);
+}
+
+TEST(BoundedResourcesTest, ARunNeverHoldsAQuarterOfItsOpenFiles) {
+  if (!e2e::StraceWorks()) GTEST_SKIP() << "strace cannot trace a child here";
+  TempFolder folder;
+  folder.StandardLayout();
+  const std::vector<SpoolPair> backlog = Backlog();
+  e2e::WritePairs(folder, backlog);
+  const e2e::RunResult r = RunLimited(
+      folder, "--nofile=1024",
+      {"strace", "-f", "-qq", "-o", "trace.txt", "-e",
+       "trace=open,openat,dup,dup2,dup3,fcntl,pipe2,eventfd2,memfd_create"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  e2e::ExpectDeliveredOnce(folder, backlog);
+  const int highest = HighestDescriptor(folder.Read("trace.txt"));
+  EXPECT_GT(highest, 2);  // the trace was read
+  EXPECT_LT(highest + 1, 1024 / 4);
+}
+
+}  // namespace
