@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@
 #include "support/mail_promise.h"
 #include "support/memory_file_system.h"
 #include "support/whole_run.h"
+
+namespace dos {
+// The stacks by name in the tests' report.
+void PrintTo(StorageKind kind, std::ostream* out) {
+  *out << (kind == StorageKind::kPlain ? "the plain stack" : "the run's stack");
+}
+}  // namespace dos
 
 namespace {
 

@@ -32,7 +32,8 @@ class ProducerPipe : public ReadStream {
   ProducerPipe(const ProducerPipe&) = delete;
   ProducerPipe& operator=(const ProducerPipe&) = delete;
 
-  // Throws what `produce` threw, once the bytes it wrote before are read.
+  // Throws what `produce` threw (what it wrote since its last whole piece
+  // is not read then).
   std::size_t Read(char* buf, std::size_t n) override;
 
  private:

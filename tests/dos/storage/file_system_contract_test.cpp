@@ -1,10 +1,10 @@
 // One suite run against the host file system (in a temporary folder) and
 // against the in-memory one, so tests over MemoryFileSystem see the host's
-// error numbers; against both with folder listings kept
-// (CachingFileSystem); and against the overlay that holds a run's work
-// files (OverlayFileSystem): its scratch folder with files in memory, with
-// every file in spill files or files the host keeps open (limits of a few
-// bytes), and its private copy of a folder. None of them changes an answer.
+// error numbers; and against every stack a run is given (run_storage.h)
+// over them: the plain one (folder listings kept), the one a run uses with
+// the folder held as a work folder (files in memory; with limits of a few
+// bytes, every file in spill files or files the host keeps open), and the
+// private copy of a dry run. None of them changes an answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,10 +16,9 @@
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
 #include "dos/host_platform.h"
-#include "dos/storage/caching_file_system.h"
 #include "dos/storage/file_system.h"
 #include "dos/storage/held_file_shortcuts.h"
-#include "dos/storage/overlay/overlay_file_system.h"
+#include "dos/storage/run_storage.h"
 #include "support/expect_dos_error.h"
 #include "support/host_programs.h"
 #include "support/memory_file_system.h"
@@ -62,50 +61,56 @@ class FileSystemContractTest : public ::testing::Test {
   Platform setup_;
 };
 
-struct CachingHostSetup {
+// The stacks a run is given (run_storage.h): the plain one (kept listings
+// over the host), the one a run uses with its work folder (here the test's
+// folder) held in memory, the same with limits that put every byte of a
+// held file in a spill file (or leave it in the host's file), and the
+// private copy of a dry run.
+constexpr OverlayLimits kTinyLimits{/*file_in_memory=*/16, /*memory_total=*/64};
+
+struct PlainHostSetup {
   HostSetup host;
-  CachingFileSystem fs{host.fs};
+  RunStorage storage{host.fs, StorageKind::kPlain};
+  FileSystem& fs = storage.fs();
   std::string root = host.root;
 };
 
-struct CachingMemorySetup {
-  CachingMemorySetup() {
+struct PlainMemorySetup {
+  PlainMemorySetup() {
     memory.GiveStamps();
-    fs.MakeDirectory(root);
+    memory.AddDirectory(root);
   }
-  testing_support::MemoryFileSystem memory;
-  CachingFileSystem fs{memory};
   std::string root = "t";
+  testing_support::MemoryFileSystem memory;
+  RunStorage storage{memory, StorageKind::kPlain};
+  FileSystem& fs = storage.fs();
 };
 
-// Limits that put every byte of a held file in a spill file (or leave it
-// in the host's file), for the contract of those paths.
-constexpr OverlayLimits kTinyLimits{/*file_in_memory=*/16, /*memory_total=*/64};
-
-struct ScratchHostSetup {
-  ScratchHostSetup() { fs.KeepScratch(root); }
+struct HeldHostSetup {
+  HeldHostSetup() { storage.work_folder_holder()->KeepScratch(root); }
   HostSetup host;
-  OverlayFileSystem fs{host.fs};
+  RunStorage storage{host.fs};
+  FileSystem& fs = storage.fs();
   std::string root = host.root;
 };
 
 struct SpillingHostSetup {
-  SpillingHostSetup() { fs.KeepScratch(root); }
+  SpillingHostSetup() { storage.work_folder_holder()->KeepScratch(root); }
   HostSetup host;
-  OverlayFileSystem fs{host.fs, OverlayFileSystem::Mode::kPassThrough,
-                       kTinyLimits};
+  RunStorage storage{host.fs, {StorageKind::kHeldWorkFiles, kTinyLimits}};
+  FileSystem& fs = storage.fs();
   std::string root = host.root;
 };
 
 struct SpillingMemorySetup {
   SpillingMemorySetup() {
-    memory.MakeDirectory(root);
-    fs.KeepScratch(root);
+    memory.AddDirectory(root);
+    storage.work_folder_holder()->KeepScratch(root);
   }
-  testing_support::MemoryFileSystem memory;
-  OverlayFileSystem fs{memory, OverlayFileSystem::Mode::kPassThrough,
-                       kTinyLimits};
   std::string root = "t";
+  testing_support::MemoryFileSystem memory;
+  RunStorage storage{memory, {StorageKind::kHeldWorkFiles, kTinyLimits}};
+  FileSystem& fs = storage.fs();
 };
 
 // A private copy changes nothing on the host: the folder stays empty.
@@ -114,14 +119,24 @@ struct PrivateHostSetup {
     EXPECT_EQ(std::vector<DirEntry>{}.size(), host.fs.List(root).size());
   }
   HostSetup host;
-  OverlayFileSystem fs{host.fs, OverlayFileSystem::Mode::kPrivate};
+  RunStorage storage{host.fs, StorageKind::kPrivateCopy};
+  FileSystem& fs = storage.fs();
   std::string root = host.root;
 };
 
+struct PrivateMemorySetup {
+  PrivateMemorySetup() { memory.AddDirectory(root); }
+  ~PrivateMemorySetup() { EXPECT_EQ(0u, memory.List(root).size()); }
+  std::string root = "t";
+  testing_support::MemoryFileSystem memory;
+  RunStorage storage{memory, StorageKind::kPrivateCopy};
+  FileSystem& fs = storage.fs();
+};
+
 using Setups =
-    ::testing::Types<HostSetup, MemorySetup, CachingHostSetup,
-                     CachingMemorySetup, ScratchHostSetup, SpillingHostSetup,
-                     SpillingMemorySetup, PrivateHostSetup>;
+    ::testing::Types<HostSetup, MemorySetup, PlainHostSetup, PlainMemorySetup,
+                     HeldHostSetup, SpillingHostSetup, SpillingMemorySetup,
+                     PrivateHostSetup, PrivateMemorySetup>;
 TYPED_TEST_SUITE(FileSystemContractTest, Setups);
 
 TYPED_TEST(FileSystemContractTest, WritesReadsAndAppends) {

@@ -148,33 +148,31 @@ FileInfo OverlayFileSystem::Info(const std::string& path) {
 
 std::unique_ptr<ReadStream> OverlayFileSystem::OpenRead(
     const std::string& path) {
-  CheckName(path, "open");
-  HeldFolder* folder = Held(HostParent(path));
-  if (folder == nullptr) {
-    if (Private()) NoFolder(path, "open");
-    return work_.ReadLower(lower_.OpenRead(path), path);
-  }
-  const Node* node = folder->nodes.Find(HostBaseName(path));
-  if (node == nullptr) Missing(path, "open");
-  if (IsFolderKind(node->kind)) AFolder(path, "open");
-  return work_.ReadNode(*node, path);
+  return Open(path, /*through_links=*/false);
 }
 
 std::unique_ptr<ReadStream> OverlayFileSystem::OpenReadThroughLinks(
     const std::string& path) {
+  return Open(path, /*through_links=*/true);
+}
+
+std::unique_ptr<ReadStream> OverlayFileSystem::Open(const std::string& path,
+                                                    bool through_links) {
   CheckName(path, "open");
+  auto lower = [&](const std::string& where) {
+    return through_links ? lower_.OpenReadThroughLinks(where)
+                         : lower_.OpenRead(where);
+  };
   HeldFolder* folder = Held(HostParent(path));
   if (folder == nullptr) {
     if (Private()) NoFolder(path, "open");
-    return work_.ReadLower(lower_.OpenReadThroughLinks(path), path);
+    return work_.ReadLower(lower(path), path);
   }
   const Node* node = folder->nodes.Find(HostBaseName(path));
   if (node == nullptr) Missing(path, "open");
   if (IsFolderKind(node->kind)) AFolder(path, "open");
   if (node->kind == Kind::kFile) return work_.ReadNode(*node, path);
-  return work_.ReadLower(
-      lower_.OpenReadThroughLinks(node->lower.empty() ? path : node->lower),
-      path);
+  return work_.ReadLower(lower(node->lower.empty() ? path : node->lower), path);
 }
 
 std::vector<DirEntry> OverlayFileSystem::List(const std::string& dir) {

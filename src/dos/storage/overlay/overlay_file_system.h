@@ -153,6 +153,8 @@ class OverlayFileSystem : public FileSystem,
   // be made of it at `target` (whose folder's picture a private copy then
   // has). Throws 76 for a name holding a NUL.
   bool HeldSource(const std::string& source, const std::string& target);
+  // OpenRead, or (`through_links`) OpenReadThroughLinks.
+  std::unique_ptr<ReadStream> Open(const std::string& path, bool through_links);
   // Rename or Replace (`replace`).
   void Move(const std::string& from, const std::string& to, bool replace);
   bool Private() const { return mode_ == Mode::kPrivate; }
