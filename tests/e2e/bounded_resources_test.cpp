@@ -1,8 +1,9 @@
-// A run's open files stay bounded however much mail waits: a backlog of
-// hundreds of messages, more than the memory that holds work files takes,
-// converts under a low open-file limit, and so does the next run over the
-// rebuilt messages it left; and the run never holds a quarter of its open
-// files.
+// A run's open files and memory stay bounded however much mail waits: a
+// backlog of hundreds of messages, more than the memory that holds work
+// files takes, converts under a low open-file limit, and so does the next
+// run over the rebuilt messages it left; the run never holds a quarter of
+// its open files; and a message of 20,000 parts converts under a limit on
+// the address space, with the mail behind it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/spool_checks.h"
+#include "support/host_programs.h"
 
 namespace {
 
@@ -95,6 +97,54 @@ TEST(BoundedResourcesTest, ARunNeverHoldsAQuarterOfItsOpenFiles) {
   const int highest = HighestDescriptor(folder.Read("trace.txt"));
   EXPECT_GT(highest, 2);  // the trace was read
   EXPECT_LT(highest + 1, 1024 / 4);
+}
+
+// One message of `parts` tiny base64 attachments (about 110 bytes each).
+SpoolPair ManyParts(const std::string& name, int parts) {
+  SpoolPair pair;
+  pair.name = name;
+  pair.control = "U uucp gateway\nF D.many\nI D.many\nC rmail user\n";
+  pair.data =
+      "From: sender@example.com\nTo: user@example.org\nSubject: parts\n"
+      "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"BB\"\n\n"
+      "--BB\nContent-Type: text/plain\n\nmany parts\n";
+  for (int i = 0; i < parts; ++i) {
+    pair.data += "--BB\nContent-Type: application/octet-stream; name=\"p" +
+                 std::to_string(i) +
+                 ".bin\"\nContent-Transfer-Encoding: base64\n\naGVsbG8K\n";
+  }
+  pair.data += "--BB--\n";
+  return pair;
+}
+
+std::size_t NewMessages(const TempFolder& folder) {
+  std::size_t count = 0;
+  for (const std::string& file : folder.Files("c/SPOOL")) {
+    if (file.starts_with("0C") && file.ends_with(".d")) ++count;
+  }
+  return count;
+}
+
+TEST(BoundedResourcesTest, TwentyThousandPartsConvertUnderAnAddressSpaceLimit) {
+#ifdef ATTXFER_SANITIZED
+  GTEST_SKIP() << "a sanitized binary reserves far more address space than "
+                  "the program";
+#else
+  TempFolder folder;
+  folder.StandardLayout();
+  const std::vector<SpoolPair> spool = {
+      ManyParts("0AAAA1", 20000),
+      e2e::PairWithAttachment("0AAAA2", "after.bin", 3000, 9)};
+  e2e::WritePairs(folder, spool);
+  // ulimit -v 100000 (KiB), as a cron job may run with.
+  const e2e::RunResult r = RunLimited(folder, "--as=102400000");
+  ASSERT_EQ(r.status, 0) << r.err;
+  e2e::ExpectOriginalsKept(folder, spool);
+  EXPECT_FALSE(folder.Exists("c/SPOOL/0AAAA1.d"));
+  EXPECT_FALSE(folder.Exists("c/SPOOL/0AAAA2.d"));
+  EXPECT_EQ(NewMessages(folder), 20001u);
+  EXPECT_TRUE(e2e::LogLinesWith(folder, "error 7").empty());
+#endif
 }
 
 }  // namespace

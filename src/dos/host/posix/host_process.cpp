@@ -1,5 +1,9 @@
 #include "dos/host_process.h"
 
+// Any C library header defines __GLIBC__ where the library is glibc; without
+// one first, the test below always failed and none of this was set.
+#include <cstdlib>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -17,6 +21,12 @@ void PrepareProcess(int& argc, char**& argv) {
   mallopt(M_TRIM_THRESHOLD, 32 << 20);
   mallopt(M_TOP_PAD, 4 << 20);
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  // One arena for every thread: each further one reserves 64 MiB of
+  // address space, so that under a limit on it (ulimit -v 100000, as a
+  // cron job may run) the threads of one large message took more than the
+  // mail itself, and the run ended out of memory. The threads allocate
+  // little and seldom; they do not wait on each other for it.
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
