@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "dos/run_files.h"
 #include "dos/storage/held_file_shortcuts.h"
 #include "rebuild/backup_folder.h"
@@ -257,24 +258,66 @@ bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number) {
   return table.Entry(number + 1).MsgName != table.Entry(number).MsgName;
 }
 
+bool IsDeliveredBefore(const RebuildState& state, int number) {
+  return state.FirstEntry > 0 && number >= state.FirstEntry &&
+         state.DeliveredBefore.count(number - state.FirstEntry + 1) != 0;
+}
+
+bool IsFirstBuiltEntry(const scan::AttachmentTable& table,
+                       const RebuildState& state, int number) {
+  if (IsDeliveredBefore(state, number)) return false;
+  if (IsFirstEntryOfMessage(table, number)) return true;
+  if (state.FirstEntry <= 0 || number <= state.FirstEntry) return false;
+  for (int earlier = state.FirstEntry; earlier < number; ++earlier) {
+    if (!IsDeliveredBefore(state, earlier)) return false;
+  }
+  return true;
+}
+
 namespace {
 
 void BuildEntry(context::RunContext& context, const config::Settings& settings,
                 scan::AttachmentTable& table, RebuildState& state) {
   const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
-  const bool first = IsFirstEntryOfMessage(table, context.CurrentEntry);
+  bool first = IsFirstEntryOfMessage(table, context.CurrentEntry);
   const std::string& work = settings.WorkPath;
   RemoveStaleTempFile(context, settings);
 
   if (first) {
     const int entries = EntriesOfMessage(table, context.CurrentEntry);
-    if (!ReserveSequenceCodes(context, settings, entries, state)) {
+    const int delivered = static_cast<int>(state.DeliveredBefore.size());
+    if (!ReserveSequenceCodes(context, settings, entries - delivered, state)) {
       state.NotRebuiltMessage = entry.MsgName.Full();
       context.Log(" Not enough sequence codes are left for the" +
                   context::Num(entries) + "attachments of message " +
                   context.MessageName +
                   ": it stays in the incoming directory for a later run.");
       return;
+    }
+    if (delivered > 0) {
+      // The entries an interrupted run delivered keep their new messages;
+      // the others take the codes just found, in order.
+      std::vector<SequencePosition> codes;
+      std::size_t fresh = 0;
+      for (int place = 1; place <= entries; ++place) {
+        auto it = state.DeliveredBefore.find(place);
+        if (it != state.DeliveredBefore.end()) {
+          codes.push_back(*ParseNewMessageName(it->second));
+        } else {
+          codes.push_back(state.ReservedCodes[fresh++]);
+        }
+      }
+      state.ReservedCodes = std::move(codes);
+      context.Log(
+          delivered == entries
+              ? " Every new message of message " + context.MessageName +
+                    " is in the incoming directory already (an interrupted"
+                    " run delivered them): it is backed up and removed, not"
+                    " rebuilt."
+              : " An interrupted run delivered" + context::Num(delivered) +
+                    "of the" + context::Num(entries) +
+                    "new messages of message " + context.MessageName +
+                    ": only the others are made.");
     }
     // The control file is read whole: one far larger than UUCP writes (a
     // line of megabytes) would cost memory without bound.
@@ -290,8 +333,16 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
       return;
     }
     // An earlier message's backup of the same name is kept before anything
-    // of this one is built.
-    if (!MakeRoomForBackup(context, settings, context.MessageName)) {
+    // of this one is built; a rename there is the message's first change,
+    // so its plan must be on the disk first.
+    const auto planned = [&] {
+      return PlanOnDisk(context, settings, table, state, "",
+                        "ren " +
+                            InFolder(settings.BackupPath, context.MessageName) +
+                            ".?") &&
+             state.Journal.WriteOut();
+    };
+    if (!MakeRoomForBackup(context, settings, context.MessageName, planned)) {
       state.NotRebuiltMessage = entry.MsgName.Full();
       return;
     }
@@ -308,6 +359,19 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
                 " is not rebuilt: skipping this attachment.");
     return;
   }
+
+  if (IsDeliveredBefore(state, context.CurrentEntry)) {
+    // Its new message stands whole in the spool: nothing of it is built.
+    // The message's own values are those a built first entry sets.
+    state.OldMessageName = context.MessageName;
+    ++state.NextReservedCode;
+    context.Log(
+        " Its new message " +
+        state.DeliveredBefore.at(context.CurrentEntry - state.FirstEntry + 1) +
+        " is in the incoming directory already: nothing is built.");
+    return;
+  }
+  first = IsFirstBuiltEntry(table, state, context.CurrentEntry);
 
   if (first) {
     context.Log(" ");
@@ -358,6 +422,22 @@ void ProcessAttachment(context::RunContext& context,
     state.NotRebuiltMessage.clear();
     state.NewPairMissing = false;
     state.DeliveredPairs.clear();
+    state.FirstEntry = context.CurrentEntry;
+    state.DeliveredBefore.clear();
+    state.Originals.clear();
+    state.Begun = false;
+    // What an interrupted run delivered of it, when the scan found the
+    // same entries it found then.
+    auto inherited =
+        state.Inherited.find(dos::UpperAsciiCopy(context.MessageName));
+    if (inherited != state.Inherited.end() &&
+        inherited->second.entries ==
+            EntriesOfMessage(table, context.CurrentEntry)) {
+      state.DeliveredBefore = inherited->second.delivered;
+      for (const auto& [place, code] : state.DeliveredBefore) {
+        state.DeliveredPairs.push_back(code);
+      }
+    }
   }
 
   context.Log(" ");

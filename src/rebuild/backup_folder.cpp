@@ -50,7 +50,8 @@ std::string KeptName(context::RunContext& context,
 
 bool MakeRoomForBackup(context::RunContext& context,
                        const config::Settings& settings,
-                       const std::string& name) {
+                       const std::string& name,
+                       const std::function<bool()>& before_change) {
   const std::string pattern = InFolder(settings.BackupPath, name + ".?");
   const std::vector<std::string> specials = context.paths.MatchSpecial(pattern);
   if (!specials.empty()) {
@@ -79,6 +80,12 @@ bool MakeRoomForBackup(context::RunContext& context,
     }
   }
   if (!differs) return true;
+  if (!before_change()) {
+    context.Log(" Message " + name +
+                " stays in the incoming directory as it arrived: the"
+                " journal of this run could not be put on the disk.");
+    return false;
+  }
 
   context.Log(" The backup directory holds an earlier message " + name +
               ": it is kept under other names.");

@@ -8,6 +8,7 @@
 // by logged "ren" commands. docs/formats.md describes the form.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "config/settings.h"
@@ -23,10 +24,13 @@ namespace rebuild {
 // having logged why, when the backup cannot be made without losing or
 // following something: a file of that name in BackupPath that is no
 // regular file (left alone), no number left, or a "ren" the host failed;
-// the message is then not rebuilt. Throws the log's errors and those of
-// reading the files it compares.
+// the message is then not rebuilt; also when `before_change`, asked right
+// before the first "ren" (the journal's plan must be on the disk before
+// the backup folder changes), answers false. Throws the log's errors and
+// those of reading the files it compares.
 bool MakeRoomForBackup(context::RunContext& context,
                        const config::Settings& settings,
-                       const std::string& name);
+                       const std::string& name,
+                       const std::function<bool()>& before_change);
 
 }  // namespace rebuild

@@ -41,7 +41,7 @@ void WriteControlFile(context::RunContext& context,
 
 void MultiFile(context::RunContext& context, const config::Settings& settings,
                const scan::AttachmentTable& table, RebuildState& state) {
-  if (IsFirstEntryOfMessage(table, context.CurrentEntry)) {
+  if (IsFirstBuiltEntry(table, state, context.CurrentEntry)) {
     state.ControlLines.clear();
     const std::string control =
         InFolder(settings.WorkPath, context.MessageName + ".x");
@@ -69,7 +69,7 @@ void MultiFile(context::RunContext& context, const config::Settings& settings,
   state.SeqLow = position.low;
   state.SequenceCode = FormatSequenceCode(position);
   RewriteControlLines(state.ControlLines, state.SequenceCode);
-  context.MessageName = "0" + state.SequenceCode;
+  context.MessageName = NewMessageName(position);
 
   WriteControlFile(context, settings, state.ControlLines, "");
   const std::string new_control =

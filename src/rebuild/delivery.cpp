@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
 #include "dos/run_files.h"
@@ -73,10 +74,17 @@ bool BackupComplete(context::RunContext& context,
 
 // The new messages of a message that cannot be finished in this run leave
 // the spool again: the message stays there as it arrived, and the later run
-// that rebuilds it would otherwise deliver them a second time.
+// that rebuilds it would otherwise deliver them a second time. (A journal
+// line for a new message that is gone counts for nothing, so a withdrawal
+// cut short leaves nothing the next run takes for delivered.)
 void WithdrawDelivered(context::RunContext& context,
-                       const config::Settings& settings, RebuildState& state) {
-  if (state.DeliveredPairs.empty()) return;
+                       const config::Settings& settings, RebuildState& state,
+                       const std::string& message) {
+  const std::string key = dos::UpperAsciiCopy(message);
+  if (state.DeliveredPairs.empty()) {
+    state.Journal.Settle(key);
+    return;
+  }
   // Every pair goes, also when the log cannot take the lines any more; the
   // log's failure is thrown after the last.
   std::exception_ptr log_failure;
@@ -96,6 +104,19 @@ void WithdrawDelivered(context::RunContext& context,
       if (!log_failure) log_failure = std::current_exception();
     }
   }
+  // One that could not go stays beside its original, and the journal,
+  // which shows it made, stays for the next run.
+  bool gone = true;
+  for (const std::string& name : state.DeliveredPairs) {
+    try {
+      gone = gone &&
+             context.paths.Match(InFolder(settings.OriginalPath, name) + ".?")
+                 .empty();
+    } catch (const dos::DosError&) {
+      gone = false;
+    }
+  }
+  if (gone) state.Journal.Settle(key);
   state.DeliveredPairs.clear();
   if (log_failure) std::rethrow_exception(log_failure);
 }
@@ -118,12 +139,57 @@ void CleanUpNotRebuilt(context::RunContext& context,
   if (IsLastEntryOfMessage(table, context.CurrentEntry)) {
     context.LogAndRun("del " + InFolder(work, name) + ".?",
                       " - in the working directory.");
-    WithdrawDelivered(context, settings, state);
+    WithdrawDelivered(context, settings, state, name);
   }
   context.LogAndRun("del " + InFolder(work, state.AttachmentFileName),
                     " - decoded file attachment.");
   context.LogAndRun("del " + InFolder(work, state.AttachmentBaseName) + ".001",
                     " - the UU version of file");
+}
+
+// The journal's "make" line for the new pair, handed to the host before the
+// copy: a run killed during the copy leaves a record of what it was making.
+// (Its "made" line, once the pair is whole in the spool, is what says it
+// was delivered.) False when the journal cannot take it.
+bool NoteMake(context::RunContext& context, const config::Settings& settings,
+              RebuildState& state, const std::string& message) {
+  state.Journal.Begin(dos::UpperAsciiCopy(message));
+  state.Journal.Add(
+      "make " + journal::EscapeField(message) + " " +
+      std::to_string(context.CurrentEntry - state.FirstEntry + 1) + " " +
+      context.MessageName);
+  if (state.Journal.WriteOut()) return true;
+  context.RecordHostFailure(
+      {"copy " + InFolder(settings.WorkPath, context.MessageName) + ".? " +
+           settings.OriginalPath,
+       state.Journal.failure(), state.Journal.path(),
+       "write " + state.Journal.path()});
+  return false;
+}
+
+// The entry's work files: the decoded attachment and the encoder's output.
+void DeleteAttachmentFiles(context::RunContext& context,
+                           const config::Settings& settings,
+                           RebuildState& state) {
+  const std::string& work = settings.WorkPath;
+  context.LogAndRun("del " + InFolder(work, state.AttachmentFileName),
+                    " - decoded file attachment.");
+  context.LogAndRun("del " + InFolder(work, state.AttachmentBaseName) + ".001",
+                    " - the UU version of file");
+}
+
+// A message whose journal cannot be put on the disk makes nothing in the
+// spool or the backup folder: it stays there as it arrived, for a later
+// run, and what of it was delivered leaves again.
+void NotOnDisk(context::RunContext& context, const config::Settings& settings,
+               const scan::AttachmentTable& table, RebuildState& state) {
+  const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
+  state.NotRebuiltMessage = entry.MsgName.Full();
+  context.Log(" Message " + entry.MsgName.Trimmed() +
+              " stays in the incoming directory for a later run: the"
+              " journal of what this run makes could not be put on the"
+              " disk.");
+  CleanUpNotRebuilt(context, settings, table, state);
 }
 
 }  // namespace
@@ -137,8 +203,14 @@ void FinishRemovals(context::RunContext& context, RebuildState& state) {
 }
 
 void WithdrawUnfinished(context::RunContext& context,
-                        const config::Settings& settings, RebuildState& state) {
-  WithdrawDelivered(context, settings, state);
+                        const config::Settings& settings,
+                        const scan::AttachmentTable& table,
+                        RebuildState& state) {
+  if (context.CurrentEntry < 1 || context.CurrentEntry > table.Count()) {
+    return;
+  }
+  WithdrawDelivered(context, settings, state,
+                    table.Entry(context.CurrentEntry).MsgName.Trimmed());
 }
 
 void Delivery(context::RunContext& context, const config::Settings& settings,
@@ -154,40 +226,71 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
   const std::string temp = InFolder(work, dos::run_files::kNewDataFile);
   const std::string new_pair = InFolder(work, context.MessageName);
   const std::string old_pair = InFolder(work, state.OldMessageName);
+  const std::string message = entry.MsgName.Trimmed();
+  const std::string key = dos::UpperAsciiCopy(message);
   const bool last = IsLastEntryOfMessage(table, context.CurrentEntry);
+  const std::string backup_copy =
+      "copy " + InFolder(settings.OriginalPath, state.OldMessageName) + ".? " +
+      settings.BackupPath;
 
   context.Log(" ");
-  context.Log(" Do system cleanup for the *.d file, *.x, ... " + temp);
-  context.LogAndRun("copy " + temp + " " + new_pair + ".d",
-                    " - rename in working directory.");
-  context.LogAndRun("del " + temp, " - delete from working directory.");
-  context.LogAndRunOnMail("copy " + new_pair + ".? " + settings.OriginalPath,
-                          " - copy to incoming directory.");
-  if (NewPairDelivered(context, settings)) {
-    state.DeliveredPairs.push_back(context.MessageName);
+  if (IsDeliveredBefore(state, context.CurrentEntry)) {
+    // Only the message's backup and removal are left to do for it.
+    context.Log(
+        " Do system cleanup for message " + message + "; its new message " +
+        state.DeliveredBefore.at(context.CurrentEntry - state.FirstEntry + 1) +
+        " is in the incoming directory already.");
+    if (!PlanOnDisk(context, settings, table, state, "", backup_copy) ||
+        !state.Journal.WriteOut()) {
+      NotOnDisk(context, settings, table, state);
+      return;
+    }
   } else {
-    // Half a pair must not wait in the spool. Its name was free when the
-    // message got its codes, so only this delivery's files go.
-    state.NewPairMissing = true;
-    context.Log(" The new message " + context.MessageName +
-                " did not reach the incoming directory whole.");
-    context.LogAndRunCleanUp(
-        "del " + InFolder(settings.OriginalPath, context.MessageName) + ".?",
-        " - incomplete in the incoming directory.");
-    // The message cannot be finished in this run: its later entries are
-    // not built, so that nothing more of it reaches the spool only to leave
-    // it again.
-    if (!last) state.NotRebuiltMessage = entry.MsgName.Full();
+    context.Log(" Do system cleanup for the *.d file, *.x, ... " + temp);
+    context.LogAndRun("copy " + temp + " " + new_pair + ".d",
+                      " - rename in working directory.");
+    context.LogAndRun("del " + temp, " - delete from working directory.");
+    const std::string copy_new =
+        "copy " + new_pair + ".? " + settings.OriginalPath;
+    // The journal holds its plan and what is about to be made, before the
+    // spool holds anything of it.
+    if (!PlanOnDisk(context, settings, table, state, context.MessageName,
+                    copy_new) ||
+        !NoteMake(context, settings, state, message)) {
+      context.LogAndRun("del " + new_pair + ".?", " - not delivered.");
+      NotOnDisk(context, settings, table, state);
+      return;
+    }
+    context.LogAndRunOnMail(copy_new, " - copy to incoming directory.");
+    if (NewPairDelivered(context, settings)) {
+      state.DeliveredPairs.push_back(context.MessageName);
+      state.Journal.Add(
+          "made " + journal::EscapeField(message) + " " +
+          std::to_string(context.CurrentEntry - state.FirstEntry + 1) + " " +
+          context.MessageName);
+    } else {
+      // Half a pair must not wait in the spool. Its name was free when the
+      // message got its codes, so only this delivery's files go.
+      state.NewPairMissing = true;
+      context.Log(" The new message " + context.MessageName +
+                  " did not reach the incoming directory whole.");
+      context.LogAndRunCleanUp(
+          "del " + InFolder(settings.OriginalPath, context.MessageName) + ".?",
+          " - incomplete in the incoming directory.");
+      // The message cannot be finished in this run: its later entries are
+      // not built, so that nothing more of it reaches the spool only to
+      // leave it again.
+      if (!last) state.NotRebuiltMessage = entry.MsgName.Full();
+    }
+    context.LogAndRun("del " + new_pair + ".?",
+                      " - delete from working directory.");
   }
-  context.LogAndRun("del " + new_pair + ".?",
-                    " - delete from working directory.");
   // The backup is taken from the spool, not from the work copies: those
   // went through the line-end conversions, and after the message's last
-  // entry the backup is the only copy of the message as it arrived.
-  context.LogAndRunOnMail(
-      "copy " + InFolder(settings.OriginalPath, state.OldMessageName) + ".? " +
-          settings.BackupPath,
-      " copy to backup directory");
+  // entry the backup is the only copy of the message as it arrived. The
+  // original leaves the spool only as the backup holds it: still as its
+  // first change found it (state.Originals), before any backup copy.
+  context.LogAndRunOnMail(backup_copy, " copy to backup directory");
 
   const std::string del_old_work = "del " + old_pair + ".?";
   context.Log(del_old_work + " - in the working directory.");
@@ -202,28 +305,32 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
       context.Log(
           " The old pair stays in the incoming directory for a later"
           " run: a new message of it is missing there.");
-      WithdrawDelivered(context, settings, state);
+      WithdrawDelivered(context, settings, state, message);
     } else if (!BackupComplete(context, settings, state.OldMessageName)) {
       context.Log(
           " The old pair stays in the incoming directory for a later"
           " run: its backup copy is not complete.");
-      WithdrawDelivered(context, settings, state);
+      WithdrawDelivered(context, settings, state, message);
     } else {
-      // The removal waits until the disk holds the new messages and the
-      // backup (pending_removals.h).
-      state.Removals.Add(
-          context, del_old_original,
-          InFolder(settings.OriginalPath, state.OldMessageName) + ".?",
-          {context.paths.Directory(settings.OriginalPath),
-           context.paths.Directory(settings.BackupPath)});
+      // The removal waits until the disk holds the new messages, the
+      // backup and the journal's line for it (pending_removals.h).
+      FileStamp data, control;
+      for (const PendingRemovals::File& file : state.Originals) {
+        const std::string name =
+            dos::UpperAsciiCopy(dos::HostBaseName(file.host_path));
+        if (name.ends_with(".D")) data = file.stamp;
+        if (name.ends_with(".X")) control = file.stamp;
+      }
+      state.Journal.Begin(key);
+      state.Journal.Add("remove " + journal::EscapeField(message) + " " +
+                        journal::StampField(data, true) + " " +
+                        journal::StampField(control, true));
+      state.Removals.Add(context, del_old_original, key, state.Originals);
       state.DeliveredPairs.clear();
     }
   }
 
-  context.LogAndRun("del " + InFolder(work, state.AttachmentFileName),
-                    " - decoded file attachment.");
-  context.LogAndRun("del " + InFolder(work, state.AttachmentBaseName) + ".001",
-                    " - the UU version of file");
+  DeleteAttachmentFiles(context, settings, state);
 }
 
 }  // namespace rebuild

@@ -8,116 +8,166 @@
 
 namespace rebuild {
 
-void PendingRemovals::Add(context::RunContext& context,
-                          const std::string& command_line,
-                          const std::string& dos_pattern,
-                          std::vector<std::string> flush_dirs) {
-  Removal removal{command_line, {}};
-  dos::FileSystem& fs = context.paths.fs();
-  for (const std::string& path : context.paths.Match(dos_pattern)) {
-    removal.files.push_back({path, fs.Identity(path)});
-  }
+namespace {
+
+// A flush begins once this many messages' originals wait for one (or at
+// the end of the run). Each flush of a file system costs a commit of its
+// journal whatever it covers; a flush per message made a fifth of a run's
+// system calls and a stream of small writes, and a kill or a power cut
+// leaves at most this many originals beside their new messages, which the
+// run journal lets the next run finish.
+constexpr std::size_t kRemovalsPerFlush = 8;
+
+}  // namespace
+
+void PendingRemovals::Prepare(std::vector<std::string> flush_dirs,
+                              RunJournal* journal,
+                              std::function<void()> before_flush) {
   for (std::string& dir : flush_dirs) {
     if (std::find(flush_dirs_.begin(), flush_dirs_.end(), dir) ==
         flush_dirs_.end()) {
       flush_dirs_.push_back(std::move(dir));
     }
   }
-  waiting_.push_back(std::move(removal));
+  journal_ = journal;
+  before_flush_ = std::move(before_flush);
+}
+
+void PendingRemovals::Add(context::RunContext& context,
+                          const std::string& command_line,
+                          const std::string& message, std::vector<File> files) {
+  waiting_.push_back({command_line, message, std::move(files)});
   Poll(context);
 }
 
-namespace {
-
-// A flush begins once this many messages' originals wait for one (or at
-// the end of the run). Each flush of a file system costs a commit of its
-// journal whatever it covers; a flush per message made a fifth of a run's
-// system calls and a stream of small writes, and a power cut now and then
-// may leave at most this many originals beside their new messages, to be
-// rebuilt again: a duplicate, never a loss.
-constexpr std::size_t kRemovalsPerFlush = 8;
-
-}  // namespace
-
 void PendingRemovals::Poll(context::RunContext& context) {
-  Advance(context, false);
+  Advance(context, Start::kEnough);
 }
 
-void PendingRemovals::Advance(context::RunContext& context, bool all) {
+void PendingRemovals::Advance(context::RunContext& context, Start start) {
   for (;;) {
     if (flush_ != nullptr && flush_->Done()) Settle(context);
-    if (flush_ != nullptr || waiting_.empty()) return;
-    if (!all && waiting_.size() < kRemovalsPerFlush) return;
+    if (flush_ != nullptr) return;
+    if (start == Start::kEnough && waiting_.size() < kRemovalsPerFlush) return;
+    if (start == Start::kAny && waiting_.empty()) return;
     covered_ = std::move(waiting_);
     waiting_.clear();
-    try {
-      flush_ = context.paths.fs().StartFlush(flush_dirs_);
-    } catch (const dos::DosError& error) {
+    if (before_flush_) before_flush_();
+    int failure = 0;
+    std::string failure_path;
+    std::string failure_context;
+    if (journal_ != nullptr && !journal_->WriteOut()) {
+      // The lines that say what these removals finish cannot be on the
+      // disk: the originals stay, and the next run finishes them.
+      failure = journal_->failure();
+      failure_path = journal_->path();
+      failure_context = "write " + journal_->path();
+    } else {
+      try {
+        flush_ = context.paths.fs().StartFlush(flush_dirs_);
+        ++begun_;
+      } catch (const dos::DosError& error) {
+        failure = error.number();
+        failure_path = error.path();
+        failure_context = error.context();
+      }
+    }
+    if (failure != 0) {
       // Nothing is known to be on the disk: the originals stay.
       for (const Removal& removal : covered_) {
-        context.RecordHostFailure({removal.command_line, error.number(),
-                                   error.path(), error.context()});
+        context.RecordHostFailure(
+            {removal.command_line, failure, failure_path, failure_context});
       }
       covered_.clear();
+      failure_ = failure;
+      failure_path_ = failure_path;
       return;
     }
+    if (start == Start::kAlways) start = Start::kAny;
     // A file system with nothing to flush is done at once, and the
     // removals follow right away.
   }
 }
 
+void PendingRemovals::StartFlush(context::RunContext& context) {
+  Advance(context, Start::kAlways);
+}
+
 void PendingRemovals::Finish(context::RunContext& context) {
   while (!empty()) {
-    Advance(context, /*all=*/true);
+    Advance(context, Start::kAny);
     if (flush_ != nullptr) {
-      try {
-        flush_->Wait();
-      } catch (const dos::DosError&) {
-        // Settle meets the failure again and reports it.
-      }
       Settle(context);
     }
   }
 }
 
-void PendingRemovals::Settle(context::RunContext& context) {
+bool PendingRemovals::WaitForFlushAfter(context::RunContext& context,
+                                        std::uint64_t begun,
+                                        const std::string& what) {
+  while (durable_ <= begun) {
+    if (flush_ == nullptr) {
+      const std::uint64_t before = begun_;
+      Advance(context, Start::kAlways);
+      // No flush began, or the one that did failed at once.
+      if (flush_ == nullptr && durable_ <= begun &&
+          (begun_ == before || failure_ != 0)) {
+        break;
+      }
+      continue;
+    }
+    const bool newer = begun_ > begun;
+    if (!Settle(context) && newer) break;
+  }
+  if (durable_ > begun) return true;
+  context.RecordHostFailure({what,
+                             failure_ != 0 ? failure_ : dos::kDeviceIoError,
+                             failure_path_, "flush " + failure_path_});
+  return false;
+}
+
+bool PendingRemovals::Settle(context::RunContext& context) {
   std::unique_ptr<dos::PendingFlush> flush = std::move(flush_);
   std::vector<Removal> covered = std::move(covered_);
   covered_.clear();
   try {
     flush->Wait();
   } catch (const dos::DosError& error) {
+    failure_ = error.number();
+    failure_path_ = error.path();
     // What replaces the originals may not be on the disk: they stay, and a
-    // later run rebuilds them again.
+    // later run finishes them.
     for (const Removal& removal : covered) {
       context.RecordHostFailure({removal.command_line, error.number(),
                                  error.path(), error.context()});
     }
-    return;
+    return false;
   }
+  durable_ = begun_;
+  failure_ = 0;
   for (const Removal& removal : covered) Remove(context, removal);
+  return true;
 }
 
 void PendingRemovals::Remove(context::RunContext& context,
                              const Removal& removal) {
   dos::FileSystem& fs = context.paths.fs();
   for (const File& file : removal.files) {
-    // Still the file that was backed up: one look, the common case.
-    if (file.identity && fs.Identity(file.host_path) == file.identity) continue;
-    const dos::EntryKind kind = fs.Stat(file.host_path);
-    if (kind != dos::EntryKind::kNone &&
-        (kind != dos::EntryKind::kFile ||
-         fs.Identity(file.host_path) != file.identity)) {
-      // Another file took the name since the backup was made: whatever it
-      // is, it is not the mail that was rebuilt.
-      context.Log(" " + std::string(dos::HostBaseName(file.host_path)) +
-                  " changed in the incoming directory after it was backed"
-                  " up, so it stays there.");
-      return;
-    }
+    const FileStamp now = StampOf(fs, file.host_path, /*identity=*/true);
+    if (!now.present || now == file.stamp) continue;
+    // Changed since its backup was copied: whatever it is now (a file
+    // still being written, another message under the name), the backup
+    // does not hold it.
+    context.Log(" " + std::string(dos::HostBaseName(file.host_path)) +
+                " changed in the incoming directory after it was backed"
+                " up, so it stays there.");
+    if (journal_ != nullptr) journal_->Settle(removal.message);
+    return;
   }
   context.WriteOutLog();
-  context.Command(removal.command_line);
+  if (context.Command(removal.command_line) && journal_ != nullptr) {
+    journal_->Settle(removal.message);
+  }
 }
 
 }  // namespace rebuild

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dos/charsets.h"
 #include "dos/mime/text_part.h"
 #include "rebuild/pending_removals.h"
+#include "rebuild/run_journal.h"
 #include "scan/attachment_table.h"
 
 namespace rebuild {
@@ -25,6 +27,28 @@ namespace rebuild {
 struct SequencePosition {
   std::int16_t high = 0;
   std::int16_t low = 0;
+};
+
+// What an interrupted run left of a message that is still in the spool as
+// it was then: the new messages of its entries that stand whole in the
+// spool (by the entry's place in the message, 1 for the first), so that
+// this run delivers only the others (repair.h).
+struct InheritedMessage {
+  int entries = 0;
+  std::map<int, std::string> delivered;
+};
+
+// What the run's journal has planned (journal_plans.cpp): each with the
+// number of flushes begun when its line was handed to the host.
+struct JournalPlans {
+  bool prepared = false;
+  // The messages of the intake, all planned at once; nullopt before.
+  std::optional<std::uint64_t> intake;
+  // Messages planned since, by upper-case name.
+  std::map<std::string, std::uint64_t> messages;
+  // The new message names the plans allow, by their place in the series.
+  std::map<int, std::uint64_t> codes;
+  SequencePosition next;  // the codes foreseen so far end here
 };
 
 // The rebuild's run-wide values (named as the run log and docs name them).
@@ -66,7 +90,56 @@ struct RebuildState {
   // The originals whose new messages and backup are made, waiting for the
   // disk to hold these before they leave the spool.
   PendingRemovals Removals;
+  // The run's journal (run_journal.h), what it has planned, and what the
+  // journals of interrupted runs left half done, by the message's name in
+  // upper case.
+  RunJournal Journal;
+  JournalPlans Plans;
+  std::map<std::string, InheritedMessage> Inherited;
+  // The current message's entries that an interrupted run delivered (by
+  // the entry's place in the message), and the entry number of its first
+  // entry.
+  std::map<int, std::string> DeliveredBefore;
+  int FirstEntry = 0;
+  // The current message's files in the spool as its first change found
+  // them (the journal's "begin" line): it leaves the spool only while they
+  // are still so. Empty before its first change.
+  std::vector<PendingRemovals::File> Originals;
+  bool Begun = false;
 };
+
+// After the intake, before the scan: the journal's plan of every message
+// the scan will read and of the first new message names, and the flush
+// that puts them on the disk begins, so it runs while the scan does. Never
+// throws a DosError (a journal that cannot be written leaves the messages
+// in the spool).
+void PlanIntake(context::RunContext& context, const config::Settings& settings,
+                RebuildState& state);
+
+// Before the message of entry context.CurrentEntry makes a change in the
+// spool or the backup folder, and before it makes the new message `name`
+// there (when not empty): whether the journal's plan for it is on the
+// disk, waiting for a flush when it is not yet. Before its first change,
+// its files' stamps are taken (state.Originals) and the journal's "begin"
+// line is added, for the caller to hand to the host (RunJournal::WriteOut)
+// before the change. False, with the failure recorded for `what`, when the
+// plan cannot be on the disk: nothing may be made then.
+bool PlanOnDisk(context::RunContext& context, const config::Settings& settings,
+                const scan::AttachmentTable& table, RebuildState& state,
+                const std::string& name, const std::string& what);
+
+// The folders whose flush must be done before CloseJournal may remove the
+// journal (host paths): the spool and the backup folder; none when the
+// journal has nothing to lose.
+std::vector<std::string> FoldersToFlushBeforeClosing(
+    context::RunContext& context, const config::Settings& settings,
+    const RebuildState& state);
+
+// At either exit, after the last removals and the flush of those folders
+// (`flushed`: it was done): the journal goes when the run left nothing half
+// done, else it stays for the next run. Never throws.
+void CloseJournal(context::RunContext& context, RebuildState& state,
+                  bool flushed);
 
 // Thrown inside the rebuild when a command of the current entry failed on
 // the host (the failure is logged already, RunContext::Command):
@@ -95,6 +168,17 @@ bool IsFirstEntryOfMessage(const scan::AttachmentTable& table, int number);
 // differs from the entry after it (the never-written entry after the last
 // one in use differs from every entry).
 bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number);
+
+// Whether an interrupted run delivered entry `number`'s new message
+// (state.DeliveredBefore, for the current message).
+bool IsDeliveredBefore(const RebuildState& state, int number);
+
+// Whether entry `number` is the first entry of its message that this run
+// builds: the first entry, or the first after entries an interrupted run
+// delivered. It decodes the message and reads its text part and control
+// file.
+bool IsFirstBuiltEntry(const scan::AttachmentTable& table,
+                       const RebuildState& state, int number);
 
 // Builds the new message of entry context.CurrentEntry into WorkPath
 // ("temp.txt" and the new control file), the log lines in their order. The
@@ -134,7 +218,9 @@ void FinishRemovals(context::RunContext& context, RebuildState& state);
 // reached OriginalPath leave it again (logged), since the message stays
 // there and the next run rebuilds it whole. Throws the log's errors.
 void WithdrawUnfinished(context::RunContext& context,
-                        const config::Settings& settings, RebuildState& state);
+                        const config::Settings& settings,
+                        const scan::AttachmentTable& table,
+                        RebuildState& state);
 
 // The error trap's branch for a missing control file (error 53 while
 // CurrentFile equals MessageName): its screen and log lines; the message is

@@ -6,7 +6,9 @@
 // or none.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/settings.h"
 #include "context/run_context.h"
@@ -23,6 +25,21 @@ bool AdvanceSequence(SequencePosition& position);
 // The five-character code of a position: "C", the block number 01 to 99, and
 // two capital letters ({0, 1} is "C01AA", {26, 1} is "C02AA").
 std::string FormatSequenceCode(SequencePosition position);
+
+// A new message's name: "0" and the position's code ("0C01AA"). The one
+// place that makes it; ParseNewMessageName is the one that reads it back.
+std::string NewMessageName(SequencePosition position);
+
+// The position whose NewMessageName is `name` exactly (as this program
+// writes it: upper case); nullopt for any other text.
+std::optional<SequencePosition> ParseNewMessageName(std::string_view name);
+
+// Moves `position` to the next code whose name has no data or control
+// file in OriginalPath. Returns false, leaving `position` alone, when none
+// is left before C99ZZ. Throws 76 when OriginalPath does not exist.
+bool AdvanceToFreeCode(context::RunContext& context,
+                       const config::Settings& settings,
+                       SequencePosition& position);
 
 // Finds `count` free codes after the state's current position (looking
 // each code up in OriginalPath) and keeps them in state.ReservedCodes. Returns

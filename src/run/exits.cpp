@@ -2,6 +2,8 @@
 
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
@@ -27,15 +29,27 @@ std::string SeeTheLog(const RunContext& context) {
 }
 
 // The run log, the record of what the run did to the mail, is on the disk
-// when the run ends. A log that cannot be flushed takes nothing from the
-// mail, which its own flushes covered.
-void FlushLog(RunContext& context) {
+// when the run ends, and so are the last removals of originals, before the
+// journal that would finish them goes (one flush for both, where they
+// share a file system). Returns the flush's error number, 0 when it was
+// done.
+int FlushLogAndCloseJournal(RunState& state) {
+  RunContext& context = state.context;
+  int failure = 0;
   try {
     const std::string log = context.paths.HostPathFor(context.RunLogFile)
                                 .value_or(context.RunLogFile);
-    context.paths.fs().StartFlush({dos::HostParent(log)})->Wait();
-  } catch (const dos::DosError&) {
+    std::vector<std::string> dirs = {dos::HostParent(log)};
+    for (std::string& dir : rebuild::FoldersToFlushBeforeClosing(
+             context, state.settings, state.rebuild)) {
+      dirs.push_back(std::move(dir));
+    }
+    context.paths.fs().StartFlush(dirs)->Wait();
+  } catch (const dos::DosError& error) {
+    failure = error.number();
   }
+  rebuild::CloseJournal(context, state.rebuild, failure == 0);
+  return failure;
 }
 
 }  // namespace
@@ -74,15 +88,23 @@ int NormalExit(RunState& state) {
   context.Screen("Finished running ATTXFER.  Normal exit.");
   context.Log("CLOSE #9");
   context.channels.Close(kLogChannel);
-  FlushLog(context);
-  if (context.HostFailures.empty()) return 0;
-  // Finished, but a command the host failed left mail for a later run:
-  // that is no success for whoever reads only the status.
-  std::string line = "attxfer: some mail stays in the spool for a later run: " +
-                     context::DescribeFailure(context.HostFailures.front());
-  if (context.HostFailures.size() > 1) {
-    line += " (and " + std::to_string(context.HostFailures.size() - 1) +
-            " more failed commands)";
+  const int flush_failure = FlushLogAndCloseJournal(state);
+  if (context.HostFailures.empty() && flush_failure == 0) return 0;
+  // Finished, but a command the host failed left mail for a later run, or
+  // the log may not be on the disk: that is no success for whoever reads
+  // only the status.
+  std::string line;
+  if (!context.HostFailures.empty()) {
+    line = "attxfer: some mail stays in the spool for a later run: " +
+           context::DescribeFailure(context.HostFailures.front());
+    if (context.HostFailures.size() > 1) {
+      line += " (and " + std::to_string(context.HostFailures.size() - 1) +
+              " more failed commands)";
+    }
+    if (flush_failure != 0) line += "; the run log's flush failed too";
+  } else {
+    line = "attxfer: the flush of the run log failed: " +
+           context::DescribeError(flush_failure);
   }
   context::StandardErrorLine(context.console, line + SeeTheLog(context));
   return kPartialStatus;
@@ -97,7 +119,8 @@ int ErrorExit(RunState& state) {
     // the work folder keeps nothing of this run. A failure here must not
     // keep the error exit's own lines from the user.
     try {
-      rebuild::WithdrawUnfinished(context, state.settings, state.rebuild);
+      rebuild::WithdrawUnfinished(context, state.settings, state.table,
+                                  state.rebuild);
       rebuild::FinishRemovals(context, state.rebuild);
       scan::RemoveRunFiles(context, state.settings, state.table,
                            state.work_files_before);
@@ -125,7 +148,7 @@ int ErrorExit(RunState& state) {
   } catch (const dos::DosError&) {
   }
   context.channels.CloseAll();
-  FlushLog(context);
+  FlushLogAndCloseJournal(state);
   const std::string reason = context.ExitReason.empty()
                                  ? "the run ended through the error exit"
                                  : context.ExitReason;

@@ -20,11 +20,11 @@
 #include "dos/storage/work_folder_holder.h"
 #include "dos/test_hooks.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/repair.h"
 #include "run/error_trap.h"
 #include "run/exits.h"
 #include "run/run_state.h"
 #include "scan/message_scan.h"
-#include "scan/repair.h"
 #include "scan/spool_intake.h"
 #include "scan/work_folder.h"
 
@@ -157,10 +157,11 @@ int RunStages(RunState& state, dos::WorkFolderHolder* holder) {
       config::ReadConfiguration(context, state.settings);
       config::CheckDirectories(context, state.settings);
       state.work_folder_in_use = true;
-      scan::RepairInterruptedRun(context, state.settings);
+      rebuild::RepairInterruptedRun(context, state.settings, state.rebuild);
       state.work_files_before = scan::RemoveLeftovers(context, state.settings);
       HoldWorkFiles(holder, state);
       scan::CollectSpoolFiles(context, state.settings);
+      rebuild::PlanIntake(context, state.settings, state.rebuild);
       scan::ScanMessages(context, state.settings, state.scan, state.table);
       // The scan dump of the table, then the banner before the first entry.
       for (const std::string& line : state.table.ScanDump()) context.Log(line);

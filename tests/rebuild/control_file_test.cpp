@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,26 @@ TEST(SequenceCodeTest, TheLastCodeDoesNotAdvance) {
   EXPECT_FALSE(AdvanceSequence(position));
   EXPECT_EQ(position.high, 99 * 26 - 1);
   EXPECT_EQ(position.low, 26);
+}
+
+// The one place that makes a new message's name reads every one back,
+// and nothing else: the repair knows new messages by the journal's names.
+TEST(SequenceCodeTest, EveryNewMessageNameIsReadBackAndNothingElse) {
+  SequencePosition position;
+  int codes = 0;
+  while (AdvanceSequence(position)) {
+    const std::optional<SequencePosition> back =
+        ParseNewMessageName(NewMessageName(position));
+    ASSERT_TRUE(back.has_value()) << NewMessageName(position);
+    ASSERT_EQ(back->high, position.high);
+    ASSERT_EQ(back->low, position.low);
+    ++codes;
+  }
+  EXPECT_EQ(codes, 66924);
+  for (const char* other : {"0c01aa", "0C00AA", "0C01A", "0C01AAA", "1C01AA",
+                            "0C1AAA", "0C01A@", "0C01[A", "", "0D01AA"}) {
+    EXPECT_FALSE(ParseNewMessageName(other).has_value()) << other;
+  }
 }
 
 TEST(RewriteControlLinesTest, CutsLinesTwoAndThreeAtKPlusFour) {

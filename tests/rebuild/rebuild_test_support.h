@@ -14,6 +14,7 @@
 
 #include "dos/dos_error.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/repair.h"
 #include "run/error_trap.h"
 #include "run/run_state.h"
 #include "scan/attachment_table.h"
@@ -53,6 +54,11 @@ inline std::string FakeUuLines(std::string_view name, std::string_view bytes) {
 // entry and its Delivery. A failure that the trap cannot recover from goes
 // on (the run would end).
 inline void RunEntry(run::RunState& run, int entry) {
+  // The run opens its journal before the intake; a test that begins with
+  // the entries opens it before the first.
+  if (!run.rebuild.Journal.is_open()) {
+    rebuild::RepairInterruptedRun(run.context, run.settings, run.rebuild);
+  }
   run.context.CurrentEntry = entry;
   try {
     rebuild::ProcessAttachment(run.context, run.settings, run.table,
@@ -159,8 +165,11 @@ class RebuildHarness {
   void RunAll() { RunAllEntries(run_); }
   void RunOne(int entry) { RunEntry(run_, entry); }
 
+  // The files of `dir`, the run's journal left out.
   std::map<std::string, std::string> FolderFiles(const std::string& dir) {
-    return fixture_.fs.Files(dir);
+    std::map<std::string, std::string> files = fixture_.fs.Files(dir);
+    files.erase(dir + "/" + std::string(rebuild::journal::kFileName));
+    return files;
   }
 
   testing_support::StageFixture fixture_;

@@ -21,6 +21,7 @@
 #include "dos/dos_error.h"
 #include "dos/storage/forwarding_file_system.h"
 #include "dos/storage/run_storage.h"
+#include "rebuild/run_journal.h"
 #include "support/fakes.h"
 #include "support/faulty_file_system.h"
 #include "support/mail_data.h"
@@ -48,6 +49,7 @@ using testing_support::RandomBytes;
 using testing_support::SpoolMessage;
 
 constexpr char kNormalExit[] = "Finished running ATTXFER.  Normal exit.";
+const std::string kJournal = dos::UpperAsciiCopy(rebuild::journal::kFileName);
 // Either exit (the normal one with status 0 or 3), for a fault whose
 // effects the run meets only later.
 constexpr int kEither = -1;
@@ -162,13 +164,22 @@ class FaultyRun {
                           FolderByName(memory, "c/backup"), spool_, options);
   }
 
-  // What the work folder holds.
+  // What the work folder holds, but the run journal, which a run that left
+  // something half done keeps for the next (JournalKept).
   std::vector<std::string> WorkFiles() const {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : FolderByName(memory, "c/work")) {
-      names.push_back(name);
+      if (name != kJournal) names.push_back(name);
     }
     return names;
+  }
+  bool JournalKept() const {
+    return FolderByName(memory, "c/work").count(kJournal) != 0;
+  }
+  // Where an attachment reached the spool other than once.
+  std::vector<std::string> NotOnce() const {
+    return testing_support::NotDeliveredOnce(FolderByName(memory, "c/spool"),
+                                             spool_);
   }
 
   // The run log (the clock stands on 28 September, 14:05).
@@ -275,10 +286,17 @@ TEST_P(FaultTest, DiskFullFromEveryWriteOnLosesNoMail) {
       problems.push_back(at + "left in the work folder: " + name);
     }
 
-    // With room again, the next run finishes what this one left.
+    // With room again, the next run finishes what this one left, and
+    // every attachment is in the spool once.
     if (run.Rerun() != 0) problems.push_back(at + "the rerun failed");
     for (const std::string& broken : run.Broken()) {
       problems.push_back(at + "after the rerun: " + broken);
+    }
+    for (const std::string& wrong : run.NotOnce()) {
+      problems.push_back(at + "after the rerun: " + wrong);
+    }
+    if (run.JournalKept()) {
+      problems.push_back(at + "the journal is left after the rerun");
     }
     for (const char* name : {"0AAA01", "0AAA02", "0AAA04"}) {
       if (!run.LeftSpool(name)) {

@@ -21,6 +21,7 @@
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 #include "dos/storage/forwarding_file_system.h"
+#include "rebuild/run_journal.h"
 #include "support/crash_file_system.h"
 #include "support/mail_promise.h"
 #include "support/memory_file_system.h"
@@ -53,6 +54,8 @@ bool WholeRebuiltMessage(const std::string& bytes) {
 bool IsTemporary(const std::string& upper_name) {
   return upper_name.rfind(".ATTXFER-", 0) == 0;
 }
+
+const std::string kJournal = dos::UpperAsciiCopy(rebuild::journal::kFileName);
 
 // What is wrong with `disk` right after a cut: a message is lost unless it
 // is in the spool byte for byte, or in the backup byte for byte with each
@@ -110,6 +113,8 @@ std::vector<std::string> WrongAfterTheNextRun(
       FolderByName(disk, "c/spool");
   std::vector<std::string> problems = testing_support::BrokenPromises(
       in_spool, FolderByName(disk, "c/backup"), spool);
+  for (std::string& wrong : testing_support::NotDeliveredOnce(in_spool, spool))
+    problems.push_back(std::move(wrong));
   for (const auto& [name, bytes] : in_spool) {
     if (name.rfind("0C", 0) == 0 && name.size() > 2 &&
         name.compare(name.size() - 2, 2, ".D") == 0 &&
@@ -119,13 +124,24 @@ std::vector<std::string> WrongAfterTheNextRun(
   }
   for (const char* folder : {"c/spool", "c/work", "c/backup"}) {
     for (const auto& [name, bytes] : FolderByName(disk, folder)) {
-      if (IsTemporary(name)) {
-        problems.push_back(std::string("temporary file ") + name + " in " +
-                           folder);
+      if (IsTemporary(name) || name == kJournal) {
+        problems.push_back(std::string("file ") + name + " left in " + folder);
       }
     }
   }
   return problems;
+}
+
+// How the sweeps treat the journal a cut leaves: as the disk holds it, or
+// lost (the control: the next run then has only the names to go by).
+enum class Journal { kKept, kLost };
+
+// The disk after a cut, with the journal lost when `journal` says so.
+MemoryFileSystem Survived(const CrashFileSystem& crash, Journal journal) {
+  MemoryFileSystem disk = crash.Disk();
+  const std::string path = "c/work/" + std::string(rebuild::journal::kFileName);
+  if (journal == Journal::kLost && disk.HasFile(path)) disk.Remove(path);
+  return disk;
 }
 
 struct Sweep {
@@ -136,7 +152,8 @@ struct Sweep {
 // Cuts the power before every `step`-th operation of an undisturbed run of
 // `spool`, then runs again from what survived.
 Sweep CutEverywhere(const std::vector<SpoolMessage>& spool, std::size_t step,
-                    bool ignore_flushes = false) {
+                    bool ignore_flushes = false,
+                    Journal journal = Journal::kKept) {
   std::size_t operations = 0;
   {
     MemoryFileSystem memory;
@@ -156,7 +173,7 @@ Sweep CutEverywhere(const std::vector<SpoolMessage>& spool, std::size_t step,
     crash.CutBefore(cut);
     RunOn(crash);
     ++sweep.cuts;
-    MemoryFileSystem disk = crash.Disk();
+    MemoryFileSystem disk = Survived(crash, journal);
     for (const std::string& problem : LostAtTheCut(disk, spool)) {
       sweep.problems.push_back(at + problem);
     }
@@ -223,6 +240,76 @@ TEST(PowerCutTest, ManyMessagesLoseNothingAtADenseSampleOfCuts) {
   EXPECT_EQ(std::vector<std::string>{}, sweep.problems);
 }
 
+// Two cuts in a row: the run that puts right what the first cut left is cut
+// too, at every `step`-th of its operations, and a run after that still
+// finds every attachment delivered once and every original kept.
+Sweep CutTwice(const std::vector<SpoolMessage>& spool, std::size_t first_step,
+               std::size_t second_step) {
+  std::size_t operations = 0;
+  {
+    MemoryFileSystem memory;
+    testing_support::PutStandardSpool(memory, spool);
+    CrashFileSystem crash(memory);
+    RunOn(crash);
+    operations = crash.operations();
+  }
+  Sweep sweep;
+  for (std::size_t first = 1; first <= operations; first += first_step) {
+    MemoryFileSystem memory;
+    testing_support::PutStandardSpool(memory, spool);
+    CrashFileSystem crash(memory);
+    crash.CutBefore(first);
+    RunOn(crash);
+    const MemoryFileSystem after_first = crash.Disk();
+    std::size_t second_operations = 0;
+    {
+      MemoryFileSystem copy = after_first;
+      CrashFileSystem again(copy);
+      RunOn(again);
+      second_operations = again.operations();
+    }
+    for (std::size_t second = 1; second <= second_operations;
+         second += second_step) {
+      const std::string at = "cuts before operations " + std::to_string(first) +
+                             " and " + std::to_string(second) + ": ";
+      MemoryFileSystem copy = after_first;
+      CrashFileSystem again(copy);
+      again.CutBefore(second);
+      RunOn(again);
+      ++sweep.cuts;
+      MemoryFileSystem disk = again.Disk();
+      for (const std::string& problem : LostAtTheCut(disk, spool)) {
+        sweep.problems.push_back(at + problem);
+      }
+      if (RunOn(disk) != 0) sweep.problems.push_back(at + "a failed run");
+      for (const std::string& problem : WrongAfterTheNextRun(disk, spool)) {
+        sweep.problems.push_back(at +
+                                 "after the run that followed: " + problem);
+      }
+    }
+  }
+  return sweep;
+}
+
+TEST(PowerCutTest, TwoCutsInARowLoseNothingAndDeliverEachAttachmentOnce) {
+  const Sweep sweep = CutTwice(SeveralAttachments(), 3, 4);
+  EXPECT_GT(sweep.cuts, 100);
+  EXPECT_EQ(std::vector<std::string>{}, sweep.problems);
+}
+
+// The control: where the journal is lost with the power, the next run has
+// only the names to go by. It loses nothing, but it delivers again what the
+// cut run had delivered of the messages it had not finished.
+TEST(PowerCutTest, WithoutTheJournalSomeCutDeliversTwice) {
+  const Sweep sweep = CutEverywhere(ManyMessages(), 7, false, Journal::kLost);
+  std::size_t twice = 0;
+  for (const std::string& problem : sweep.problems) {
+    EXPECT_EQ(problem.find(" is lost"), std::string::npos) << problem;
+    if (problem.find(" delivered 2 times") != std::string::npos) ++twice;
+  }
+  EXPECT_GT(twice, 0u);
+}
+
 // The sweep can fail: with flushes that make nothing durable, as when a
 // program writes and never flushes, some cut loses a message.
 TEST(PowerCutTest, WithoutFlushesSomeCutLosesMail) {
@@ -232,10 +319,11 @@ TEST(PowerCutTest, WithoutFlushesSomeCutLosesMail) {
 }
 
 // A flush the host could not finish (or could not begin): nothing is known
-// to be on the disk, so every rebuilt message's original stays in the spool
-// as it arrived, beside its new messages and its backup, each failed
-// removal is logged as a failed command, and the run ends with status 3.
-// The next run rebuilds those messages again: a duplicate, never a loss.
+// to be on the disk, not even the journal's plan of what the run is about
+// to make, so no message makes anything in the spool or the backup folder:
+// each stays as it arrived, its failure logged as a failed command (the
+// copy that would have delivered it), and the run ends with status 3. The
+// next run, whose flushes work, rebuilds each message once.
 class FailingFlushes : public dos::ForwardingFileSystem {
  public:
   FailingFlushes(dos::FileSystem& inner, bool at_start)
@@ -257,7 +345,7 @@ class FailingFlushes : public dos::ForwardingFileSystem {
   bool at_start_;
 };
 
-TEST(PowerCutTest, AFailedFlushLeavesEveryOriginalInTheSpool) {
+TEST(PowerCutTest, AFailedFlushMakesNothing) {
   const std::vector<SpoolMessage> spool = SeveralAttachments();
   for (const bool at_start : {false, true}) {
     SCOPED_TRACE(at_start ? "the flush cannot begin" : "the flush fails");
@@ -265,40 +353,35 @@ TEST(PowerCutTest, AFailedFlushLeavesEveryOriginalInTheSpool) {
     testing_support::PutStandardSpool(memory, spool);
     FailingFlushes failing(memory, at_start);
     EXPECT_EQ(3, RunOn(failing));
-    const std::map<std::string, std::string> in_spool =
-        FolderByName(memory, "c/spool");
-    const std::map<std::string, std::string> backup =
-        FolderByName(memory, "c/backup");
+    std::map<std::string, std::string> expected;
     for (const SpoolMessage& message : spool) {
-      SCOPED_TRACE(message.name);
-      for (const auto& [ext, bytes] :
-           {std::pair{".D", message.data}, std::pair{".X", message.control}}) {
-        ASSERT_EQ(1u, in_spool.count(message.name + ext));
-        EXPECT_TRUE(in_spool.at(message.name + ext) == bytes);
-        ASSERT_EQ(1u, backup.count(message.name + ext));
-        EXPECT_TRUE(backup.at(message.name + ext) == bytes);
-      }
+      expected[message.name + ".D"] = message.data;
+      expected[message.name + ".X"] = message.control;
     }
-    std::size_t rebuilt = 0;
-    for (const auto& [name, bytes] : in_spool) {
-      if (name.rfind("0C", 0) == 0 && name.ends_with(".D")) {
-        EXPECT_TRUE(WholeRebuiltMessage(bytes)) << name;
-        ++rebuilt;
-      }
-    }
-    EXPECT_EQ(4u, rebuilt);
+    EXPECT_EQ(expected, FolderByName(memory, "c/spool"));
+    EXPECT_EQ((std::map<std::string, std::string>{}),
+              FolderByName(memory, "c/backup"));
     std::string log;
     for (const auto& [name, bytes] : FolderByName(memory, ".")) {
       if (name.ends_with(".LOG")) log = bytes;
     }
-    for (const SpoolMessage& message : spool) {
-      EXPECT_NE(log.find(" ERROR: the command 'del C:\\SPOOL\\" + message.name +
-                         ".?' failed: error " +
+    for (const char* code : {"0C01AA", "0C01AB"}) {
+      EXPECT_NE(log.find(" ERROR: the command 'copy C:\\WORK\\" +
+                         std::string(code) + ".? C:\\SPOOL' failed: error " +
                          std::to_string(at_start ? dos::kPathNotFound
                                                  : dos::kDeviceIoError)),
                 std::string::npos)
-          << message.name;
+          << code << "\n"
+          << log;
     }
+    EXPECT_EQ(0, RunOn(memory));
+    EXPECT_EQ(std::vector<std::string>{},
+              testing_support::BrokenPromises(FolderByName(memory, "c/spool"),
+                                              FolderByName(memory, "c/backup"),
+                                              spool));
+    EXPECT_EQ(std::vector<std::string>{},
+              testing_support::NotDeliveredOnce(FolderByName(memory, "c/spool"),
+                                                spool));
   }
 }
 

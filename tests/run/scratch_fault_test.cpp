@@ -6,11 +6,13 @@
 // later run with room again finishes the work (support/mail_promise.h).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dos/storage/run_storage.h"
+#include "rebuild/run_journal.h"
 #include "support/faulty_file_system.h"
 #include "support/mail_promise.h"
 #include "support/memory_file_system.h"
@@ -56,8 +58,16 @@ class SpillingRun {
                           FolderByName(memory, "c/backup"), spool);
   }
   // What the work folder holds: nothing after a run that ended, spill files
-  // included.
-  std::size_t WorkFiles() const { return memory.Files("c/work").size(); }
+  // included, but the run journal, which a run that left something half
+  // done keeps for the next.
+  std::size_t WorkFiles() const {
+    std::map<std::string, std::string> files = memory.Files("c/work");
+    files.erase("c/work/" + std::string(rebuild::journal::kFileName));
+    return files.size();
+  }
+  bool JournalKept() const {
+    return memory.HasFile("c/work/" + std::string(rebuild::journal::kFileName));
+  }
 
   std::vector<SpoolMessage> spool = Spool();
   testing_support::MemoryFileSystem memory;
@@ -102,6 +112,13 @@ TEST(ScratchFaultTest,
       if (run.memory.HasFile("c/spool/" + message.name + ".d")) {
         problems.push_back(at + message.name + " not rebuilt by the rerun");
       }
+    }
+    for (const std::string& wrong : testing_support::NotDeliveredOnce(
+             testing_support::FolderByName(run.memory, "c/spool"), run.spool)) {
+      problems.push_back(at + "after the rerun: " + wrong);
+    }
+    if (run.JournalKept()) {
+      problems.push_back(at + "the journal is left after the rerun");
     }
   }
   EXPECT_EQ(std::vector<std::string>{}, problems);

@@ -218,4 +218,34 @@ void PutStandardSpool(MemoryFileSystem& fs,
   }
 }
 
+std::vector<std::string> NotDeliveredOnce(
+    const std::map<std::string, std::string>& spool,
+    const std::vector<SpoolMessage>& originals) {
+  std::set<std::string> original_names;
+  for (const SpoolMessage& o : originals)
+    original_names.insert(dos::UpperAsciiCopy(o.name));
+  std::map<std::string, int> delivered;
+  for (const auto& [name, bytes] : spool) {
+    if (!EndsWith(name, ".D") ||
+        original_names.count(name.substr(0, name.size() - 2)) != 0) {
+      continue;
+    }
+    for (const std::string& block : UuDecodeBlocks(bytes)) ++delivered[block];
+  }
+  std::vector<std::string> wrong;
+  for (const SpoolMessage& o : originals) {
+    const bool waiting = spool.count(dos::UpperAsciiCopy(o.name) + ".D") != 0;
+    for (std::size_t i = 0; i < o.attachments.size(); ++i) {
+      auto it = delivered.find(o.attachments[i]);
+      const int count = it == delivered.end() ? 0 : it->second;
+      const int wanted = waiting ? 0 : 1;
+      if (count != wanted) {
+        wrong.push_back(o.name + " attachment " + std::to_string(i + 1) +
+                        " delivered " + std::to_string(count) + " times");
+      }
+    }
+  }
+  return wrong;
+}
+
 }  // namespace testing_support

@@ -74,4 +74,13 @@ std::vector<std::string> BrokenPromises(
     const std::vector<SpoolMessage>& originals,
     const PromiseOptions& options = {});
 
+// Where an attachment of `originals` reached the spool other than exactly
+// once, one line each: counted over the UU blocks of every rebuilt data
+// file in `spool` (by upper-cased name, as FolderByName gives it). For a
+// message still in the spool as it arrived, none of its attachments may be
+// there; for one that left it, each exactly once.
+std::vector<std::string> NotDeliveredOnce(
+    const std::map<std::string, std::string>& spool,
+    const std::vector<SpoolMessage>& originals);
+
 }  // namespace testing_support

@@ -1,0 +1,218 @@
+// The journal's plans: before a message makes anything in the spool or the
+// backup folder, a line names the message, and a line names each new
+// message it may make, and those lines are on the disk. Every message the
+// scan will read is planned right after the intake, so the flush that puts
+// the plans on the disk runs while the scan does; new message names are
+// planned some hundreds ahead of the last one taken, each time a flush
+// begins, so the flushes the run makes for its removals carry them too. A
+// run waits for the disk only when it comes to a change before the flush
+// that carries its plan is done.
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dos/ascii_case.h"
+#include "dos/dos_error.h"
+#include "dos/host_paths.h"
+#include "rebuild/rebuild.h"
+#include "rebuild/sequence_codes.h"
+
+namespace rebuild {
+
+namespace {
+
+using context::InFolder;
+
+// How many new message names beyond the last one taken are planned when a
+// flush begins: more than a run takes while a flush or two are under way.
+constexpr int kCodesAhead = 512;
+
+int PlaceOf(SequencePosition position) {
+  return position.high * 26 + position.low;
+}
+
+int EntriesFrom(const scan::AttachmentTable& table, int first) {
+  int count = 0;
+  for (int number = first;
+       number <= table.Count() &&
+       table.Entry(number).MsgName == table.Entry(first).MsgName;
+       ++number) {
+    ++count;
+  }
+  return count;
+}
+
+// Plans new message names until kCodesAhead are planned beyond the last
+// one taken, or none is left: one "codes" line.
+void PlanCodes(context::RunContext& context, const config::Settings& settings,
+               RebuildState& state) {
+  JournalPlans& plans = state.Plans;
+  const SequencePosition used{state.SeqHigh, state.SeqLow};
+  // What lies behind the last name taken is done with.
+  plans.codes.erase(plans.codes.begin(),
+                    plans.codes.upper_bound(PlaceOf(used)));
+  if (PlaceOf(plans.next) < PlaceOf(used)) plans.next = used;
+  const std::uint64_t begun = state.Removals.FlushesBegun();
+  std::string line = "codes";
+  while (plans.codes.size() < static_cast<std::size_t>(kCodesAhead) &&
+         AdvanceToFreeCode(context, settings, plans.next)) {
+    plans.codes[PlaceOf(plans.next)] = begun;
+    line += " " + NewMessageName(plans.next);
+  }
+  if (line.size() > 5) state.Journal.Add(line);
+}
+
+void Prepare(context::RunContext& context, const config::Settings& settings,
+             RebuildState& state) {
+  if (state.Plans.prepared) return;
+  state.Plans.prepared = true;
+  std::vector<std::string> dirs;
+  try {
+    dirs = {context.paths.Directory(settings.OriginalPath),
+            context.paths.Directory(settings.BackupPath),
+            context.paths.Directory(settings.WorkPath)};
+  } catch (const dos::DosError&) {
+    // A folder that vanished: the flush meets it and fails.
+    dirs = {dos::HostParent(state.Journal.path())};
+  }
+  state.Removals.Prepare(
+      std::move(dirs), &state.Journal,
+      [&context, &settings, &state] { PlanCodes(context, settings, state); });
+}
+
+// The message's files in the spool, each with its stamp now, and the
+// journal's "begin" line that records them and its number of entries.
+void BeginMessage(context::RunContext& context,
+                  const config::Settings& settings,
+                  const scan::AttachmentTable& table, RebuildState& state,
+                  const std::string& name) {
+  state.Originals.clear();
+  FileStamp data, control;
+  for (const std::string& path :
+       context.paths.Match(InFolder(settings.OriginalPath, name + ".?"))) {
+    const FileStamp stamp =
+        StampOf(context.paths.fs(), path, /*identity=*/true);
+    const std::string base = dos::UpperAsciiCopy(dos::HostBaseName(path));
+    if (base.ends_with(".D")) data = stamp;
+    if (base.ends_with(".X")) control = stamp;
+    state.Originals.push_back({path, stamp});
+  }
+  const int first =
+      state.FirstEntry > 0 ? state.FirstEntry : context.CurrentEntry;
+  state.Journal.Add("begin " + journal::EscapeField(name) + " " +
+                    std::to_string(EntriesFrom(table, first)) + " " +
+                    journal::StampField(data, true) + " " +
+                    journal::StampField(control, true));
+  state.Begun = true;
+}
+
+}  // namespace
+
+void PlanIntake(context::RunContext& context, const config::Settings& settings,
+                RebuildState& state) {
+  if (!state.Journal.is_open() || state.Journal.broken()) return;
+  try {
+    Prepare(context, settings, state);
+    // The messages the scan reads: the work folder's data files.
+    for (const std::string& path :
+         context.paths.Match(InFolder(settings.WorkPath, "*.d"))) {
+      std::string name(dos::HostBaseName(path));
+      name = name.substr(0, name.find('.'));
+      state.Journal.Add("plan " + journal::EscapeField(name));
+      // The scan knows a longer name by its first six characters.
+      if (name.size() > 6) {
+        state.Journal.Add("plan " + journal::EscapeField(name.substr(0, 6)));
+      }
+    }
+    state.Plans.intake = state.Removals.FlushesBegun();
+    // The flush takes the first new message names too (PlanCodes).
+    state.Removals.StartFlush(context);
+  } catch (const dos::DosError&) {
+    // A folder the scan meets again. Each message is planned when it
+    // comes (PlanOnDisk).
+  }
+}
+
+bool PlanOnDisk(context::RunContext& context, const config::Settings& settings,
+                const scan::AttachmentTable& table, RebuildState& state,
+                const std::string& name, const std::string& what) {
+  RunJournal& journal = state.Journal;
+  if (!journal.is_open() || journal.broken()) {
+    context.RecordHostFailure(
+        {what, journal.failure() != 0 ? journal.failure() : dos::kDeviceIoError,
+         journal.path(), "write " + journal.path()});
+    return false;
+  }
+  Prepare(context, settings, state);
+  JournalPlans& plans = state.Plans;
+  const std::string message =
+      table.Entry(context.CurrentEntry).MsgName.Trimmed();
+  std::uint64_t needed = 0;
+  if (plans.intake) {
+    needed = *plans.intake;
+  } else {
+    // A run that planned no intake (its lines could not be written then):
+    // the message is planned now.
+    const std::string key = dos::UpperAsciiCopy(message);
+    auto planned = plans.messages.find(key);
+    if (planned == plans.messages.end()) {
+      journal.Add("plan " + journal::EscapeField(message));
+      planned =
+          plans.messages.emplace(key, state.Removals.FlushesBegun()).first;
+    }
+    needed = planned->second;
+  }
+  if (!name.empty()) {
+    const std::optional<SequencePosition> position = ParseNewMessageName(name);
+    auto code =
+        position ? plans.codes.find(PlaceOf(*position)) : plans.codes.end();
+    if (code == plans.codes.end()) {
+      // A name no plan foresaw (the names foreseen ran out, or another
+      // program took one that was free): planned now.
+      journal.Add("codes " + name);
+      if (position) {
+        code = plans.codes
+                   .insert_or_assign(PlaceOf(*position),
+                                     state.Removals.FlushesBegun())
+                   .first;
+      }
+    }
+    needed = std::max(needed, code == plans.codes.end()
+                                  ? state.Removals.FlushesBegun()
+                                  : code->second);
+  }
+  if (!state.Removals.WaitForFlushAfter(context, needed, what)) return false;
+  if (!state.Begun) BeginMessage(context, settings, table, state, message);
+  return true;
+}
+
+std::vector<std::string> FoldersToFlushBeforeClosing(
+    context::RunContext& context, const config::Settings& settings,
+    const RebuildState& state) {
+  if (!state.Journal.is_open() || !state.Journal.used()) return {};
+  try {
+    return {context.paths.Directory(settings.OriginalPath),
+            context.paths.Directory(settings.BackupPath)};
+  } catch (const dos::DosError&) {
+    return {};
+  }
+}
+
+void CloseJournal(context::RunContext& context, RebuildState& state,
+                  bool flushed) {
+  RunJournal& journal = state.Journal;
+  if (!journal.is_open()) return;
+  if (journal.AllSettled() && (flushed || !journal.used())) {
+    try {
+      journal.Remove(context.paths.fs());
+      return;
+    } catch (const dos::DosError&) {
+      // Left for the next run, which finds nothing in it to do.
+    }
+  }
+  journal.Close();
+}
+
+}  // namespace rebuild

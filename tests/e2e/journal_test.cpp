@@ -1,0 +1,318 @@
+// The run journal end to end: a run killed again and again, and then run to
+// its end, delivers every attachment exactly once and keeps every original
+// in the backup byte for byte; the repair pass removes nothing the journal
+// does not show a run made (mail named like a new message, a later
+// message's control file); an original that changes after its backup was
+// copied stays in the spool; and a run log whose flush fails ends with
+// status 3.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+#include "e2e/spool_checks.h"
+#include "support/mail_data.h"
+
+namespace {
+
+using e2e::SpoolPair;
+using e2e::TempFolder;
+
+const std::string kJournal = "c/WORK/.attxfer.journal";
+
+// Sixteen messages of one to three attachments, and two without any.
+std::vector<SpoolPair> Spool() {
+  std::vector<SpoolPair> spool;
+  for (int i = 0; i < 16; ++i) {
+    const std::string name =
+        "0AB0" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    std::vector<testing_support::Attachment> files;
+    std::vector<std::string> bytes;
+    for (int a = 0; a <= i % 3; ++a) {
+      bytes.push_back(testing_support::RandomBytes(
+          200 + 37 * static_cast<std::size_t>(i + a),
+          static_cast<unsigned>(1000 + 10 * i + a)));
+      files.push_back({"f" + std::to_string(a) + ".bin",
+                       "application/octet-stream", bytes.back()});
+    }
+    spool.push_back({name,
+                     testing_support::MimeMessage(name, "Files.\n", files),
+                     testing_support::ControlFile(name), bytes});
+  }
+  spool.push_back(e2e::PlainPair("0AB100"));
+  spool.push_back(e2e::PlainPair("0AB101"));
+  return spool;
+}
+
+struct Sequence {
+  int kills = 0;
+  int delivered_more_than_once = 0;  // attachments, after the last run
+};
+
+// Runs `spool` killed after the n-th command for each n of `kills` in turn
+// (a run that ends first is just a run), then once to its end. With
+// `lose_journal`, the journal a kill leaves is removed before the next run:
+// the control, a run that has only names to go by.
+Sequence KillAndFinish(const std::vector<SpoolPair>& spool,
+                       const std::vector<int>& kills, bool lose_journal) {
+  TempFolder folder;
+  folder.StandardLayout();
+  e2e::WritePairs(folder, spool);
+  Sequence sequence;
+  for (int n : kills) {
+    const e2e::RunResult run =
+        folder.Run({}, {{"ATTXFER_TEST_KILL_AFTER", std::to_string(n)}});
+    if (run.status == 0) continue;
+    EXPECT_EQ(run.status, 128 + SIGKILL) << run.err;
+    ++sequence.kills;
+    if (lose_journal) std::filesystem::remove(folder.path() / kJournal);
+  }
+  const e2e::RunResult last = folder.Run();
+  EXPECT_EQ(last.status, 0) << last.err;
+  e2e::ExpectOriginalsKept(folder, spool);
+  const std::multiset<std::string> delivered =
+      e2e::DeliveredAttachments(folder);
+  std::set<std::string> seen;
+  for (const SpoolPair& pair : spool) {
+    for (const std::string& attachment : pair.attachments) {
+      if (delivered.count(attachment) > 1 && seen.insert(attachment).second) {
+        ++sequence.delivered_more_than_once;
+      }
+    }
+  }
+  if (!lose_journal) {
+    e2e::ExpectDeliveredOnce(folder, spool);
+    // Nothing of the runs is left in the work folder, the journal neither.
+    EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});
+  }
+  return sequence;
+}
+
+// Kill points drawn the same way every time (a small LCG): each sequence
+// kills most runs before they could finish, and some late.
+std::vector<std::vector<int>> KillSequences() {
+  std::vector<std::vector<int>> sequences;
+  unsigned state = 12345;
+  for (int s = 0; s < 6; ++s) {
+    std::vector<int> kills;
+    for (int k = 0; k < 10; ++k) {
+      state = state * 1103515245u + 12345u;
+      kills.push_back(1 + static_cast<int>((state >> 8) % 250));
+    }
+    sequences.push_back(kills);
+  }
+  return sequences;
+}
+
+TEST(JournalTest, KilledAgainAndAgainEachAttachmentArrivesOnce) {
+  const std::vector<SpoolPair> spool = Spool();
+  int kills = 0;
+  for (const std::vector<int>& sequence : KillSequences()) {
+    const Sequence result = KillAndFinish(spool, sequence, false);
+    kills += result.kills;
+    EXPECT_EQ(result.delivered_more_than_once, 0);
+    if (HasFailure()) return;
+  }
+  RecordProperty("kills", kills);
+  EXPECT_GT(kills, 40);
+}
+
+// The control: without the journal, the same kills deliver attachments
+// twice (the originals a killed run had rebuilt but not yet removed are
+// rebuilt again), though no mail is lost.
+TEST(JournalTest, WithoutTheJournalTheSameKillsDeliverTwice) {
+  const std::vector<SpoolPair> spool = Spool();
+  int twice = 0;
+  for (const std::vector<int>& sequence : KillSequences()) {
+    twice += KillAndFinish(spool, sequence, true).delivered_more_than_once;
+  }
+  RecordProperty("delivered_more_than_once", twice);
+  EXPECT_GT(twice, 0);
+}
+
+// Pairs named like the program's new messages, with one empty file, are
+// mail the program did not make: no journal shows it made them, so they
+// stay whole, and the new messages of this run take other names.
+TEST(JournalTest, MailNamedLikeANewMessageIsLeftAlone) {
+  TempFolder folder;
+  folder.StandardLayout();
+  const SpoolPair message = e2e::PairWithAttachment("0AB001", "a.bin", 900, 7);
+  e2e::WritePairs(folder, {message});
+  const std::map<std::string, std::string> foreign = {
+      {"c/SPOOL/0C01AA.d", ""},
+      {"c/SPOOL/0C01AA.x", testing_support::ControlFile("0C01AA")},
+      {"c/SPOOL/0c99zz.d", "From: x\nSubject: not ours\n\nkeep me\n"},
+      {"c/SPOOL/0c99zz.x", ""}};
+  for (const auto& [path, bytes] : foreign) folder.Write(path, bytes);
+  // Also after a killed run, whose journal names other new messages.
+  const e2e::RunResult killed =
+      folder.Run({}, {{"ATTXFER_TEST_KILL_AFTER", "12"}});
+  ASSERT_EQ(killed.status, 128 + SIGKILL);
+  const e2e::RunResult run = folder.Run();
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const auto& [path, bytes] : foreign) {
+    ASSERT_TRUE(folder.Exists(path)) << path;
+    EXPECT_EQ(folder.Read(path), bytes) << path;
+  }
+  EXPECT_TRUE(folder.Exists("c/SPOOL/0C01AB.d"));
+  e2e::ExpectDeliveredOnce(folder, {message});
+}
+
+// Spool names come round again: a later message's control file that
+// arrives before its data file, with the same bytes as the backed-up one of
+// that name, is a message of its own, not a leftover of a run; it stays,
+// and once its data file is there it is rebuilt, the earlier backup kept.
+TEST(JournalTest, ALaterMessagesControlFileIsNotTakenForALeftover) {
+  TempFolder folder;
+  folder.StandardLayout();
+  const SpoolPair first = e2e::PairWithAttachment("0AB001", "a.bin", 900, 7);
+  e2e::WritePairs(folder, {first});
+  ASSERT_EQ(folder.Run().status, 0);
+  ASSERT_EQ(folder.Read("c/BACKUP/0AB001.x"), first.control);
+
+  const SpoolPair later = e2e::PairWithAttachment("0AB001", "b.bin", 700, 8);
+  ASSERT_EQ(later.control, first.control);
+  folder.Write("c/SPOOL/0AB001.x", later.control);
+  const e2e::RunResult between = folder.Run();
+  ASSERT_EQ(between.status, 0) << between.err;
+  ASSERT_TRUE(folder.Exists("c/SPOOL/0AB001.x"));
+  EXPECT_EQ(folder.Read("c/SPOOL/0AB001.x"), later.control);
+
+  folder.Write("c/SPOOL/0AB001.d", later.data);
+  ASSERT_EQ(folder.Run().status, 0);
+  EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
+  EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), later.data);
+  EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d01"), first.data);
+  const std::multiset<std::string> delivered =
+      e2e::DeliveredAttachments(folder);
+  EXPECT_EQ(delivered.count(first.attachments[0]), 1u);
+  EXPECT_EQ(delivered.count(later.attachments[0]), 1u);
+}
+
+// The process of the attxfer binary working in `folder` (the child of a
+// tracer), or 0.
+pid_t ProgramIn(const TempFolder& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", error);
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (!error && cwd == folder.path() &&
+        exe.filename() == std::filesystem::path(ATTXFER_BINARY).filename()) {
+      return static_cast<pid_t>(std::stol(pid));
+    }
+  }
+  return 0;
+}
+
+// Whether the process is stopped (by a signal, or at a stop of its tracer).
+bool Stopped(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("State:", 0) == 0) {
+      return line.find("(stopped)") != std::string::npos ||
+             line.find("(tracing stop)") != std::string::npos;
+    }
+  }
+  return false;
+}
+
+// A data file still being written when the run copies it: its backup holds
+// what was there then; the writer finishes it before the removal, and the
+// original, no longer what the backup holds, stays in the spool for the
+// next run, which rebuilds it whole. The run is stopped (strace injects
+// SIGSTOP) at the flush that comes between the backup and the removal.
+TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
+  if (!e2e::StraceWorks()) GTEST_SKIP() << "strace cannot trace a child here";
+  TempFolder folder;
+  folder.StandardLayout();
+  const SpoolPair whole = e2e::PairWithAttachment("0AB001", "a.bin", 1500, 9);
+  const std::string written = whole.data.substr(0, 1000);
+  folder.Write("c/SPOOL/0AB001.x", whole.control);
+  folder.Write("c/SPOOL/0AB001.d", written);
+
+  e2e::RunResult first;
+  std::thread run([&] {
+    first = testing_support::RunProgram(
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=syncfs", "-e",
+         "inject=syncfs:signal=SIGSTOP:when=2", ATTXFER_BINARY},
+        folder.path(),
+        {{"ATTXFER_DRIVE_C", "c"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+  });
+  // Until the run stands still after its backup (bounded: a run that never
+  // gets there fails below).
+  pid_t pid = 0;
+  for (int i = 0; i < 3000; ++i) {
+    pid = ProgramIn(folder);
+    if (pid != 0 && folder.Exists("c/BACKUP/0AB001.d") && Stopped(pid)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), written);
+  // The writer finishes the file in place.
+  {
+    std::ofstream out(folder.path() / "c/SPOOL/0AB001.d",
+                      std::ios::binary | std::ios::app);
+    out << whole.data.substr(1000);
+  }
+  // Let it go on; a stop that came after this is let go too.
+  while (pid != 0 && ProgramIn(folder) == pid) {
+    ::kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.join();
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(folder.Read("c/SPOOL/0AB001.d"), whole.data);
+  EXPECT_EQ(folder.Read("c/SPOOL/0AB001.x"), whole.control);
+  EXPECT_EQ(
+      e2e::LogLinesWith(folder, "changed in the incoming directory").size(),
+      1u);
+
+  // The next run rebuilds it as it is now; the backup keeps both.
+  const e2e::RunResult second = folder.Run();
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
+  EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
+  EXPECT_EQ(e2e::DeliveredAttachments(folder).count(whole.attachments[0]), 1u);
+}
+
+// The last flush of a run is the run log's. One that fails (strace makes
+// every flush fail with EIO; a spool without attachments has no other)
+// is no success: status 3 and the one line on standard error.
+TEST(JournalTest, AFailingFlushOfTheRunLogEndsWithStatus3) {
+  if (!e2e::StraceWorks()) GTEST_SKIP() << "strace cannot trace a child here";
+  TempFolder folder;
+  folder.StandardLayout();
+  e2e::WritePairs(folder, {e2e::PlainPair("0AB001")});
+  const e2e::RunResult run = testing_support::RunProgram(
+      {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=syncfs", "-e",
+       "inject=syncfs:error=EIO", ATTXFER_BINARY},
+      folder.path(),
+      {{"ATTXFER_DRIVE_C", "c"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+  EXPECT_EQ(run.status, 3) << run.err;
+  const std::vector<std::string> lines = e2e::SplitLines(run.err, false);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("attxfer: the flush of the run log failed: "
+                               "error 57 (",
+                               0),
+            0u)
+      << run.err;
+  EXPECT_NE(lines.back().find("; see " + folder.path().string() + "/"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(run.out.find("Finished running ATTXFER.  Normal exit.") !=
+              std::string::npos);
+}
+
+}  // namespace
