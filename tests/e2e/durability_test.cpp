@@ -142,7 +142,7 @@ TEST(DurabilityTest, EveryOriginalLeavesOnlyAfterAFlushOfItsReplacements) {
 // reaches, the next run leaves no temporary file in the three folders, no
 // half new pair and no lone original in the spool, and no mail lost: every
 // original is in the spool or the backup byte for byte, and one that left
-// the spool has each of its attachments delivered.
+// the spool has each of its attachments delivered exactly once.
 void KillAtEvery(const std::string& syscall) {
   const std::vector<SpoolPair> spool = Spool();
   int killed = 0;
@@ -175,14 +175,7 @@ void KillAtEvery(const std::string& syscall) {
       EXPECT_TRUE(present.count(partner) != 0) << "half a pair: " << name;
     }
     e2e::ExpectOriginalsKept(folder, spool);
-    const std::multiset<std::string> delivered =
-        e2e::DeliveredAttachments(folder);
-    for (const SpoolPair& pair : spool) {
-      if (present.count(pair.name + ".d") != 0) continue;
-      for (const std::string& attachment : pair.attachments) {
-        EXPECT_GT(delivered.count(attachment), 0u) << pair.name;
-      }
-    }
+    e2e::ExpectDeliveredOnce(folder, spool);
     if (::testing::Test::HasFatalFailure()) return;
   }
   EXPECT_GT(killed, 5);

@@ -1,8 +1,9 @@
 // A run killed at any point (SIGKILL after its N-th command line, for every
 // N the run reaches) and then run again loses no mail: every original is
 // either still in the spool, byte for byte, or rebuilt into messages whose
-// UU blocks give back its attachments and saved in the backup folder, byte
-// for byte; and no half-written message ever stands in the spool.
+// UU blocks give back each of its attachments exactly once and saved in the
+// backup folder, byte for byte; and no half-written message ever stands in
+// the spool.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -133,8 +134,9 @@ void ExpectNothingLost(const TempFolder& folder,
         << "a message with attachments is left after a normal run";
     EXPECT_EQ(folder.Read("c/BACKUP/" + o.name + ".d"), o.data);
     EXPECT_EQ(folder.Read("c/BACKUP/" + o.name + ".x"), o.control);
+    // Once: what the killed run delivered is not delivered again.
     for (const std::string& binary : o.binaries)
-      EXPECT_EQ(delivered.count(binary) > 0, true);
+      EXPECT_EQ(delivered.count(binary), 1u);
   }
 }
 
