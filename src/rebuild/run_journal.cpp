@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
@@ -119,15 +120,20 @@ void Apply(JournalHistory& history, std::string_view payload) {
 
 FileStamp StampOf(dos::FileSystem& fs, const std::string& path, bool identity) {
   FileStamp stamp;
+  std::string info_identity;
   try {
-    const dos::FileInfo info = fs.Info(path);
+    dos::FileInfo info = fs.Info(path);
     stamp.present = true;
     stamp.size = info.size;
     stamp.mtime = info.mtime;
+    info_identity = std::move(info.identity);
   } catch (const dos::DosError&) {
     return FileStamp{};
   }
-  if (identity) stamp.identity = fs.Identity(path).value_or("");
+  if (identity) {
+    stamp.identity =
+        !info_identity.empty() ? info_identity : fs.Identity(path).value_or("");
+  }
   return stamp;
 }
 

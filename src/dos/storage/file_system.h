@@ -42,6 +42,9 @@ struct DirEntry {
 struct FileInfo {
   std::uint64_t size = 0;
   std::int64_t mtime = 0;  // seconds since the epoch
+  // What FileSystem::Identity gives for the path, where the host learns it
+  // with the size (one look for all three); empty otherwise.
+  std::string identity;
 };
 
 // An open file being read. Owned by the caller; the file is closed when the

@@ -216,6 +216,20 @@ TYPED_TEST(FileSystemContractTest, StatAndList) {
   EXPECT_TRUE(this->fs().List(this->Path("Sub")).empty());
 }
 
+// Info gives the size and time, and where it gives an identity too, it is
+// the one Identity gives (callers take all three from one look).
+TYPED_TEST(FileSystemContractTest, InfoGivesSizeTimeAndIdentity) {
+  this->Put("file.txt", "12345");
+  const FileInfo info = this->fs().Info(this->Path("file.txt"));
+  EXPECT_EQ(5u, info.size);
+  this->Put("other.txt", "12345");
+  const FileInfo other = this->fs().Info(this->Path("other.txt"));
+  if (!info.identity.empty()) {
+    EXPECT_EQ(this->fs().Identity(this->Path("file.txt")), info.identity);
+    EXPECT_NE(info.identity, other.identity);
+  }
+}
+
 TYPED_TEST(FileSystemContractTest, RenameReplacesAndRemoveDeletes) {
   this->Put("a", "new");
   this->Put("b", "old");

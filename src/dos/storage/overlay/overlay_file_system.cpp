@@ -143,7 +143,7 @@ FileInfo OverlayFileSystem::Info(const std::string& path) {
     if (node->mtime != 0) info.mtime = node->mtime;
     return info;
   }
-  return FileInfo{node->blob->Size(), node->mtime};
+  return FileInfo{node->blob->Size(), node->mtime, {}};
 }
 
 std::unique_ptr<ReadStream> OverlayFileSystem::OpenRead(

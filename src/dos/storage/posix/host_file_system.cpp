@@ -32,6 +32,16 @@
 
 namespace dos {
 
+namespace {
+
+// A file's identity as Identity and Info give it: device and inode.
+std::string IdentityOf(const struct stat& st) {
+  return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
+}  // namespace
+
 using posix::CheckName;
 using posix::Classify;
 using posix::HostKeptFile;
@@ -92,6 +102,7 @@ FileInfo HostFileSystem::Info(const std::string& path) {
   FileInfo info;
   info.size = static_cast<std::uint64_t>(st.st_size);
   info.mtime = static_cast<std::int64_t>(st.st_mtime);
+  info.identity = IdentityOf(st);
   return info;
 }
 
@@ -308,8 +319,7 @@ std::optional<std::string> HostFileSystem::Identity(const std::string& path) {
   if (path.find('\0') != std::string::npos) return std::nullopt;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
-         std::to_string(static_cast<unsigned long long>(st.st_ino));
+  return IdentityOf(st);
 }
 
 std::optional<std::string> HostFileSystem::DirectoryStamp(
