@@ -100,7 +100,7 @@ TEST(BoundedResourcesTest, ARunNeverHoldsAQuarterOfItsOpenFiles) {
 }
 
 // One message of `parts` tiny base64 attachments (about 110 bytes each).
-SpoolPair ManyParts(const std::string& name, int parts) {
+[[maybe_unused]] SpoolPair ManyParts(const std::string& name, int parts) {
   SpoolPair pair;
   pair.name = name;
   pair.control = "U uucp gateway\nF D.many\nI D.many\nC rmail user\n";
@@ -117,7 +117,7 @@ SpoolPair ManyParts(const std::string& name, int parts) {
   return pair;
 }
 
-std::size_t NewMessages(const TempFolder& folder) {
+[[maybe_unused]] std::size_t NewMessages(const TempFolder& folder) {
   std::size_t count = 0;
   for (const std::string& file : folder.Files("c/SPOOL")) {
     if (file.starts_with("0C") && file.ends_with(".d")) ++count;
