@@ -20,6 +20,12 @@ namespace {
 using e2e::SpoolPair;
 using e2e::TempFolder;
 
+#ifdef ATTXFER_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // 300 messages of about 130 KiB each (40 MiB): more work copies than memory
 // holds (16 MiB) or the host keeps open, so most of them leave memory.
 std::vector<SpoolPair> Backlog() {
@@ -126,10 +132,10 @@ TEST(BoundedResourcesTest, ARunNeverHoldsAQuarterOfItsOpenFiles) {
 }
 
 TEST(BoundedResourcesTest, TwentyThousandPartsConvertUnderAnAddressSpaceLimit) {
-#ifdef ATTXFER_SANITIZED
-  GTEST_SKIP() << "a sanitized binary reserves far more address space than "
-                  "the program";
-#else
+  if (kSanitized) {
+    GTEST_SKIP() << "a sanitized binary reserves far more address space "
+                    "than the program";
+  }
   TempFolder folder;
   folder.StandardLayout();
   const std::vector<SpoolPair> spool = {
@@ -144,7 +150,6 @@ TEST(BoundedResourcesTest, TwentyThousandPartsConvertUnderAnAddressSpaceLimit) {
   EXPECT_FALSE(folder.Exists("c/SPOOL/0AAAA2.d"));
   EXPECT_EQ(NewMessages(folder), 20001u);
   EXPECT_TRUE(e2e::LogLinesWith(folder, "error 7").empty());
-#endif
 }
 
 }  // namespace
