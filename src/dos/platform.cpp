@@ -5,12 +5,14 @@
 
 namespace dos {
 
-void RegisterStandardCommands(Interpreter& interpreter, CodePage page) {
+void RegisterStandardCommands(Interpreter& interpreter, CodePage page,
+                              std::vector<std::string>* not_decoded) {
   RegisterBuiltinCommands(interpreter);
   interpreter.Register(
       "uudeview", 4,
-      [page](CommandContext& context, const std::vector<std::string>& args) {
-        mime::DecoderCommand(context, args, page);
+      [page, not_decoded](CommandContext& context,
+                          const std::vector<std::string>& args) {
+        mime::DecoderCommand(context, args, page, not_decoded);
       });
   interpreter.Register("uuenview", 4, uu::EncoderCommand);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dos/charsets.h"
 #include "dos/clock.h"
@@ -33,9 +34,11 @@ struct Platform {
 };
 
 // Registers every command a run uses: copy, del, ren, dir, unix2dos.com,
-// dos2unix.com, uudeview (the decoder, naming in `page` as the scan does)
-// and uuenview (the encoder).
+// dos2unix.com, uudeview (the decoder, naming in `page` as the scan does;
+// each run of it leaves in `not_decoded`, when given, the short names it
+// wrote undecoded) and uuenview (the encoder).
 void RegisterStandardCommands(Interpreter& interpreter,
-                              CodePage page = CodePage::kCp437);
+                              CodePage page = CodePage::kCp437,
+                              std::vector<std::string>* not_decoded = nullptr);
 
 }  // namespace dos

@@ -130,11 +130,24 @@ void WriteTextPartAndFooter(context::RunContext& context,
   context.Log(entry.Type.Full());
 }
 
+// Whether the decoder wrote the entry's attachment with its body as it
+// stands (a transfer encoding it does not know).
+bool NotDecoded(const RebuildState& state) {
+  for (const std::string& name : state.NotDecoded) {
+    if (dos::EqualsIgnoreCase(name, state.AttachmentFileName)) return true;
+  }
+  return false;
+}
+
 // A binary attachment: the encoder's lines. A missing ".001" (53 with
 // CurrentFile set to AttachmentBaseName) is the trap's missing encoded
-// attachment, with "temp.txt" still open for appending.
+// attachment, with "temp.txt" still open for appending. One the decoder
+// could not decode gets that note and its notice all the same, the
+// administrator's and the reader's word for it, with the body as it stands
+// after the note, so that the reader still gets the bytes.
 void AppendEncodedAttachment(context::RunContext& context,
                              const config::Settings& settings,
+                             scan::AttachmentTable& table,
                              RebuildState& state) {
   const std::string temp = InFolder(settings.WorkPath, kNewDataFile);
   context.Log(" Start adding the UU encoded file to the *.d file: " + temp);
@@ -143,10 +156,23 @@ void AppendEncodedAttachment(context::RunContext& context,
   const std::string encoded =
       InFolder(settings.WorkPath, state.AttachmentBaseName + ".001");
   context.OpenInput(kEncodedChannel, encoded);
+  const bool not_decoded = NotDecoded(state);
+  if (not_decoded) {
+    ++context.ErrorCount;  // a recoverable error, as the trap counts one
+    WriteMissingAttachmentNote(context, state);
+    context.Log(
+        " Its transfer encoding cannot be decoded: the body follows"
+        " the note as it arrived, UU-encoded.");
+    context.channels.WriteLine(kNewDataChannel,
+                               "The file follows as it arrived, not decoded.");
+  }
   context.channels.CopyLines(kEncodedChannel, kNewDataChannel);
   context.Close(kNewDataChannel);
   context.Close(kEncodedChannel);
   context.Log(" Finish adding the UU file to the *.d file: " + temp);
+  if (not_decoded) {
+    RequireCommand(WriteNoticeControlFile(context, settings, table, state));
+  }
   RequireCommand(context.Command("dos2unix.com " + temp));
 }
 
@@ -399,7 +425,7 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
 
   WriteTextPartAndFooter(context, settings, entry, state);
   if (entry.Type.Full() == "binary") {
-    AppendEncodedAttachment(context, settings, state);
+    AppendEncodedAttachment(context, settings, table, state);
   } else {
     AppendTextAttachment(context, settings, table, state);
   }

@@ -69,6 +69,10 @@ struct RebuildState {
   std::string AttachmentFileName;
   std::string NameMarker;
   std::string NextNameMarker;
+  // The short names of the attachments the last decoder run wrote with
+  // their body as it stands (a transfer encoding it does not know): each is
+  // delivered after the note for a missing encoded attachment.
+  std::vector<std::string> NotDecoded;
 
   // The codes of the current message's entries, found free in OriginalPath
   // at its first entry before anything of it is built; MultiFile takes them
@@ -242,5 +246,18 @@ void MissingEncodedAttachment(context::RunContext& context,
                               const config::Settings& settings,
                               scan::AttachmentTable& table,
                               RebuildState& state);
+
+// The two halves of that branch, shared with an attachment the decoder
+// wrote undecoded. The note: its screen and log lines and its three lines
+// in "temp.txt" (open on channel 2).
+void WriteMissingAttachmentNote(context::RunContext& context,
+                                const RebuildState& state);
+// The notice: Status "error", the new control file written again with
+// NotifyAddress after line 5 and converted to line-feed ends. False when a
+// command for it failed on the host.
+bool WriteNoticeControlFile(context::RunContext& context,
+                            const config::Settings& settings,
+                            scan::AttachmentTable& table,
+                            const RebuildState& state);
 
 }  // namespace rebuild

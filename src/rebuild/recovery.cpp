@@ -1,7 +1,8 @@
 // The error trap's two recoveries that finish an entry through Delivery: a
 // message without its control file is left in the spool as it arrived, and
 // an attachment whose encoded file is missing is delivered with a note in
-// its place.
+// its place (and one the decoder could not decode with the note before
+// it).
 
 #include <string>
 
@@ -45,10 +46,8 @@ void MissingControlFile(context::RunContext& context,
               " attachments are not rebuilt.");
 }
 
-void MissingEncodedAttachment(context::RunContext& context,
-                              const config::Settings& settings,
-                              scan::AttachmentTable& table,
-                              RebuildState& state) {
+void WriteMissingAttachmentNote(context::RunContext& context,
+                                const RebuildState& state) {
   const std::string missing =
       "ERROR: The '" + context.CurrentFile + ".001' file is missing.";
   const std::string no_file =
@@ -63,7 +62,12 @@ void MissingEncodedAttachment(context::RunContext& context,
   context.channels.WriteLine(
       kNewDataChannel,
       "ERROR: The '" + state.AttachmentFileName + "' file is missing.");
-  context.Close(kNewDataChannel);
+}
+
+bool WriteNoticeControlFile(context::RunContext& context,
+                            const config::Settings& settings,
+                            scan::AttachmentTable& table,
+                            const RebuildState& state) {
   table.MutableEntry(context.CurrentEntry).Status = "error";
 
   // The entry's control file once more, with the address to notify.
@@ -81,10 +85,19 @@ void MissingEncodedAttachment(context::RunContext& context,
   if (state.ControlLines.empty() || state.ControlLines[0].empty()) {
     completed = context.LogAndRun("del " + new_control);
   }
-  completed = completed && context.LogAndRun("dos2unix.com " + new_control);
-  completed =
-      completed && context.LogAndRun("dos2unix.com " +
-                                     InFolder(settings.WorkPath, kNewDataFile));
+  return completed && context.LogAndRun("dos2unix.com " + new_control);
+}
+
+void MissingEncodedAttachment(context::RunContext& context,
+                              const config::Settings& settings,
+                              scan::AttachmentTable& table,
+                              RebuildState& state) {
+  WriteMissingAttachmentNote(context, state);
+  context.Close(kNewDataChannel);
+  const bool completed =
+      WriteNoticeControlFile(context, settings, table, state) &&
+      context.LogAndRun("dos2unix.com " +
+                        InFolder(settings.WorkPath, kNewDataFile));
   if (!completed) GiveUpMessage(context, settings, table, state);
 }
 

@@ -417,14 +417,17 @@ int RunOnce(dos::Platform& platform, Preview* preview) {
   // written in it.
   const dos::CodePage code_page =
       dos::RunCodePage(platform.env.Get("ATTXFER_CODEPAGE"));
-  dos::RegisterStandardCommands(interpreter, code_page);
-  dos::ArmKillSwitch(interpreter, platform.env);
 
   RunContext context(paths, channels, interpreter, platform.console);
   context.SupportContactAddress =
       platform.env.Get("ATTXFER_SUPPORT_ADDRESS")
           .value_or(ATTXFER_SUPPORT_ADDRESS_DEFAULT);
   RunState state(context);
+  // The rebuild learns from the decoder which attachments it could not
+  // decode.
+  dos::RegisterStandardCommands(interpreter, code_page,
+                                &state.rebuild.NotDecoded);
+  dos::ArmKillSwitch(interpreter, platform.env);
   state.scan.code_page = code_page;
   state.rebuild.code_page = code_page;
   context.DryRun = preview != nullptr;

@@ -194,31 +194,62 @@ TEST(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
   EXPECT_TRUE(Contains(log, " 1  recoverable errors encountered"));
 }
 
-// Nothing is left only in the backup: a part in a transfer encoding the
-// program cannot decode reaches the reader as its body stands, UU-encoded
-// under its name (sharutils' uudecode gives its lines back).
-TEST(RebuildTest, UnknownTransferEncodingIsSentAsItStands) {
+// A part in a transfer encoding the program cannot decode: the
+// administrator is told as for a missing encoded attachment (the screen,
+// the log, Status "error", the notice address on the fifth control line),
+// and nothing is left only in the backup: after the note the reader gets
+// the body as it stands, UU-encoded under its name (sharutils' uudecode
+// gives its lines back).
+TEST(RebuildTest, UnknownTransferEncodingIsNotedAndSentAsItStands) {
   TempFolder folder;
   folder.StandardLayout("notify@example.org");
   const std::string data = e2e::UnknownEncodingMessage();
   const std::size_t body = data.find("\n\n", data.rfind("x-binhex")) + 2;
   const std::string lines = data.substr(body, data.find("\n--", body) - body);
   folder.Write("c/SPOOL/0AAAA1.d", data);
-  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
+  folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1") + "Z fifth line\n");
   e2e::RunResult r = folder.Run();
   ASSERT_EQ(r.status, 0) << r.out;
 
   const std::string message = folder.Read("c/SPOOL/0C01AA.d");
-  EXPECT_NE(message.find("\nbegin 644 photo.hqx\n"), std::string::npos);
+  std::vector<std::string> note = Footer("photo.hqx");
+  for (const char* line :
+       {" ", "There was no MIME encoded file attached to this message.",
+        "ERROR: The 'photo.hqx' file is missing.",
+        "The file follows as it arrived, not decoded.", "begin 644 photo.hqx"})
+    note.emplace_back(line);
+  const std::vector<std::string> message_lines = SplitLines(message, false);
+  EXPECT_NE(std::search(message_lines.begin(), message_lines.end(),
+                        note.begin(), note.end()),
+            message_lines.end())
+      << message;
   std::string crlf;
   for (const std::string& line : SplitLines(lines, false)) {
     crlf += line + "\r\n";
   }
+  ASSERT_GT(SplitLines(lines, false).size(), 20u);
   EXPECT_EQ(e2e::DecodedBlocks(message), std::vector<std::string>{crlf});
-  EXPECT_EQ(message.find("is missing"), std::string::npos);
-  EXPECT_FALSE(Contains(SplitLines(r.out, false),
-                        " 1  recoverable errors encountered."));
+  EXPECT_EQ(folder.Read("c/SPOOL/0C01AA.x"),
+            "U uucp gateway\nF D.gatewC01AA\nI D.gatewC01AA\nC rmail user\n"
+            "Z fifth line notify@example.org\n");
+
+  const std::vector<std::string> screen = SplitLines(r.out, false);
+  const std::vector<std::string> log = folder.LogLines();
+  for (const std::vector<std::string>* lines : {&screen, &log}) {
+    for (std::string line : {"There was no MIME encoded file attached to this "
+                             "message.",
+                             "ERROR: The 'photo.001' file is missing."}) {
+      if (lines == &log) line = " " + line;
+      EXPECT_TRUE(Contains(*lines, line)) << line;
+    }
+  }
+  EXPECT_TRUE(Contains(screen, " 1  recoverable errors encountered."));
+  EXPECT_TRUE(Contains(log, " 1  recoverable errors encountered"));
+  std::string row = "binary error photo.hqx";
+  row.resize(13 + 50, ' ');
+  EXPECT_TRUE(Contains(log, row));
   EXPECT_EQ(folder.Read("c/BACKUP/0AAAA1.d"), data);
+  EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});
 }
 
 // A missing encoded attachment (a forward nested deeper than the decoder

@@ -26,9 +26,10 @@ SpoolPair PlainPair(const std::string& name) {
 }
 
 std::string UnknownEncodingMessage() {
-  std::string data = testing_support::MimeMessage(
-      "binhex", "See the file.\n",
-      {{"photo.hqx", "application/mac-binhex40", "xyz"}});
+  std::string data =
+      testing_support::MimeMessage("binhex", "See the file.\n",
+                                   {{"photo.hqx", "application/mac-binhex40",
+                                     testing_support::RandomBytes(2000, 11)}});
   const std::string base64 = "Content-Transfer-Encoding: base64";
   data.replace(data.rfind(base64), base64.size(),
                "Content-Transfer-Encoding: x-binhex");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,11 +123,13 @@ TEST_F(RealEncoderTest, CopiesTheEncoderLinesWhole) {
 // leaves it after its own decoder run and clean-up.
 struct RealCodecsHarness : RealEncoderHarness {
   RealCodecsHarness() {
-    fixture_.interpreter.Register(
-        "uudeview", 4,
-        [](dos::CommandContext& context, const std::vector<std::string>& args) {
-          dos::mime::DecoderCommand(context, args);
-        });
+    fixture_.interpreter.Register("uudeview", 4,
+                                  [this](dos::CommandContext& context,
+                                         const std::vector<std::string>& args) {
+                                    dos::mime::DecoderCommand(
+                                        context, args, dos::CodePage::kCp437,
+                                        &state_.NotDecoded);
+                                  });
   }
 };
 
@@ -178,11 +181,11 @@ TEST_F(RealCodecsTest, BinaryThenTextAttachment) {
   EXPECT_EQ(fixture_.context.ErrorCount, 0);
 }
 
-// A part in a transfer encoding the decoder does not know leaves no file:
-// the encoder writes no ".001", and the entry is delivered with the note.
-// Nothing is left only in the backup: a part in an encoding the decoder
-// does not know reaches the reader as its body stands, UU-encoded.
-TEST_F(RealCodecsTest, UnknownTransferEncodingIsSentAsItStands) {
+// A part in a transfer encoding the decoder does not know gets the note and
+// the notice of a missing encoded attachment, as the administrator has
+// always been told of it; nothing is left only in the backup: its body
+// follows the note as it stands, UU-encoded.
+TEST_F(RealCodecsTest, UnknownTransferEncodingIsNotedAndSentAsItStands) {
   AddMessage("0AB123",
              "Subject: mac\n\nContent-Type: application/mac-binhex40; "
              "name=\"photo.hqx\"\nContent-Transfer-Encoding: x-binhex\n\n"
@@ -192,11 +195,75 @@ TEST_F(RealCodecsTest, UnknownTransferEncodingIsSentAsItStands) {
   RunAll();
 
   const std::string message = fixture_.fs.FileBytes("c/spool/0C01AA.d");
-  EXPECT_NE(message.find("\nbegin 644 photo.hqx\n"), std::string::npos)
-      << message;
-  EXPECT_EQ(message.find("ERROR"), std::string::npos) << message;
-  EXPECT_EQ(table_.Entry(1).Status.Full(), std::string(5, '\0'));
+  const std::string note =
+      Lines({"Subject: mac", ""}) + Lines(Footer("photo.hqx")) +
+      Lines({" ", "There was no MIME encoded file attached to this message.",
+             "ERROR: The 'photo.hqx' file is missing.",
+             "The file follows as it arrived, not decoded.",
+             "begin 644 photo.hqx"});
+  EXPECT_EQ(message.substr(0, note.size()), note);
+  std::string begin_line;
+  EXPECT_EQ(UuDecode(message, begin_line),
+            "(This file must be converted with BinHex 4.0)\r\n:xyz:\r\n");
+  EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AA.x"),
+            "U uucp mailhost\nF D.mailhoC01AA\nI D.mailhoC01AA\n"
+            "C rmail bob\nN bob user@example.org\n");
+  EXPECT_EQ(table_.Entry(1).Status.Full(), "error");
+  EXPECT_EQ(fixture_.context.ErrorCount, 1);
+  EXPECT_EQ(fixture_.console.screen,
+            (std::vector<std::string>{
+                " ", "ERROR: The 'photo.001' file is missing.",
+                "There was no MIME encoded file attached to this message."}));
+  const std::vector<std::string> log = fixture_.LogLines();
+  const std::vector<std::string> expected = {
+      "OPEN #3: C:\\WORK\\photo.001 for input as #3",
+      " There was no MIME encoded file attached to this message.",
+      " ERROR: The 'photo.001' file is missing.",
+      " Its transfer encoding cannot be decoded: the body follows the note as "
+      "it arrived, UU-encoded.",
+      "CLOSE #2",
+      "CLOSE #3",
+      " Finish adding the UU file to the *.d file: C:\\WORK\\temp.txt",
+      "OPEN #4: C:\\WORK\\0C01AA.x for output as #4",
+      "CLOSE #4",
+      "dos2unix.com C:\\WORK\\0C01AA.x",
+      " ",
+  };
+  const auto at =
+      std::search(log.begin(), log.end(), expected.begin(), expected.end());
+  EXPECT_NE(at, log.end()) << "the note's lines, in order";
   EXPECT_EQ(FolderFiles("c/work"), (std::map<std::string, std::string>{}));
+}
+
+// The decoder's word holds for its own run only: an attachment of the next
+// message that the decoder could decode gets no note, though it has the
+// same name.
+TEST_F(RealCodecsTest, TheNoteIsForTheMessageThatNeedsIt) {
+  AddMessage("0AB123",
+             "Subject: mac\n\nContent-Type: application/mac-binhex40; "
+             "name=\"photo.hqx\"\nContent-Transfer-Encoding: x-binhex\n\n"
+             ":xyz:\n",
+             kControl);
+  AddEntry(table_, {"0AB123", "photo.hqx", "photo", "hqx", "binary", 1, 2});
+  AddMessage("0AB124",
+             "Subject: mac\n\nContent-Type: application/mac-binhex40; "
+             "name=\"photo.hqx\"\nContent-Transfer-Encoding: base64\n\n"
+             "QUJD\n",
+             kControl);
+  AddEntry(table_, {"0AB124", "photo.hqx", "photo", "hqx", "binary", 1, 2});
+  RunAll();
+
+  EXPECT_NE(fixture_.fs.FileBytes("c/spool/0C01AA.d").find("is missing"),
+            std::string::npos);
+  const std::string second = fixture_.fs.FileBytes("c/spool/0C01AB.d");
+  EXPECT_EQ(second.find("is missing"), std::string::npos) << second;
+  std::string begin_line;
+  EXPECT_EQ(UuDecode(second, begin_line), "ABC");
+  EXPECT_EQ(fixture_.fs.FileBytes("c/spool/0C01AB.x"),
+            "U uucp mailhost\nF D.mailhoC01AB\nI D.mailhoC01AB\n"
+            "C rmail bob\nN bob\n");
+  EXPECT_EQ(table_.Entry(2).Status.Full(), std::string(5, '\0'));
+  EXPECT_EQ(fixture_.context.ErrorCount, 1);
 }
 
 }  // namespace

@@ -116,8 +116,8 @@ TEST_F(RebuildTest, MissingControlFileLeavesTheMessageAsItArrived) {
   }
 }
 
-// A named part the decoder cannot decode (x-binhex) leaves no file, so the
-// encoder writes no ".001".
+// A named part whose file the decoder did not write (the stand-in decoder
+// writes none), so the encoder writes no ".001".
 void RunBinhexMessage(RebuildHarness& test, const std::string& notify_address,
                       const std::string& control) {
   test.settings_.NotifyAddress = notify_address;

@@ -286,6 +286,7 @@ void PartWalker::StartWriter() {
     console_.CommandMessage(
         "Unknown transfer encoding, the body is written as it stands: " +
         file_name);
+    target_.NotDecoded(file_name);
     encoding = Encoding::kLines;
   }
   const bool sniff = fragment_ && block_.at_input_start &&

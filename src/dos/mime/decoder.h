@@ -33,6 +33,9 @@ class DecodeTarget {
       const std::string& short_name) = 0;
   // Removes a file of that short name in DIR if there is one.
   virtual void Remove(const std::string& short_name) = 0;
+  // The part of that short name is in a transfer encoding the decoder does
+  // not know: the file Create makes next holds its body as it stands.
+  virtual void NotDecoded(const std::string& /*short_name*/) {}
 };
 
 // Decodes every attachment the scan would name from `input` into `target`:
@@ -47,9 +50,12 @@ void DecodeAttachments(ReadStream& input, DecodeTarget& target,
 // paths; both are checked before anything is written (DosError 53, 76 for
 // the interpreter's message). A file is written under a temporary name in
 // DIR and renamed over its short name when complete.
-// Names are written in `page`, as the scan writes them.
+// Names are written in `page`, as the scan writes them. `not_decoded`, when
+// given, ends up holding the short names this run wrote with the body as
+// it stands (DecodeTarget::NotDecoded), and nothing else.
 void DecoderCommand(CommandContext& context,
                     const std::vector<std::string>& args,
-                    CodePage page = CodePage::kCp437);
+                    CodePage page = CodePage::kCp437,
+                    std::vector<std::string>* not_decoded = nullptr);
 
 }  // namespace dos::mime

@@ -106,12 +106,13 @@ class DecodedPart : public Derivation {
 class DirectoryTarget : public DecodeTarget {
  public:
   DirectoryTarget(FileSystem& fs, std::string host_dir, std::string input,
-                  CodePage page)
+                  CodePage page, std::vector<std::string>* not_decoded)
       : fs_(fs),
         host_dir_(std::move(host_dir)),
         input_(std::move(input)),
         shortcuts_(ShortcutsOf(fs)),
         page_(page),
+        not_decoded_(not_decoded),
         by_name_(fs.KeepsListings()) {
     if (by_name_) return;
     for (DirEntry& entry : fs_.List(host_dir_)) {
@@ -152,6 +153,10 @@ class DirectoryTarget : public DecodeTarget {
       if (fs_.Stat(path) == EntryKind::kFile) fs_.Remove(path);
     }
     index_.erase(it);
+  }
+
+  void NotDecoded(const std::string& short_name) override {
+    if (not_decoded_ != nullptr) not_decoded_->push_back(short_name);
   }
 
  private:
@@ -199,6 +204,7 @@ class DirectoryTarget : public DecodeTarget {
   std::string input_;
   HeldFileShortcuts* shortcuts_;  // null: the file system offers none
   CodePage page_;
+  std::vector<std::string>* not_decoded_;  // null: nobody asks
   int deferred_ = 0;
   const bool by_name_;
   std::map<std::string, Entry> index_;  // upper-case name -> entry
@@ -207,7 +213,9 @@ class DirectoryTarget : public DecodeTarget {
 }  // namespace
 
 void DecoderCommand(CommandContext& context,
-                    const std::vector<std::string>& args, CodePage page) {
+                    const std::vector<std::string>& args, CodePage page,
+                    std::vector<std::string>* not_decoded) {
+  if (not_decoded != nullptr) not_decoded->clear();
   std::string input;
   std::string dir;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -227,7 +235,7 @@ void DecoderCommand(CommandContext& context,
   // Both are checked before anything is written.
   const std::string input_path = context.paths.ExistingFile(input);
   DirectoryTarget target(context.paths.fs(), context.paths.Directory(dir),
-                         input_path, page);
+                         input_path, page, not_decoded);
   std::unique_ptr<ReadStream> stream = context.paths.fs().OpenRead(input_path);
   DecodeAttachments(*stream, target, context.console, page);
 }
