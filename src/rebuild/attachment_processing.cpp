@@ -289,23 +289,12 @@ bool IsDeliveredBefore(const RebuildState& state, int number) {
          state.DeliveredBefore.count(number - state.FirstEntry + 1) != 0;
 }
 
-bool IsFirstBuiltEntry(const scan::AttachmentTable& table,
-                       const RebuildState& state, int number) {
-  if (IsDeliveredBefore(state, number)) return false;
-  if (IsFirstEntryOfMessage(table, number)) return true;
-  if (state.FirstEntry <= 0 || number <= state.FirstEntry) return false;
-  for (int earlier = state.FirstEntry; earlier < number; ++earlier) {
-    if (!IsDeliveredBefore(state, earlier)) return false;
-  }
-  return true;
-}
-
 namespace {
 
 void BuildEntry(context::RunContext& context, const config::Settings& settings,
                 scan::AttachmentTable& table, RebuildState& state) {
   const scan::AttachmentEntry& entry = table.Entry(context.CurrentEntry);
-  bool first = IsFirstEntryOfMessage(table, context.CurrentEntry);
+  const bool first = IsFirstEntryOfMessage(table, context.CurrentEntry);
   const std::string& work = settings.WorkPath;
   RemoveStaleTempFile(context, settings);
 
@@ -343,7 +332,7 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
               : " An interrupted run delivered" + context::Num(delivered) +
                     "of the" + context::Num(entries) +
                     "new messages of message " + context.MessageName +
-                    ": only the others are made.");
+                    ": it is rebuilt, and only the others are delivered.");
     }
     // The control file is read whole: one far larger than UUCP writes (a
     // line of megabytes) would cost memory without bound.
@@ -386,18 +375,16 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
     return;
   }
 
-  if (IsDeliveredBefore(state, context.CurrentEntry)) {
-    // Its new message stands whole in the spool: nothing of it is built.
-    // The message's own values are those a built first entry sets.
+  if (state.FinishOnly) {
+    // Every new message of it stands whole in the spool: nothing of it is
+    // built. The message's own values are those a built first entry sets.
     state.OldMessageName = context.MessageName;
-    ++state.NextReservedCode;
     context.Log(
         " Its new message " +
         state.DeliveredBefore.at(context.CurrentEntry - state.FirstEntry + 1) +
         " is in the incoming directory already: nothing is built.");
     return;
   }
-  first = IsFirstBuiltEntry(table, state, context.CurrentEntry);
 
   if (first) {
     context.Log(" ");
@@ -452,6 +439,7 @@ void ProcessAttachment(context::RunContext& context,
     state.DeliveredBefore.clear();
     state.Originals.clear();
     state.Begun = false;
+    state.FinishOnly = false;
     // What an interrupted run delivered of it, when the scan found the
     // same entries it found then.
     auto inherited =
@@ -460,6 +448,8 @@ void ProcessAttachment(context::RunContext& context,
         inherited->second.entries ==
             EntriesOfMessage(table, context.CurrentEntry)) {
       state.DeliveredBefore = inherited->second.delivered;
+      state.FinishOnly = static_cast<int>(state.DeliveredBefore.size()) ==
+                         inherited->second.entries;
       for (const auto& [place, code] : state.DeliveredBefore) {
         state.DeliveredPairs.push_back(code);
       }

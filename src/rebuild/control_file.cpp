@@ -41,7 +41,7 @@ void WriteControlFile(context::RunContext& context,
 
 void MultiFile(context::RunContext& context, const config::Settings& settings,
                const scan::AttachmentTable& table, RebuildState& state) {
-  if (IsFirstBuiltEntry(table, state, context.CurrentEntry)) {
+  if (IsFirstEntryOfMessage(table, context.CurrentEntry)) {
     state.ControlLines.clear();
     const std::string control =
         InFolder(settings.WorkPath, context.MessageName + ".x");

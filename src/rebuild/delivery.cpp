@@ -234,7 +234,7 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
       settings.BackupPath;
 
   context.Log(" ");
-  if (IsDeliveredBefore(state, context.CurrentEntry)) {
+  if (state.FinishOnly) {
     // Only the message's backup and removal are left to do for it.
     context.Log(
         " Do system cleanup for message " + message + "; its new message " +
@@ -252,35 +252,49 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
     context.LogAndRun("del " + temp, " - delete from working directory.");
     const std::string copy_new =
         "copy " + new_pair + ".? " + settings.OriginalPath;
-    // The journal holds its plan and what is about to be made, before the
-    // spool holds anything of it.
-    if (!PlanOnDisk(context, settings, table, state, context.MessageName,
-                    copy_new) ||
-        !NoteMake(context, settings, state, message)) {
-      context.LogAndRun("del " + new_pair + ".?", " - not delivered.");
-      NotOnDisk(context, settings, table, state);
-      return;
-    }
-    context.LogAndRunOnMail(copy_new, " - copy to incoming directory.");
-    if (NewPairDelivered(context, settings)) {
-      state.DeliveredPairs.push_back(context.MessageName);
-      state.Journal.Add(
-          "made " + journal::EscapeField(message) + " " +
-          std::to_string(context.CurrentEntry - state.FirstEntry + 1) + " " +
-          context.MessageName);
-    } else {
-      // Half a pair must not wait in the spool. Its name was free when the
-      // message got its codes, so only this delivery's files go.
-      state.NewPairMissing = true;
+    if (IsDeliveredBefore(state, context.CurrentEntry)) {
+      // Built as the interrupted run built it, and delivered by that run.
       context.Log(" The new message " + context.MessageName +
-                  " did not reach the incoming directory whole.");
-      context.LogAndRunCleanUp(
-          "del " + InFolder(settings.OriginalPath, context.MessageName) + ".?",
-          " - incomplete in the incoming directory.");
-      // The message cannot be finished in this run: its later entries are
-      // not built, so that nothing more of it reaches the spool only to
-      // leave it again.
-      if (!last) state.NotRebuiltMessage = entry.MsgName.Full();
+                  " is in the incoming directory already: an interrupted run"
+                  " delivered it.");
+      if (!PlanOnDisk(context, settings, table, state, "", copy_new) ||
+          !state.Journal.WriteOut()) {
+        context.LogAndRun("del " + new_pair + ".?", " - not delivered.");
+        NotOnDisk(context, settings, table, state);
+        return;
+      }
+    } else {
+      // The journal holds its plan and what is about to be made, before
+      // the spool holds anything of it.
+      if (!PlanOnDisk(context, settings, table, state, context.MessageName,
+                      copy_new) ||
+          !NoteMake(context, settings, state, message)) {
+        context.LogAndRun("del " + new_pair + ".?", " - not delivered.");
+        NotOnDisk(context, settings, table, state);
+        return;
+      }
+      context.LogAndRunOnMail(copy_new, " - copy to incoming directory.");
+      if (NewPairDelivered(context, settings)) {
+        state.DeliveredPairs.push_back(context.MessageName);
+        state.Journal.Add(
+            "made " + journal::EscapeField(message) + " " +
+            std::to_string(context.CurrentEntry - state.FirstEntry + 1) + " " +
+            context.MessageName);
+      } else {
+        // Half a pair must not wait in the spool. Its name was free when
+        // the message got its codes, so only this delivery's files go.
+        state.NewPairMissing = true;
+        context.Log(" The new message " + context.MessageName +
+                    " did not reach the incoming directory whole.");
+        context.LogAndRunCleanUp(
+            "del " + InFolder(settings.OriginalPath, context.MessageName) +
+                ".?",
+            " - incomplete in the incoming directory.");
+        // The message cannot be finished in this run: its later entries
+        // are not built, so that nothing more of it reaches the spool only
+        // to leave it again.
+        if (!last) state.NotRebuiltMessage = entry.MsgName.Full();
+      }
     }
     context.LogAndRun("del " + new_pair + ".?",
                       " - delete from working directory.");

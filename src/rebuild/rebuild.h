@@ -105,6 +105,11 @@ struct RebuildState {
   // entry.
   std::map<int, std::string> DeliveredBefore;
   int FirstEntry = 0;
+  // Every entry of the current message was delivered so: it is only backed
+  // up and removed, not built. (A message half delivered is built whole, so
+  // that each entry is what the interrupted run built, and only its other
+  // entries are delivered.)
+  bool FinishOnly = false;
   // The current message's files in the spool as its first change found
   // them (the journal's "begin" line): it leaves the spool only while they
   // are still so. Empty before its first change.
@@ -176,13 +181,6 @@ bool IsLastEntryOfMessage(const scan::AttachmentTable& table, int number);
 // Whether an interrupted run delivered entry `number`'s new message
 // (state.DeliveredBefore, for the current message).
 bool IsDeliveredBefore(const RebuildState& state, int number);
-
-// Whether entry `number` is the first entry of its message that this run
-// builds: the first entry, or the first after entries an interrupted run
-// delivered. It decodes the message and reads its text part and control
-// file.
-bool IsFirstBuiltEntry(const scan::AttachmentTable& table,
-                       const RebuildState& state, int number);
 
 // Builds the new message of entry context.CurrentEntry into WorkPath
 // ("temp.txt" and the new control file), the log lines in their order. The

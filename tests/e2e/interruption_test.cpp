@@ -158,6 +158,14 @@ TEST(InterruptionTest, KilledAtEveryCommandAndRunAgainLosesNothing) {
     e2e::RunResult second = folder.Run();
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     ExpectNothingLost(folder, spool);
+    // And what the two runs delivered is what one run delivers, name for
+    // name and byte for byte: a message the killed run had half delivered
+    // got its missing entries, built as that run would have built them.
+    std::map<std::string, std::string> delivered;
+    for (const std::string& name : folder.Files("c/SPOOL"))
+      if (name.rfind("0C", 0) == 0)
+        delivered[name] = folder.Read("c/SPOOL/" + name);
+    EXPECT_EQ(delivered, reference);
     // Nothing of either run is left in the work folder: the killed run's
     // work files never reached the disk, and the second run cleans up.
     EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});

@@ -66,10 +66,10 @@ TEST(ThreadStartTest, NoThreadCanStartAndTheRunIsTheSame) {
                   {"chown", "-R", "nobody", folder.path().string()}, "/")
                   .status,
               0);
-    std::vector<std::string> argv = {"runuser", "-u", "nobody", "--",
-                                     "prlimit", "--nproc=" +
-                                                    std::to_string(tasks),
-                                     "--"};
+    std::vector<std::string> argv = {
+        "runuser", "-u",      "nobody",
+        "--",      "prlimit", "--nproc=" + std::to_string(tasks),
+        "--"};
     argv.insert(argv.end(), tracer.begin(), tracer.end());
     argv.push_back(ATTXFER_BINARY);
     const e2e::RunResult run =
@@ -91,9 +91,9 @@ TEST(ThreadStartTest, NoThreadCanStartAndTheRunIsTheSame) {
     TempFolder folder;
     folder.StandardLayout();
     e2e::WritePairs(folder, Spool());
-    as_nobody(folder, 4,
-              {"strace", "-f", "-qq", "-o", "trace.txt", "-e",
-               "trace=clone,clone3"});
+    as_nobody(
+        folder, 4,
+        {"strace", "-f", "-qq", "-o", "trace.txt", "-e", "trace=clone,clone3"});
     EXPECT_NE(folder.Read("trace.txt").find("EAGAIN"), std::string::npos);
   }
 }
@@ -129,8 +129,7 @@ TEST(ThreadStartTest, ShortOfMemoryTheRunEndsThroughAnExitAndLosesNothing) {
     e2e::ExpectDeliveredOnce(folder, spool);
     for (const SpoolPair& pair : spool) {
       if (!pair.attachments.empty()) {
-        EXPECT_FALSE(folder.Exists("c/SPOOL/" + pair.name + ".d"))
-            << pair.name;
+        EXPECT_FALSE(folder.Exists("c/SPOOL/" + pair.name + ".d")) << pair.name;
       }
     }
     EXPECT_EQ(folder.Files("c/WORK"), std::vector<std::string>{});
