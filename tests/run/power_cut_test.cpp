@@ -236,6 +236,7 @@ TEST(PowerCutTest, SeveralAttachmentsLoseNothingAtAnyCut) {
 
 TEST(PowerCutTest, ManyMessagesLoseNothingAtADenseSampleOfCuts) {
   const Sweep sweep = CutEverywhere(ManyMessages(), 7);
+  RecordProperty("cuts", sweep.cuts);
   EXPECT_GT(sweep.cuts, 50);
   EXPECT_EQ(std::vector<std::string>{}, sweep.problems);
 }
@@ -293,6 +294,7 @@ Sweep CutTwice(const std::vector<SpoolMessage>& spool, std::size_t first_step,
 
 TEST(PowerCutTest, TwoCutsInARowLoseNothingAndDeliverEachAttachmentOnce) {
   const Sweep sweep = CutTwice(SeveralAttachments(), 3, 4);
+  RecordProperty("cuts", sweep.cuts);
   EXPECT_GT(sweep.cuts, 100);
   EXPECT_EQ(std::vector<std::string>{}, sweep.problems);
 }
@@ -307,6 +309,8 @@ TEST(PowerCutTest, WithoutTheJournalSomeCutDeliversTwice) {
     EXPECT_EQ(problem.find(" is lost"), std::string::npos) << problem;
     if (problem.find(" delivered 2 times") != std::string::npos) ++twice;
   }
+  RecordProperty("cuts", sweep.cuts);
+  RecordProperty("attachments_delivered_twice", static_cast<int>(twice));
   EXPECT_GT(twice, 0u);
 }
 
