@@ -53,7 +53,6 @@ void PrepareProcess(int& argc, char**& argv) {
   // failure inside the program ends it with a status of its own.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX |
                SEM_NOOPENFILEERRORBOX);
-  _set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
   std::set_terminate(OnTerminate);
   std::signal(SIGABRT, OnAbort);
   SetUnhandledExceptionFilter(OnUnhandledException);
