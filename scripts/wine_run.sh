@@ -34,8 +34,14 @@ done
 mkdir -p "$WINEPREFIX"
 wineserver -p3600 < /dev/null > /dev/null 2>&1
 trap 'wineserver -k > /dev/null 2>&1 || true' EXIT
+# The prefix made on first use; then wine's own background processes
+# (services, devices) started here with their streams on /dev/null, where
+# they stay while the server does. Started by a test's first program, they
+# would hold its output pipe as the server would.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine wineboot -i < /dev/null > /dev/null 2>&1
+else
+  wine wineboot < /dev/null > /dev/null 2>&1
 fi
 status=0
 "$@" || status=$?

@@ -94,11 +94,13 @@ std::string InFolder(std::string_view folder, std::string_view name) {
 }
 
 std::string RunContext::ForPerson(const std::string& host_path) const {
-  if (host_path.empty() || dos::IsAbsoluteHostPath(host_path)) return host_path;
-  if (host_path == ".") return HostFolder;
+  if (host_path.empty() || dos::IsAbsoluteHostPath(host_path)) {
+    return dos::HostPathForPerson(host_path);
+  }
+  if (host_path == ".") return dos::HostPathForPerson(HostFolder);
   std::string_view rest = host_path;
   while (rest.starts_with("./")) rest.remove_prefix(2);
-  return dos::JoinHostPath(HostFolder, rest);
+  return dos::HostPathForPerson(dos::JoinHostPath(HostFolder, rest));
 }
 
 std::string RunContext::WhereOnHost(std::string_view dos_path) {

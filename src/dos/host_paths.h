@@ -34,4 +34,8 @@ bool IsAbsoluteHostPath(std::string_view host_path);
 // stays as it is.
 std::string HostPathFromUser(std::string path);
 
+// A host path as a person reads it in a message: on Windows with
+// backslashes, as Windows writes paths; elsewhere as it is.
+std::string HostPathForPerson(std::string path);
+
 }  // namespace dos

@@ -58,11 +58,17 @@ TEST(AdministratorTest, ARunThatEndsWellLeavesStandardErrorEmpty) {
       folder.Write("c/SPOOL/0AAAA1.d", e2e::UnknownEncodingMessage());
       folder.Write("c/SPOOL/0AAAA1.x", ControlFile("0AAAA1"));
     }
-    // As cron runs it: through the shell, standard output to /dev/null.
+    // As cron runs it: through the shell, standard output to /dev/null (on
+    // Windows, which has no sh, as a scheduled task runs it: standard
+    // output goes wherever, standard error is what is looked at).
+#ifdef _WIN32
+    const e2e::RunResult cron = folder.Run({"-C", folder.path().string()});
+#else
     const e2e::RunResult cron = testing_support::RunProgram(
         {"sh", "-c", "exec \"$0\" -C \"$1\" > /dev/null", ATTXFER_BINARY,
          folder.path().string()},
         folder.path());
+#endif
     EXPECT_EQ(cron.status, 0) << cron.err;
     EXPECT_EQ(cron.err, "");
 
@@ -98,7 +104,6 @@ TEST(AdministratorTest, StandardErrorShowsInvisibleBytesOfTheConfiguration) {
     std::string reason;  // the stderr line up to "; see "
   };
   TempFolder folder;
-  const std::string host = folder.path().string();
   const Case cases[] = {
       {"a mark before the second folder",
        "C:\\SPOOL\r\n\xEF\xBB\xBF"
@@ -107,8 +112,8 @@ TEST(AdministratorTest, StandardErrorShowsInvisibleBytesOfTheConfiguration) {
        "drive letter, such as C:\\SPOOL"},
       {"a tab after the spool folder",
        "C:\\SPOOL\t\r\nC:\\WORK\r\nC:\\BACKUP\r\nu@x.org\r\n",
-       "attxfer: C:\\SPOOL\\x09 is not a folder (looked for " + host +
-           "/c/SPOOL\\x09)"},
+       "attxfer: C:\\SPOOL\\x09 is not a folder (looked for " +
+           e2e::ForPerson(folder.path() / "c" / "SPOOL") + "\\x09)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

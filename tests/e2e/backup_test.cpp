@@ -182,8 +182,11 @@ TEST(BackupTest, WhatTheBackupFolderHoldsUnderTheNameStays) {
   folder.Write("c/BACKUP/0A0001.x", same.control);
   folder.Write("c/BACKUP/0a0002.d", "an earlier message\n");
   folder.Write("c/outside.txt", "not the backup's\n");
-  std::filesystem::create_symlink(folder.path() / "c" / "outside.txt",
-                                  folder.path() / "c" / "BACKUP" / "0A0003.d");
+  if (e2e::kLinks) {
+    std::filesystem::create_symlink(
+        folder.path() / "c" / "outside.txt",
+        folder.path() / "c" / "BACKUP" / "0A0003.d");
+  }
   const e2e::RunResult r = folder.Run();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 
@@ -193,15 +196,17 @@ TEST(BackupTest, WhatTheBackupFolderHoldsUnderTheNameStays) {
   EXPECT_EQ(folder.Read("c/BACKUP/0A0002.d"), variant.data);
   e2e::ExpectOriginalsKept(folder, {same, variant, special});
   e2e::ExpectDeliveredOnce(folder, {same, variant, special});
-  EXPECT_EQ(folder.Read("c/SPOOL/0A0003.d"), special.data);
-  EXPECT_TRUE(
-      std::filesystem::is_symlink(folder.path() / "c" / "BACKUP" / "0A0003.d"));
   EXPECT_EQ(folder.Read("c/outside.txt"), "not the backup's\n");
-  EXPECT_EQ(e2e::LogLinesWith(folder, "0A0003 stays"),
-            std::vector<std::string>{
-                " C:\\BACKUP\\0A0003.d is not a regular file: it is left "
-                "alone, and message "
-                "0A0003 stays in the incoming directory as it arrived."});
+  if (e2e::kLinks) {
+    EXPECT_EQ(folder.Read("c/SPOOL/0A0003.d"), special.data);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "c" / "BACKUP" /
+                                            "0A0003.d"));
+    EXPECT_EQ(e2e::LogLinesWith(folder, "0A0003 stays"),
+              std::vector<std::string>{
+                  " C:\\BACKUP\\0A0003.d is not a regular file: it is left "
+                  "alone, and message "
+                  "0A0003 stays in the incoming directory as it arrived."});
+  }
   EXPECT_EQ(e2e::LogLinesWith(folder, "ren "),
             std::vector<std::string>{
                 "ren C:\\BACKUP\\0a0002.d 0a0002.d01 - an earlier "

@@ -4,18 +4,22 @@
 // without changing anything.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/spool_checks.h"
 #include "support/mail_data.h"
 
 namespace {
@@ -42,11 +46,17 @@ std::string AddMessage(const TempFolder& folder, const std::string& name,
 }
 
 // Every file and folder below `root`: its bytes (none for a folder) and its
-// modification and status-change times, to the nanosecond.
+// modification and status-change times, to the nanosecond (on Windows, which
+// keeps no change time, its write time to 100 ns and its size).
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
   std::map<std::string, std::string> state;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(root)) {
+#ifdef _WIN32
+    std::string facts =
+        std::to_string(entry.last_write_time().time_since_epoch().count()) +
+        " " + std::to_string(entry.is_regular_file() ? entry.file_size() : 0);
+#else
     struct stat st {};
     EXPECT_EQ(lstat(entry.path().c_str(), &st), 0);
     std::string facts = std::to_string(st.st_mtim.tv_sec) + "." +
@@ -54,20 +64,15 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
                         std::to_string(st.st_ctim.tv_sec) + "." +
                         std::to_string(st.st_ctim.tv_nsec) + " " +
                         std::to_string(st.st_size);
+#endif
     if (entry.is_regular_file()) {
       facts += " ";
       const std::string relative =
           entry.path().lexically_relative(root).string();
-      std::FILE* file = std::fopen(entry.path().c_str(), "rb");
-      EXPECT_NE(file, nullptr) << relative;
-      if (file != nullptr) {
-        char buffer[4096];
-        for (std::size_t n;
-             (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-          facts.append(buffer, n);
-        }
-        std::fclose(file);
-      }
+      std::ifstream file(entry.path(), std::ios::binary);
+      EXPECT_TRUE(file.is_open()) << relative;
+      facts.append(std::istreambuf_iterator<char>(file),
+                   std::istreambuf_iterator<char>());
     }
     state[entry.path().lexically_relative(root).string()] = facts;
   }

@@ -5,7 +5,6 @@
 // temporary file, no half pair, no lone original.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
 #include <optional>
 #include <set>
@@ -156,8 +155,8 @@ void KillAtEvery(const std::string& syscall) {
          "inject=" + syscall + ":signal=SIGKILL:when=" + std::to_string(n),
          ATTXFER_BINARY},
         folder.path(), kTracedEnv);
-    if (first.status == 0) break;  // fewer than n such calls
-    ASSERT_EQ(first.status, 128 + SIGKILL) << first.err;
+    if (first.status == 0) break;                   // fewer than n such calls
+    ASSERT_EQ(first.status, 128 + 9) << first.err;  // SIGKILL
     ++killed;
     const e2e::RunResult second = folder.Run({}, {{"ATTXFER_DRIVE_C", "c"}});
     ASSERT_EQ(second.status, 0) << second.err;

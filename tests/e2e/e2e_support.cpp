@@ -1,6 +1,11 @@
 #include "e2e/e2e_support.h"
 
+#ifdef _WIN32
+#include "support/windows_oracles.h"
+#endif
+
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -15,11 +20,48 @@ void TempFolder::StandardLayout(const std::string& address) const {
         "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n" + address + "\r\n");
 }
 
+namespace {
+
+// The environment of a run in `folder` with `args`: on Windows, where a
+// DOS drive is the machine's own unless ATTXFER_DRIVE_X says otherwise,
+// each one-letter folder of the folder the run works in (its -C DIR, or
+// `folder`) is named as its drive, as the Linux build finds it by itself.
+std::map<std::string, std::string> RunEnvironment(
+    const fs::path& folder, const std::vector<std::string>& args,
+    std::map<std::string, std::string> env) {
+#ifdef _WIN32
+  fs::path where = folder;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "-C") where = folder / args[i + 1];
+  }
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(where, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != 1 ||
+        !std::isalpha(static_cast<unsigned char>(name[0])) ||
+        !entry.is_directory()) {
+      continue;
+    }
+    const std::string variable =
+        std::string("ATTXFER_DRIVE_") +
+        static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    env.try_emplace(variable, entry.path().string());
+  }
+#else
+  (void)folder;
+  (void)args;
+#endif
+  return env;
+}
+
+}  // namespace
+
 RunResult TempFolder::Run(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env) const {
   std::vector<std::string> argv = {ATTXFER_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  return testing_support::RunProgram(argv, path(), env);
+  return testing_support::RunProgram(argv, path(),
+                                     RunEnvironment(path(), args, env));
 }
 
 RunResult TempFolder::RunOnTerminal(
@@ -33,7 +75,7 @@ std::string TempFolder::Log() const {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(path())) {
     if (entry.path().extension() == ".log")
-      names.push_back(entry.path().filename());
+      names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   std::string log;
@@ -43,6 +85,11 @@ std::string TempFolder::Log() const {
 
 std::vector<std::string> TempFolder::LogLines() const {
   return SplitLines(Log());
+}
+
+std::string ForPerson(const fs::path& path) {
+  fs::path spelled = path;
+  return spelled.make_preferred().string();
 }
 
 std::vector<std::string> SplitLines(const std::string& text, bool crlf) {
@@ -59,12 +106,17 @@ std::vector<std::string> SplitLines(const std::string& text, bool crlf) {
 }
 
 std::string Uudecode(const std::string& uu_text) {
+#ifdef _WIN32
+  // A Windows program cannot run sharutils' uudecode.
+  return testing_support::DecodeUuBlock(uu_text);
+#else
   testing_support::TempFolder folder;
   folder.Write("in.uu", uu_text);
   RunResult r = testing_support::RunProgram(
       {"uudecode", "-o", "out.bin", "in.uu"}, folder.path());
   if (r.status != 0) return "<uudecode failed: " + r.err + ">";
   return folder.Read("out.bin");
+#endif
 }
 
 std::vector<std::string> DecodedBlocks(const std::string& message) {

@@ -3,6 +3,7 @@
 // with its own environment (no shell).
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,15 +37,29 @@ class TempFolder : public testing_support::TempFolder {
   std::vector<std::string> LogLines() const;
 };
 
+// Whether the tests can make symbolic links: not on Windows, where a link
+// needs a privilege (and the mingw runtime makes none). A case that needs
+// one is left out there.
+#ifdef _WIN32
+inline constexpr bool kLinks = false;
+#else
+inline constexpr bool kLinks = true;
+#endif
+
+// A host path as the program names it to a person: as the system writes
+// paths (on Windows with backslashes).
+std::string ForPerson(const std::filesystem::path& path);
+
 // Splits text at "\r\n" (or at "\n" when `crlf` is false); a last line
 // without an end counts too.
 std::vector<std::string> SplitLines(const std::string& text, bool crlf = true);
 
-// Decodes a UU block with Debian's sharutils uudecode; returns the bytes.
+// Decodes a UU block with Debian's sharutils uudecode (on Windows, with the
+// tests' own decoder, support/windows_oracles.h); returns the bytes.
 std::string Uudecode(const std::string& uu_text);
 
 // The UU blocks ("begin" to "end") found in a rebuilt message, decoded by
-// sharutils' uudecode, in order.
+// Uudecode, in order.
 std::vector<std::string> DecodedBlocks(const std::string& message);
 
 }  // namespace e2e

@@ -98,8 +98,12 @@ TEST(FoldersTest, TwoFoldersThatAreOneAreRefusedBeforeAnythingIsTouched) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     folder.StandardLayout();
-    std::filesystem::create_directory_symlink("SPOOL",
-                                              folder.path() / "c" / "LINK");
+    if (e2e::kLinks) {
+      std::filesystem::create_directory_symlink("SPOOL",
+                                                folder.path() / "c" / "LINK");
+    } else if (std::string(c.name) == "through a link") {
+      continue;
+    }
     folder.Write("attxfer.cfg", c.spool + "\r\n" + c.work + "\r\n" + c.backup +
                                     "\r\nuser@example.org\r\n");
     const std::vector<e2e::SpoolPair> spool = {

@@ -7,11 +7,12 @@
 // trials).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -23,29 +24,13 @@
 #include "e2e/e2e_support.h"
 #include "e2e/spool_checks.h"
 #include "support/mail_data.h"
+#include "support/platform_skips.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::SplitLines;
 using e2e::TempFolder;
-
-// Holds an advisory lock on a folder, as a run of the program does.
-class HeldLock {
- public:
-  explicit HeldLock(const fs::path& dir)
-      : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
-  }
-  ~HeldLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool held() const { return held_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
 
 std::vector<e2e::SpoolPair> SmallSpool() {
   return {e2e::PairWithAttachment("0AAAA1", "one.bin", 3000, 61),
@@ -116,16 +101,21 @@ TEST(LockTest, ASpoolOrBackupFolderInUseIsLeftAloneHoweverItIsNamed) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     folder.StandardLayout();
-    fs::create_directory_symlink("SPOOL", folder.path() / "c" / "LINK");
+    if (e2e::kLinks) {
+      fs::create_directory_symlink("SPOOL", folder.path() / "c" / "LINK");
+    } else if (c.config.find("LINK") != std::string::npos) {
+      continue;
+    }
     folder.Write("attxfer.cfg", c.config + "user@example.org\r\n");
     const std::vector<e2e::SpoolPair> spool = SmallSpool();
     e2e::WritePairs(folder, spool);
-    HeldLock lock(folder.path() / c.locked);
+    e2e::HeldLock lock(folder.path() / c.locked);
     ASSERT_TRUE(lock.held());
     ExpectTouchedNothing(folder, folder.Run({}, c.env), spool, c.named);
   }
 }
 
+#ifndef _WIN32
 // A process of the binary running in `folder`, not waited for.
 pid_t Start(const std::vector<std::string>& argv, const fs::path& folder) {
   const pid_t pid = fork();
@@ -145,11 +135,14 @@ pid_t Start(const std::vector<std::string>& argv, const fs::path& folder) {
   }
   return pid;
 }
+#endif
 
 // Two real runs: the first slowed down by strace (every rename waits), the
 // second started from another folder while the first works, on the same
 // spool and then on the same backup folder.
 TEST(LockTest, ASecondRunFromAnotherFolderWaitsForTheNextTurn) {
+  ATTXFER_SKIP_ON_WINDOWS("needs strace to slow a run down");
+#ifndef _WIN32
   if (!e2e::StraceWorks())
     GTEST_SKIP() << "needs strace (ptrace) to slow a run down";
   for (const bool share_backup : {false, true}) {
@@ -213,6 +206,7 @@ TEST(LockTest, ASecondRunFromAnotherFolderWaitsForTheNextTurn) {
       e2e::ExpectDeliveredOnce(second, other);
     }
   }
+#endif
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 // a message that cannot be handled within the bound stays in the spool.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -67,7 +69,14 @@ TEST(LongMailTest, TextPartBeyondA16BitCountComesOutWhole) {
 }
 
 // Runs the binary in `folder` with only PATH in its environment; returns
-// its exit status and its peak resident memory in KiB.
+// its exit status and its peak resident memory in KiB (on Windows its peak
+// working set, or -1 where the host cannot tell).
+#ifdef _WIN32
+std::pair<int, long> RunMeasured(const TempFolder& folder) {
+  const e2e::RunResult r = folder.Run();
+  return {r.status, r.peak_kib};
+}
+#else
 std::pair<int, long> RunMeasured(const TempFolder& folder) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -89,6 +98,7 @@ std::pair<int, long> RunMeasured(const TempFolder& folder) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
           usage.ru_maxrss};
 }
+#endif
 
 // The spool of the long-line test, made the same way each time it is asked
 // for (so the test can let go of its tens of megabytes while the run is
@@ -154,9 +164,11 @@ TEST(LongMailTest, AnyLineLengthKeepsMemoryFlat) {
   TempFolder folder;
   folder.StandardLayout();
   e2e::WritePairs(folder, MakeLongSpool().pairs);
+#ifdef __GLIBC__
   // The run's peak counts what this process held when it forked: the
   // spool's megabytes go back to the system first.
   malloc_trim(0);
+#endif
   const auto [status, peak_kib] = RunMeasured(folder);
   ASSERT_EQ(status, 0);
   const LongSpool spool = MakeLongSpool();
@@ -189,6 +201,11 @@ TEST(LongMailTest, AnyLineLengthKeepsMemoryFlat) {
   }
   EXPECT_TRUE(found)
       << "no rebuilt message holds the text attachment's long line";
+#ifdef _WIN32
+  if (peak_kib <= 0) {
+    GTEST_SKIP() << "peak memory not checked: the host did not tell it";
+  }
+#endif
 #ifdef ATTXFER_SANITIZED
   GTEST_SKIP() << "peak memory " << peak_kib / 1024
                << " MiB not checked: a sanitized binary holds much more than "

@@ -2,16 +2,14 @@
 // on a spool with nothing to rebuild.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/spool_checks.h"
+#include "support/platform_skips.h"
 
 namespace {
 
@@ -166,6 +164,7 @@ TEST(RunTest, EmptySpoolGivesTheWholeLogAndScreen) {
 }
 
 TEST(RunTest, OnATerminalTheScreenIsClearedBeforeEachBanner) {
+  ATTXFER_SKIP_ON_WINDOWS("no pseudo-terminal to read a console through");
   TempFolder piped;
   piped.StandardLayout();
   const e2e::RunResult on_pipe = piped.Run({}, kEnv);
@@ -201,6 +200,7 @@ TEST(RunTest, OnATerminalTheScreenIsClearedBeforeEachBanner) {
 // A terminal that cannot clear (TERM dumb, as under emacs or a serial line,
 // or no TERM at all, as under some schedulers) gets the pipe's lines.
 TEST(RunTest, ATerminalThatCannotClearIsNotSentTheSequence) {
+  ATTXFER_SKIP_ON_WINDOWS("no pseudo-terminal to read a console through");
   TempFolder piped;
   piped.StandardLayout();
   const std::string lines = piped.Run({}, kEnv).out;
@@ -269,7 +269,11 @@ TEST(RunTest, RunLogThatCannotBeCreatedEndsWithStatusOne) {
   for (int minute = 0; minute < 3; ++minute) {
     std::time_t t = now + 60 * minute;
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
     localtime_r(&t, &local);
+#endif
     char name[32];
     std::strftime(name, sizeof name, "%m%d%H%M.log", &local);
     folder.MakeFolder(name);
@@ -284,12 +288,11 @@ TEST(RunTest, SecondRunAtOnceTouchesNothing) {
   TempFolder folder;
   folder.StandardLayout();
   // Hold the lock a running attxfer would hold.
-  int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  std::optional<e2e::HeldLock> lock(std::in_place, folder.path());
+  ASSERT_TRUE(lock->held());
   folder.Write("07010000.log", "the first run's log\r\n");
   e2e::RunResult r = folder.Run();
-  close(fd);
+  lock.reset();
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("another run"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
@@ -401,7 +404,7 @@ TEST(RunTest, BadConfigurationEndsBeforeAnySpoolFileIsTouched) {
     const std::vector<std::string> err = SplitLines(r.err, false);
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err.back().rfind("attxfer: ", 0), 0u) << r.err;
-    EXPECT_NE(err.back().find("; see " + folder.path().string() + "/"),
+    EXPECT_NE(err.back().find("; see " + e2e::ForPerson(folder.path() / "")),
               std::string::npos)
         << r.err;
   }

@@ -1,7 +1,12 @@
 #include "e2e/spool_checks.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include "support/mail_data.h"
 
@@ -100,6 +105,10 @@ std::vector<std::string> LogLinesWith(const TempFolder& folder,
 
 Tmpfs::Tmpfs(const std::filesystem::path& where, const std::string& options)
     : where_(where) {
+#ifdef _WIN32
+  (void)options;
+  why_ = "Windows has no tmpfs";
+#else
   if (geteuid() != 0) {
     why_ = "mounting a tmpfs needs root";
     return;
@@ -109,6 +118,7 @@ Tmpfs::Tmpfs(const std::filesystem::path& where, const std::string& options)
       {"mount", "-t", "tmpfs", "-o", options, "tmpfs", where_.string()}, "/");
   mounted_ = r.status == 0;
   if (!mounted_) why_ = "mount -t tmpfs failed: " + r.err;
+#endif
 }
 
 Tmpfs::~Tmpfs() {
@@ -122,11 +132,47 @@ bool Tmpfs::Remount(const std::string& options) {
              .status == 0;
 }
 
+#ifdef _WIN32
+HeldLock::HeldLock(const std::filesystem::path& dir)
+    : held_(lock_.TryAcquire(dir.string())) {}
+HeldLock::~HeldLock() = default;
+#else
+HeldLock::HeldLock(const std::filesystem::path& dir)
+    : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+}
+HeldLock::~HeldLock() {
+  if (fd_ >= 0) close(fd_);
+}
+#endif
+
+bool MountTmpfs(const std::filesystem::path& where, const char* options) {
+#ifdef _WIN32
+  (void)where;
+  (void)options;
+  return false;
+#else
+  return mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0;
+#endif
+}
+
+void Unmount(const std::filesystem::path& where) {
+#ifdef _WIN32
+  (void)where;
+#else
+  umount2(where.c_str(), MNT_DETACH);
+#endif
+}
+
 bool StraceWorks() {
+#ifdef _WIN32
+  return false;
+#else
   static const bool works =
       testing_support::RunProgram({"strace", "-o", "/dev/null", "true"}, "/")
           .status == 0;
   return works;
+#endif
 }
 
 }  // namespace e2e

@@ -11,6 +11,10 @@
 
 #include "e2e/e2e_support.h"
 
+#ifdef _WIN32
+#include "dos/process_lock.h"
+#endif
+
 namespace e2e {
 
 // One incoming message as the tests write it into a spool.
@@ -81,7 +85,35 @@ class Tmpfs {
   std::string why_;
 };
 
-// Whether strace can trace a child here (it needs ptrace).
+// Holds the lock on a folder that a run of the program takes, for the life
+// of the object: an advisory lock on the folder itself, or on Windows, which
+// cannot lock a folder, the mutex named after it (the program's own lock,
+// as another run would hold it).
+class HeldLock {
+ public:
+  explicit HeldLock(const std::filesystem::path& dir);
+  ~HeldLock();
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+#ifdef _WIN32
+  dos::HostProcessLock lock_;
+#else
+  int fd_;
+#endif
+  bool held_ = false;
+};
+
+// Mounts a tmpfs with the mount options `options` ("size=64k") on the
+// folder `where` (mount(2), root or a user namespace); false where it
+// cannot, and always on Windows, which has no tmpfs. Unmount detaches it.
+bool MountTmpfs(const std::filesystem::path& where, const char* options);
+void Unmount(const std::filesystem::path& where);
+
+// Whether strace can trace a child here (it needs ptrace; never on
+// Windows).
 bool StraceWorks();
 
 }  // namespace e2e

@@ -6,7 +6,9 @@
 // twice, and nothing is read through a link out of its folder.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/spool_checks.h"
 #include "support/mail_data.h"
+#include "support/platform_skips.h"
 
 namespace {
 
@@ -24,6 +27,8 @@ using e2e::TempFolder;
 // The classic run rebuilt one of the two every run (the other never), and
 // kept both.
 TEST(SpoolNamesTest, PairsThatDifferOnlyInCaseAreLeftAloneOnEveryRun) {
+  ATTXFER_SKIP_ON_WINDOWS(
+      "a Windows folder cannot hold two names that differ only in case");
   TempFolder folder;
   folder.StandardLayout();
   const std::vector<e2e::SpoolPair> twins = {
@@ -97,17 +102,23 @@ TEST(SpoolNamesTest, ANameLongerThanASpoolNameNeverDoublesItsPrefix) {
   }
 }
 
+#ifndef _WIN32
 bool IsFifo(const fs::path& path) {
   return fs::is_fifo(fs::symlink_status(path));
 }
 bool IsLink(const fs::path& path) {
   return fs::is_symlink(fs::symlink_status(path));
 }
+#endif
 
 // The classic run hung for ever in open() on a FIFO (holding its lock, so
 // every later run failed too), read a .d that linked out of the drive into
 // the backup and mailed it, and filled the drive from a link to /dev/zero.
 TEST(SpoolNamesTest, EntriesThatAreNoRegularFilesAreLeftAlone) {
+  ATTXFER_SKIP_ON_WINDOWS(
+      "no FIFOs, links need a privilege, and timeout is a Linux program; "
+      "WindowsRunTest has the devices Windows has instead");
+#ifndef _WIN32
   TempFolder folder;
   folder.StandardLayout();
   const fs::path spool = folder.path() / "c" / "SPOOL";
@@ -178,6 +189,7 @@ TEST(SpoolNamesTest, EntriesThatAreNoRegularFilesAreLeftAlone) {
       bytes += entry.file_size();
   }
   EXPECT_LT(bytes, 100000u);
+#endif
 }
 
 }  // namespace

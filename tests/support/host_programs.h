@@ -36,10 +36,18 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// Makes a new folder, its name `prefix` and random characters, below the
+// system's temporary folder, and returns its path; never one that existed
+// (others run the same tests at the same time on one machine).
+std::filesystem::path MakeTempFolder(const std::string& prefix);
+
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal; 127: could not be run
   std::string out;  // standard output
   std::string err;  // standard error
+  // Its peak memory in KiB, where RunProgram learns it (Windows: the peak
+  // working set); -1 otherwise.
+  long peak_kib = -1;
 };
 
 // Runs a program (argv[0] looked up in PATH) in `cwd` with `input` on its
@@ -53,7 +61,8 @@ RunResult RunProgram(const std::vector<std::string>& argv,
                      const std::string& input = "");
 
 // The same with a pseudo-terminal as its standard output (raw, so the bytes
-// are as written) and nothing on its standard input.
+// are as written) and nothing on its standard input. Not on Windows, which
+// has no pseudo-terminal a test could read (status -1).
 RunResult RunProgramOnTerminal(
     const std::vector<std::string>& argv, const std::filesystem::path& cwd,
     const std::map<std::string, std::string>& env = {});

@@ -39,6 +39,16 @@ class HostFileSystem : public FileSystem, public HostExtras {
                                          bool append) override;
   std::unique_ptr<WriteStream> CreateNew(const std::string& path) override;
   std::vector<DirEntry> List(const std::string& dir) override;
+#ifdef _WIN32
+  // Windows' file systems ignore case themselves and find the names that
+  // begin with a text in their own index of the folder, so a lookup asks
+  // for those rather than asking about each case of a name (which Windows
+  // would find in any case, under the spelling asked for, not the one the
+  // folder holds).
+  std::vector<DirEntry> ListPrefix(const std::string& dir,
+                                   std::string_view prefix) override;
+  bool KeepsListings() const override { return true; }
+#endif
   void Rename(const std::string& from, const std::string& to) override;
   void Replace(const std::string& temp, const std::string& path) override;
   void Remove(const std::string& path) override;

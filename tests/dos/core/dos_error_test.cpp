@@ -19,16 +19,23 @@ TEST(ErrorNumberForTest, MapsHostErrors) {
       {ENOTDIR, true, kPathNotFound},    {EISDIR, true, kPathFileAccessError},
       {EACCES, true, kPermissionDenied}, {EPERM, true, kPermissionDenied},
       {EROFS, true, kPermissionDenied},  {ENOSPC, true, kDiskFull},
-      {EDQUOT, true, kDiskFull},         {EMFILE, true, kTooManyFiles},
-      {ENFILE, true, kTooManyFiles},     {ENOMEM, true, kOutOfMemory},
-      {EIO, true, kDeviceIoError},       {EXDEV, false, kDeviceIoError},
+#ifdef EDQUOT
+      {EDQUOT, true, kDiskFull},
+#endif
+      {EMFILE, true, kTooManyFiles},     {ENFILE, true, kTooManyFiles},
+      {ENOMEM, true, kOutOfMemory},      {EIO, true, kDeviceIoError},
+      {EXDEV, false, kDeviceIoError},
   };
   for (const ErrnoCase& test : cases) {
     SCOPED_TRACE(test.error);
     EXPECT_EQ(test.number, ErrorNumberFor({test.error, std::generic_category()},
                                           test.parent_exists));
+#ifndef _WIN32
+    // The system's own numbers are errno values on a POSIX host (Windows
+    // has its own, which its storage host maps itself).
     EXPECT_EQ(test.number, ErrorNumberFor({test.error, std::system_category()},
                                           test.parent_exists));
+#endif
   }
 }
 

@@ -2,7 +2,8 @@
 // Python's base64 and quopri modules and by coreutils' base64, decoded by
 // ours inside a message (whole and as the scan's fragment) must come back
 // byte for byte. The encoders run without a shell, on files in a temporary
-// folder.
+// folder (on Windows, which cannot run them, the tests' own encoders write
+// those files).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,6 +13,9 @@
 #include "mime_test_support.h"
 #include "support/host_programs.h"
 #include "support/mail_data.h"
+#ifdef _WIN32
+#include "support/windows_oracles.h"
+#endif
 
 namespace dos::mime {
 namespace {
@@ -82,12 +86,23 @@ TEST(RoundTripTest, PythonBase64AndQuotedPrintable) {
   for (std::size_t n = 0; n < inputs.size(); ++n) {
     folder.Write("in." + std::to_string(n), inputs[n]);
   }
+#ifdef _WIN32
+  // A Windows program cannot run Python: the tests' own encoders write the
+  // same files (base64 in lines of 76 as base64.encodebytes writes it).
+  for (std::size_t n = 0; n < inputs.size(); ++n) {
+    folder.Write("b64." + std::to_string(n),
+                 testing_support::Base64(inputs[n]));
+    folder.Write("qp." + std::to_string(n),
+                 testing_support::EncodeQuotedPrintable(inputs[n]));
+  }
+#else
   ASSERT_EQ(0,
             RunProgram({"python3", "-c", kEncodeScript, folder.path().string(),
                         std::to_string(inputs.size())},
                        folder.path())
                 .status)
       << "python3 with its base64 and quopri modules is needed";
+#endif
 
   for (std::size_t n = 0; n < inputs.size(); ++n) {
     SCOPED_TRACE("payload " + std::to_string(n));
@@ -113,8 +128,16 @@ TEST(RoundTripTest, CoreutilsBase64OnOneLongLine) {
   std::mt19937 random(42);
   const std::string payload = RandomBytes(random, 700000);
   folder.Write("in", payload);
+#ifdef _WIN32
+  // Nor coreutils' base64: the tests' own encoder, one line, no line end.
+  testing_support::RunResult encoded;
+  encoded.status = 0;
+  encoded.out = testing_support::Base64(payload, std::string::npos);
+  encoded.out.pop_back();
+#else
   const testing_support::RunResult encoded =
       RunProgram({"base64", "-w", "0", "in"}, folder.path());
+#endif
   ASSERT_EQ(0, encoded.status) << "coreutils base64 is needed";
   const std::string message = Message("base64", encoded.out);
   EXPECT_EQ((Files{{"rt.bin", payload}}), Decode(message));

@@ -13,6 +13,7 @@
 #include "support/command_copy.h"
 #include "support/host_programs.h"
 #include "support/mail_data.h"
+#include "support/platform_skips.h"
 
 namespace dos {
 namespace {
@@ -33,6 +34,9 @@ std::size_t HiddenFiles(const TempFolder& folder, const std::string& dir) {
 // file copied as it is now; a small file is not begun ahead; and one never
 // asked for is gone with the file system.
 TEST(HostPreparedCopyTest, ACopyBegunAheadEndsAsTheCopyAskedFor) {
+  ATTXFER_SKIP_ON_WINDOWS(
+      "the Windows host begins no copy ahead (PrepareCopy is a hint it "
+      "leaves)");
   TempFolder folder;
   folder.MakeFolder("spool");
   folder.MakeFolder("backup");

@@ -3,7 +3,6 @@
 // opening would wait for a writer for ever; a link out of its folder would
 // bring another file's bytes into the spool, the backup or a new message.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -18,6 +17,8 @@
 #include "dos/host_platform.h"
 #include "dos/storage/caching_file_system.h"
 #include "support/expect_dos_error.h"
+#include "support/host_programs.h"
+#include "support/platform_skips.h"
 
 namespace dos {
 namespace {
@@ -27,18 +28,19 @@ using testing_support::ExpectDosError;
 
 class HostSpecialFilesTest : public ::testing::Test {
  protected:
-  HostSpecialFilesTest() {
-    std::string pattern =
-        (stdfs::temp_directory_path() / "attxfer-special-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("mkdtemp");
-    root_ = pattern;
+  void SetUp() override {
+    ATTXFER_SKIP_ON_WINDOWS(
+        "no FIFOs, and links need a privilege; the Windows host's own "
+        "special names are checked by WindowsHostTest");
+    root_ = testing_support::MakeTempFolder("attxfer-special-");
     stdfs::create_directory(root_ / "in");
     Put(root_ / "outside.txt", "outside");
     Put(root_ / "in" / "plain.d", "plain");
     Put(root_ / "in" / "target.dat", "beside");
+#ifndef _WIN32
     if (mkfifo((root_ / "in" / "fifo.d").c_str(), 0600) != 0)
       throw std::runtime_error("mkfifo");
+#endif
     stdfs::create_symlink(root_ / "outside.txt", root_ / "in" / "out.d");
     stdfs::create_symlink("../outside.txt", root_ / "in" / "up.d");
     stdfs::create_symlink("/dev/zero", root_ / "in" / "zero.d");
@@ -47,7 +49,9 @@ class HostSpecialFilesTest : public ::testing::Test {
     stdfs::create_directory(root_ / "sub");
     stdfs::create_directory_symlink(root_ / "sub", root_ / "in" / "folder");
   }
-  ~HostSpecialFilesTest() override { stdfs::remove_all(root_); }
+  void TearDown() override {
+    if (!root_.empty()) stdfs::remove_all(root_);
+  }
 
   static void Put(const stdfs::path& path, const std::string& bytes) {
     HostFileSystem fs;

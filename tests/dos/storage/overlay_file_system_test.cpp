@@ -60,8 +60,17 @@ class OverlayTest : public ::testing::Test {
   std::string At(const std::string& name) const {
     return (folder_.path() / name).string();
   }
+  // The files below `dir` on the host. On Windows a spill file has a name
+  // while it is open (there are no files without one): a hidden name that
+  // no listing of the run shows (WindowsHostTest), left out here too.
   std::vector<std::string> OnHost(const std::string& dir) const {
-    return folder_.Files(dir);
+    std::vector<std::string> files = folder_.Files(dir);
+#ifdef _WIN32
+    std::erase_if(files, [](const std::string& name) {
+      return HostBaseName(name).starts_with(".attxfer-spill-");
+    });
+#endif
+    return files;
   }
 
   TempFolder folder_;
@@ -176,8 +185,14 @@ TEST_F(OverlayTest, AKeptCopyIsTheHostFileAsItWasCopied) {
   ASSERT_EQ(0, ::unlink(At("spool/removed.d").c_str()));
   folder_.Write("spool/changed.d", Pattern(50000, 'C'));
   EXPECT_TRUE(ReadWholeFile(fs, At("work/removed.d")) == Pattern(50000, 'r'));
+#ifdef _WIN32
+  // Windows keeps no original open (Keep answers nullptr): the copy was
+  // made when it was asked for, and keeps the bytes it had then.
+  EXPECT_TRUE(ReadWholeFile(fs, At("work/changed.d")) == Pattern(50000, 'c'));
+#else
   ExpectDosError(kDeviceIoError,
                  [&] { ReadWholeFile(fs, At("work/changed.d")); });
+#endif
   EXPECT_EQ(std::vector<std::string>{}, OnHost("work"));
 }
 
@@ -477,7 +492,12 @@ TEST_F(OverlayTest, AFileDerivedFromALargeOneIsMadeAsItIsRead) {
     ASSERT_EQ(sizeof some, in->Read(some, sizeof some));
     EXPECT_EQ(expected.substr(0, sizeof some), std::string(some, sizeof some));
   }
+#ifdef _WIN32
+  // The work copy itself is spilled there: no original is kept open.
+  EXPECT_EQ(1, counting.spills);
+#else
   EXPECT_EQ(0, counting.spills);
+#endif
   EXPECT_LE(fs.PeakMemory(), limits.memory_total);
 
   CopyAsTheCommandDoes(fs, At("spool/m.d"), At("work/n.d"));

@@ -1,6 +1,7 @@
 // Round trips through decoders written by others: Debian's sharutils
 // uudecode and Python's binascii.a2b_uu. They are run with an argument
-// vector (no shell) on files in a temporary folder.
+// vector (no shell) on files in a temporary folder. (On Windows, which
+// cannot run them, through the tests' own decoder.)
 #include <filesystem>
 #include <set>
 #include <string>
@@ -15,6 +16,9 @@
 #include "support/fakes.h"
 #include "support/host_programs.h"
 #include "support/mail_data.h"
+#ifdef _WIN32
+#include "support/windows_oracles.h"
+#endif
 #include "uu_test_streams.h"
 
 namespace dos::uu {
@@ -49,6 +53,16 @@ class UuDecodersTest : public ::testing::Test {
   }
 
   // The bytes that each decoder gets back from the UU text in `uu_file`.
+  // A Windows program cannot run either, so there the tests' own decoder
+  // (support/windows_oracles.h) reads the same file.
+#ifdef _WIN32
+  void ExpectBothDecode(const fsys::path& uu_file, const std::string& data) {
+    const std::string decoded = testing_support::DecodeUuBlock(
+        folder_.Read(fsys::relative(uu_file, root_).string()));
+    EXPECT_EQ(data.size(), decoded.size());
+    EXPECT_TRUE(data == decoded);
+  }
+#else
   void ExpectBothDecode(const fsys::path& uu_file, const std::string& data) {
     const fsys::path by_uudecode = root_ / "out.uudecode";
     const fsys::path by_python = root_ / "out.python";
@@ -68,6 +82,7 @@ class UuDecodersTest : public ::testing::Test {
     EXPECT_EQ(data.size(), from_python.size());
     EXPECT_TRUE(data == from_python);
   }
+#endif
 
   testing_support::TempFolder folder_;
   const fsys::path& root_ = folder_.path();

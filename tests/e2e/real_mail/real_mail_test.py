@@ -26,6 +26,7 @@ import check_run  # noqa: E402
 import generate_mail  # noqa: E402
 import reader_check  # noqa: E402
 import scan_oracle  # noqa: E402
+import start_binary  # noqa: E402
 
 CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
 NORMAL_EXIT = "Finished running ATTXFER.  Normal exit."
@@ -72,13 +73,6 @@ def classic_mail(case):
 def entries_of(case):
     """How many table entries the message must have."""
     return len(case.entries) if case.classic else len(case.parts)
-
-
-def run_binary(binary, run):
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-           "ATTXFER_SUPPORT_ADDRESS": "help@example.net"}
-    return subprocess.run([binary], cwd=run, env=env, capture_output=True,
-                          timeout=600)
 
 
 def log_lines(run):
@@ -253,6 +247,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--binary", required=True)
     parser.add_argument("--keep", help="work in this new folder, keep it")
+    parser.add_argument("--emulator",
+                        help="runs the binary under this (a Windows build: "
+                        "wine)")
     args = parser.parse_args()
     missing = missing_composers()
     if missing:
@@ -270,7 +267,7 @@ def main():
         run = os.path.join(root, "run")
         make_spool(run, cases)
         made = time.monotonic()
-        done = run_binary(binary, run)
+        done = start_binary.run(binary, run, args.emulator)
         ran = time.monotonic()
         failures = check(run, cases, done)
         if failures:

@@ -85,12 +85,13 @@ bool Retrying(Attempt attempt, bool denied_too = false,
   for (int tries = 0;; ++tries) {
     if (attempt()) return true;
     const DWORD error = GetLastError();
-    bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    bool held =
+        error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
     if (!held && denied_too && error == ERROR_ACCESS_DENIED) {
       const DWORD attributes = GetFileAttributesW(path.c_str());
       held = attributes == INVALID_FILE_ATTRIBUTES ||
-             (attributes & (FILE_ATTRIBUTE_READONLY |
-                            FILE_ATTRIBUTE_DIRECTORY)) == 0;
+             (attributes &
+              (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
     }
     if (!held || tries >= 7) {
       SetLastError(error);
@@ -134,10 +135,9 @@ class Handle {
 // Opens what `path` names for its attributes alone, following links; a
 // folder too.
 Handle OpenForAttributes(const std::string& path, DWORD access = 0) {
-  return Handle(CreateFileW(SystemPath(path).c_str(),
-                            access | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                            nullptr));
+  return Handle(CreateFileW(
+      SystemPath(path).c_str(), access | FILE_READ_ATTRIBUTES, kShareAll,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 // The path the system resolves an open handle to ("\\?\C:\SPOOL\A.D").
@@ -166,7 +166,8 @@ bool TargetInOwnFolder(const std::string& path) {
   const std::optional<std::wstring> folder_path = FinalPath(folder.get());
   if (!target_path || !folder_path) return false;
   const std::size_t cut = target_path->rfind(L'\\');
-  return cut != std::wstring::npos && target_path->substr(0, cut) == *folder_path;
+  return cut != std::wstring::npos &&
+         target_path->substr(0, cut) == *folder_path;
 }
 
 // Whether a reparse point is a link (a symbolic link or a junction); any
@@ -208,9 +209,9 @@ void Classify(const std::string& path, DWORD attributes, DWORD tag,
 DWORD ReparseTagOf(const std::string& path, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return 0;
   WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileExW(SystemPath(path).c_str(),
-                                       FindExInfoBasic, &data,
-                                       FindExSearchNameMatch, nullptr, 0);
+  const HANDLE find =
+      FindFirstFileExW(SystemPath(path).c_str(), FindExInfoBasic, &data,
+                       FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return 0;
   FindClose(find);
   return data.dwReserved0;
@@ -356,7 +357,8 @@ class HostWriteStream : public WriteStream {
  private:
   void WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
-      const DWORD asked = static_cast<DWORD>(std::min(bytes.size(), kMostPerCall));
+      const DWORD asked =
+          static_cast<DWORD>(std::min(bytes.size(), kMostPerCall));
       DWORD put = 0;
       BOOL ok;
       if (at_) {
@@ -487,7 +489,8 @@ class FlushLedger {
 
   void Made(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!made_.contains(path)) made_[path] = std::make_shared<Entry>(Entry{path});
+    if (!made_.contains(path))
+      made_[path] = std::make_shared<Entry>(Entry{path});
   }
 
   void Renamed(const std::string& from, const std::string& to) {
@@ -805,13 +808,13 @@ std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
   CheckFileName(path, "create");
   const std::wstring wide = SystemPath(path);
   // Appending: every write goes to the end, whatever else writes there.
-  const DWORD access = append ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES |
-                                    SYNCHRONIZE
-                              : GENERIC_WRITE;
+  const DWORD access =
+      append ? FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE
+             : GENERIC_WRITE;
   HANDLE opened = INVALID_HANDLE_VALUE;
   Retrying([&] {
-    opened = CreateFileW(wide.c_str(), access, kShareAll, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    opened = CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
     return opened != INVALID_HANDLE_VALUE;
   });
   Handle handle(opened);
@@ -833,9 +836,9 @@ std::unique_ptr<WriteStream> HostFileSystem::CreateNew(
   CheckFileName(path, "create");
   const std::wstring wide = SystemPath(path);
   // One call both checks and creates.
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+  const HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
@@ -845,9 +848,8 @@ std::unique_ptr<WriteStream> HostFileSystem::CreateNew(
       // Also said of a name whose removal waits for a handle to close, and
       // of a folder's name: taken, if the folder lists it.
       WIN32_FIND_DATAW data;
-      const HANDLE find = FindFirstFileExW(wide.c_str(), FindExInfoBasic,
-                                           &data, FindExSearchNameMatch,
-                                           nullptr, 0);
+      const HANDLE find = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &data,
+                                           FindExSearchNameMatch, nullptr, 0);
       if (find != INVALID_HANDLE_VALUE) {
         FindClose(find);
         return nullptr;
@@ -859,15 +861,20 @@ std::unique_ptr<WriteStream> HostFileSystem::CreateNew(
   return std::make_unique<HostWriteStream>(handle, path);
 }
 
-std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
-  CheckName(dir, "list");
+namespace {
+
+// The entries of `dir` that the pattern "PREFIX*" finds, "." and ".." left
+// out, ASCII letters compared without case. Windows matches a pattern
+// against the 8.3 names it may keep too, so each long name is checked.
+std::vector<DirEntry> Find(const std::string& dir, std::string_view prefix) {
   std::wstring pattern = SystemPath(dir);
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+  pattern += win32::Widen(prefix);
   pattern += L'*';
   WIN32_FIND_DATAW data;
-  const HANDLE find =
-      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr,
+                                       FIND_FIRST_EX_LARGE_FETCH);
   std::vector<DirEntry> entries;
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -885,9 +892,11 @@ std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
     if (wide_name != L"." && wide_name != L"..") {
       DirEntry entry;
       entry.name = win32::Narrow(wide_name);
-      Classify(JoinHostPath(dir, entry.name), data.dwFileAttributes,
-               data.dwReserved0, entry);
-      entries.push_back(std::move(entry));
+      if (StartsWithIgnoreCase(entry.name, prefix)) {
+        Classify(JoinHostPath(dir, entry.name), data.dwFileAttributes,
+                 data.dwReserved0, entry);
+        entries.push_back(std::move(entry));
+      }
     }
     if (!FindNextFileW(find, &data)) {
       const DWORD error = GetLastError();
@@ -899,6 +908,63 @@ std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
   return entries;
 }
 
+}  // namespace
+
+std::vector<DirEntry> HostFileSystem::List(const std::string& dir) {
+  CheckName(dir, "list");
+  return Find(dir, "");
+}
+
+std::vector<DirEntry> HostFileSystem::ListPrefix(const std::string& dir,
+                                                 std::string_view prefix) {
+  CheckName(dir, "list");
+  // Characters a pattern gives a meaning of its own: none is in a name
+  // Windows can hold, but they would find other names.
+  if (prefix.find_first_of("*?<>\"") != std::string_view::npos ||
+      prefix.find('\0') != std::string_view::npos) {
+    return FileSystem::ListPrefix(dir, prefix);
+  }
+  return Find(dir, prefix);
+}
+
+namespace {
+
+// The name the folder holds for `path`, in its case; nullopt when none.
+std::optional<std::string> HeldName(const std::string& path) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find =
+      FindFirstFileExW(SystemPath(path).c_str(), FindExInfoBasic, &data,
+                       FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+  FindClose(find);
+  return win32::Narrow(data.cFileName);
+}
+
+// After a rename that changes only the case of a name (the copy command
+// gives a file the case of its source): Windows changes it, but wine 8
+// reports success and keeps the old case. There, the file is renamed
+// through a hidden name of its own, which no pass of a run removes, so an
+// interruption between the two renames leaves it whole under that name.
+void KeepCase(const std::string& from, const std::string& to) {
+  const std::string wanted(HostBaseName(to));
+  const std::optional<std::string> held = HeldName(to);
+  if (!held || *held == wanted) return;
+  static unsigned counter = 0;
+  char name[48];
+  std::snprintf(name, sizeof name, ".attxfer-case-%06u", counter++ % 1000000u);
+  const std::string step = HostChild(HostParent(from), name);
+  if (MoveFileExW(SystemPath(to).c_str(), SystemPath(step).c_str(),
+                  MOVEFILE_WRITE_THROUGH) &&
+      !MoveFileExW(SystemPath(step).c_str(), SystemPath(to).c_str(),
+                   MOVEFILE_WRITE_THROUGH)) {
+    // Back under the name it had: the case stays as it was.
+    MoveFileExW(SystemPath(step).c_str(), SystemPath(from).c_str(),
+                MOVEFILE_WRITE_THROUGH);
+  }
+}
+
+}  // namespace
+
 void HostFileSystem::Rename(const std::string& from, const std::string& to) {
   CheckFileName(from, "rename");
   CheckFileName(to, "rename");
@@ -908,12 +974,13 @@ void HostFileSystem::Rename(const std::string& from, const std::string& to) {
   // a delivered file's name must hold before its original goes.
   const bool moved = Retrying(
       [&] {
-        return MoveFileExW(wide_from.c_str(), wide_to.c_str(),
-                           MOVEFILE_REPLACE_EXISTING |
-                               MOVEFILE_WRITE_THROUGH) != 0;
+        return MoveFileExW(
+                   wide_from.c_str(), wide_to.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       },
       /*denied_too=*/true, wide_to);
   if (moved) {
+    if (from != to && EqualsIgnoreCase(from, to)) KeepCase(from, to);
     state_->ledger->Renamed(from, to);
     return;
   }
@@ -985,9 +1052,9 @@ std::optional<std::string> HostFileSystem::DirectoryStamp(
   auto known = state_->stamps_folders.find(info.dwVolumeSerialNumber);
   if (known == state_->stamps_folders.end()) {
     wchar_t name[MAX_PATH + 1] = {};
-    const bool named = GetVolumeInformationByHandleW(
-        handle.get(), nullptr, 0, nullptr, nullptr, nullptr, name,
-        MAX_PATH + 1);
+    const bool named =
+        GetVolumeInformationByHandleW(handle.get(), nullptr, 0, nullptr,
+                                      nullptr, nullptr, name, MAX_PATH + 1);
     const std::wstring_view kind = named ? name : L"";
     known = state_->stamps_folders
                 .emplace(info.dwVolumeSerialNumber,
@@ -1029,12 +1096,12 @@ std::unique_ptr<SpillFile> HostFileSystem::CreateSpillFile(
       std::snprintf(name, sizeof name, ".attxfer-spill-%06u.tmp",
                     counter++ % 1000000u);
       const std::string path = HostChild(place, name);
-      const HANDLE handle = CreateFileW(
-          SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-          nullptr, CREATE_NEW,
-          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
-              FILE_FLAG_DELETE_ON_CLOSE,
-          nullptr);
+      const HANDLE handle =
+          CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      kShareAll, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                          FILE_FLAG_DELETE_ON_CLOSE,
+                      nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         return std::make_unique<HostSpillFile>(handle, path);
       }
@@ -1068,7 +1135,8 @@ std::unique_ptr<PendingFlush> HostFileSystem::StartFlush(
     }
   }
   std::shared_ptr<HostFlusher>& flusher = state_->flusher;
-  if (flusher == nullptr) flusher = std::make_shared<HostFlusher>(state_->ledger);
+  if (flusher == nullptr)
+    flusher = std::make_shared<HostFlusher>(state_->ledger);
   return std::make_unique<HostFlush>(
       flusher, flusher->Start(state_->ledger->Take(), dirs));
 }

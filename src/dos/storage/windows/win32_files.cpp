@@ -65,8 +65,7 @@ bool IsDeviceOrStreamName(std::string_view host_path) {
     // A digit, or a superscript one (in UTF-8).
     const std::string_view number = std::string_view(upper).substr(3);
     return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
-           number == "\xC2\xB9" || number == "\xC2\xB2" ||
-           number == "\xC2\xB3";
+           number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
   }
   return false;
 }
@@ -116,10 +115,10 @@ int ErrorNumberForWin32(unsigned long error, const std::string& host_path) {
 
 void ThrowForWin32(unsigned long error, const char* operation,
                    const std::string& host_path) {
-  throw DosError(ErrorNumberForWin32(error, host_path),
-                 std::string(operation) + " " + host_path + ": " +
-                     ErrorText(error),
-                 host_path);
+  throw DosError(
+      ErrorNumberForWin32(error, host_path),
+      std::string(operation) + " " + host_path + ": " + ErrorText(error),
+      host_path);
 }
 
 void ThrowForLastError(const char* operation, const std::string& host_path) {
@@ -138,8 +137,7 @@ long long UnixSeconds(unsigned long long file_time) {
 }
 
 unsigned long long FileTimeOf(long long unix_seconds) {
-  return static_cast<unsigned long long>(unix_seconds * 10000000LL +
-                                         kEpochGap);
+  return static_cast<unsigned long long>(unix_seconds * 10000000LL + kEpochGap);
 }
 
 }  // namespace dos::win32

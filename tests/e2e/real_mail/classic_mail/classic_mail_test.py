@@ -23,11 +23,14 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+
+import start_binary  # noqa: E402
+
 CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
 FOLDERS = ("SPOOL", "BACKUP", "WORK")
 
@@ -38,7 +41,7 @@ def neutral(data):
                   b"ATTXFER version VERSION", data)
 
 
-def run(binary, folder):
+def run(binary, folder, emulator=None):
     """Runs the binary on a copy of spool/; returns {relative name: bytes}."""
     for name in FOLDERS:
         os.makedirs(os.path.join(folder, "c", name))
@@ -48,10 +51,7 @@ def run(binary, folder):
     for name in sorted(os.listdir(source)):
         shutil.copyfile(os.path.join(source, name),
                         os.path.join(folder, "c", "SPOOL", name))
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-           "ATTXFER_SUPPORT_ADDRESS": "help@example.net"}
-    done = subprocess.run([binary], cwd=folder, env=env, capture_output=True,
-                          timeout=120)
+    done = start_binary.run(binary, folder, emulator, timeout=120)
     result = {"status": b"%d\n" % done.returncode,
               "screen": neutral(done.stdout), "stderr": neutral(done.stderr)}
     logs = [n for n in os.listdir(folder) if n.endswith(".log")]
@@ -110,10 +110,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--binary", required=True)
     parser.add_argument("--record", action="store_true")
+    parser.add_argument("--emulator",
+                        help="runs the binary under this (a Windows build: "
+                        "wine)")
     args = parser.parse_args()
     folder = tempfile.mkdtemp(prefix="attxfer-classic-mail-")
     try:
-        result = run(os.path.abspath(args.binary), folder)
+        result = run(os.path.abspath(args.binary), folder, args.emulator)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     if args.record:
