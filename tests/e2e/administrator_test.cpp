@@ -2,7 +2,9 @@
 // a configuration saved by Notepad, with the dry run before the real one,
 // and with logs that grep and less can read.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <ctime>
@@ -14,6 +16,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/spool_checks.h"
 #include "support/mail_data.h"
+#include "support/platform_skips.h"
 
 namespace {
 
@@ -26,7 +29,11 @@ using testing_support::MimeMessage;
 std::string LogNameIn(int minutes) {
   const std::time_t when = std::time(nullptr) + 60 * minutes;
   std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &when);
+#else
   gmtime_r(&when, &utc);
+#endif
   char name[16];
   std::strftime(name, sizeof name, "%m%d%H%M.log", &utc);
   return name;
@@ -215,7 +222,8 @@ TEST(AdministratorTest, AnUnusableNoticeAddressIsWarnedOf) {
       continue;
     }
     EXPECT_EQ(r.err, "attxfer: warning: the notice address '" + c.address +
-                         "' in " + folder.path().string() + "/attxfer.cfg " +
+                         "' in " +
+                         e2e::ForPerson(folder.path() / "attxfer.cfg") + " " +
                          c.fault +
                          ", so it is not used: no notice goes out for an "
                          "attachment that cannot be decoded.\n");
@@ -252,6 +260,10 @@ std::string Prediction(const e2e::RunResult& dry) {
 // private copy, must end as the real run then does, with its status and its
 // reason, and never point at a log it does not write.
 TEST(AdministratorTest, ADryRunAsAnOrdinaryUserEndsAsTheRealRun) {
+  ATTXFER_SKIP_ON_WINDOWS(
+      "needs root, runuser and the user nobody; Windows grants by access "
+      "lists");
+#ifndef _WIN32
   if (::geteuid() != 0 || ::access("/usr/sbin/runuser", X_OK) != 0 ||
       testing_support::RunProgram({"id", "nobody"}, "/").status != 0) {
     GTEST_SKIP() << "needs root, runuser and the user nobody";
@@ -308,6 +320,7 @@ TEST(AdministratorTest, ADryRunAsAnOrdinaryUserEndsAsTheRealRun) {
                   " new messages (one an attachment), " +
                   (rebuilt ? "1" : "3") + " would stay; nothing was changed.");
   }
+#endif
 }
 
 // The configuration's folder on a small disk of its own, the drive with the

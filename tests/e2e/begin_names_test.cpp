@@ -45,11 +45,9 @@ void ExpectNamedAndDecoded(const TempFolder& folder, const std::string& message,
       e2e::LogLinesWith(folder, " original file attachment name: " + shown)
           .size(),
       1u);
+  // uudecode makes the file under the begin line's name, in its own folder.
   TempFolder scratch;
-  scratch.Write("in.uu", message);
-  e2e::RunResult decoded =
-      testing_support::RunProgram({"uudecode", "in.uu"}, scratch.path(),
-                                  {{"HOME", scratch.path().string()}});
+  e2e::RunResult decoded = e2e::UudecodeInto(scratch, message);
   EXPECT_EQ(decoded.status, 0) << decoded.err;
   EXPECT_EQ(scratch.Read(begin), payload);
 }

@@ -119,6 +119,32 @@ std::string Uudecode(const std::string& uu_text) {
 #endif
 }
 
+RunResult UudecodeInto(const TempFolder& scratch, const std::string& text) {
+#ifdef _WIN32
+  RunResult result;
+  const std::size_t begin = text.find("begin ");
+  const std::size_t mode_end =
+      begin == std::string::npos ? begin : text.find(' ', begin + 6);
+  const std::size_t line_end =
+      mode_end == std::string::npos ? mode_end : text.find('\n', mode_end);
+  const std::string decoded = testing_support::DecodeUuBlock(text);
+  if (line_end == std::string::npos || decoded.starts_with("<uudecode")) {
+    result.status = 1;
+    result.err = decoded;
+    return result;
+  }
+  std::string name = text.substr(mode_end + 1, line_end - mode_end - 1);
+  if (name.ends_with('\r')) name.pop_back();
+  scratch.Write(name, decoded);
+  result.status = 0;
+  return result;
+#else
+  scratch.Write("in.uu", text);
+  return testing_support::RunProgram({"uudecode", "in.uu"}, scratch.path(),
+                                     {{"HOME", scratch.path().string()}});
+#endif
+}
+
 std::vector<std::string> DecodedBlocks(const std::string& message) {
   std::vector<std::string> blocks;
   std::size_t pos = 0;

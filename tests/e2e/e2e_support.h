@@ -58,6 +58,12 @@ std::vector<std::string> SplitLines(const std::string& text, bool crlf = true);
 // tests' own decoder, support/windows_oracles.h); returns the bytes.
 std::string Uudecode(const std::string& uu_text);
 
+// Decodes the UU block in `text` as sharutils' uudecode does when it is run
+// in `scratch` on it: the file its begin line names is made there. On
+// Windows, which cannot run uudecode, the tests' own decoder makes the same
+// file (status 0, or 1 with the reason in err).
+RunResult UudecodeInto(const TempFolder& scratch, const std::string& text);
+
 // The UU blocks ("begin" to "end") found in a rebuilt message, decoded by
 // Uudecode, in order.
 std::vector<std::string> DecodedBlocks(const std::string& message);

@@ -4,7 +4,6 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #endif
 
@@ -145,24 +144,6 @@ HeldLock::~HeldLock() {
   if (fd_ >= 0) close(fd_);
 }
 #endif
-
-bool MountTmpfs(const std::filesystem::path& where, const char* options) {
-#ifdef _WIN32
-  (void)where;
-  (void)options;
-  return false;
-#else
-  return mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0;
-#endif
-}
-
-void Unmount(const std::filesystem::path& where) {
-#ifdef _WIN32
-  (void)where;
-#else
-  umount2(where.c_str(), MNT_DETACH);
-#endif
-}
 
 bool StraceWorks() {
 #ifdef _WIN32

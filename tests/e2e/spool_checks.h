@@ -106,12 +106,6 @@ class HeldLock {
   bool held_ = false;
 };
 
-// Mounts a tmpfs with the mount options `options` ("size=64k") on the
-// folder `where` (mount(2), root or a user namespace); false where it
-// cannot, and always on Windows, which has no tmpfs. Unmount detaches it.
-bool MountTmpfs(const std::filesystem::path& where, const char* options);
-void Unmount(const std::filesystem::path& where);
-
 // Whether strace can trace a child here (it needs ptrace; never on
 // Windows).
 bool StraceWorks();

@@ -13,8 +13,6 @@
 // disk, a full work disk is a failed command, never lost mail.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -194,9 +192,9 @@ TEST(ScratchTest, VariedMailGivesTheSameRunOnBothStacks) {
 bool CanMountTmpfs() {
   TempFolder probe;
   probe.MakeFolder("run");
-  const std::string at = (probe.path() / "run").string();
-  if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=16k") != 0) return false;
-  umount2(at.c_str(), MNT_DETACH);
+  const std::filesystem::path at = probe.path() / "run";
+  if (!testing_support::MountTmpfs(at, "size=16k")) return false;
+  testing_support::Unmount(at);
   return true;
 }
 
@@ -209,9 +207,7 @@ TEST(ScratchTest, AnErrorExitHalfwayGivesTheSameRun) {
   }
   auto make = [](const TempFolder& folder) {
     folder.MakeFolder("run");
-    if (mount("tmpfs", (folder.path() / "run").c_str(), "tmpfs", 0,
-              "size=16k") != 0)
-      return;
+    if (!testing_support::MountTmpfs(folder.path() / "run", "size=16k")) return;
     StandardLayout(folder, "run/");
     // Enough mail for more than one piece of the log.
     for (int i = 0; i < 60; ++i) {
@@ -224,7 +220,7 @@ TEST(ScratchTest, AnErrorExitHalfwayGivesTheSameRun) {
     }
   };
   auto unmount = [](const TempFolder& folder) {
-    umount2((folder.path() / "run").c_str(), MNT_DETACH);
+    testing_support::Unmount(folder.path() / "run");
   };
   const Outcome held =
       RunOnce(make, StorageKind::kHeldWorkFiles, "run", unmount);
@@ -261,7 +257,12 @@ TEST(ScratchTest, ARunWhoseThreadsCannotStartIsTheSameRun) {
   dos::RefuseWorkersForTesting(false);
   // Each threaded path was tried: the flusher, the writeback, the copies
   // ahead and the producers of the large message's attachments.
+#ifdef _WIN32
+  // The Windows host has no writeback and begins no copy ahead.
+  EXPECT_GE(dos::RefusedWorkersForTesting() - refused_before, 2u);
+#else
   EXPECT_GE(dos::RefusedWorkersForTesting() - refused_before, 4u);
+#endif
   ASSERT_EQ(threaded.status, 0) << testing::PrintToString(threaded.errors);
   ExpectSameOutcome(threaded, alone);
 }
@@ -279,8 +280,8 @@ TEST(ScratchTest, AFullWorkDiskOnThePlainStackIsStatusThreeAndLosesNothing) {
   std::string small, big;
   auto make = [&](const TempFolder& folder) {
     StandardLayout(folder);
-    const std::string work = (folder.path() / "c" / "WORK").string();
-    ASSERT_EQ(0, mount("tmpfs", work.c_str(), "tmpfs", 0, "size=64k"));
+    ASSERT_TRUE(
+        testing_support::MountTmpfs(folder.path() / "c" / "WORK", "size=64k"));
     small = MimeMessage(
         "a file", "Here it is.\n",
         {{"data.bin", "application/octet-stream", RandomBytes(2000, 3)}});
@@ -291,7 +292,7 @@ TEST(ScratchTest, AFullWorkDiskOnThePlainStackIsStatusThreeAndLosesNothing) {
     AddPair(folder, "0AB002", big);
   };
   auto unmount = [](const TempFolder& folder) {
-    umount2((folder.path() / "c" / "WORK").c_str(), MNT_DETACH);
+    testing_support::Unmount(folder.path() / "c" / "WORK");
   };
   const Outcome r = RunOnce(make, StorageKind::kPlain, "", unmount);
 

@@ -41,6 +41,13 @@ class TempFolder {
 // (others run the same tests at the same time on one machine).
 std::filesystem::path MakeTempFolder(const std::string& prefix);
 
+// Mounts a tmpfs with the mount options `options` ("size=64k") on the
+// folder `where` (mount(2): root, or a user namespace), for a full disk;
+// false where it cannot, and always on Windows, which has no tmpfs.
+// Unmount detaches it.
+bool MountTmpfs(const std::filesystem::path& where, const char* options);
+void Unmount(const std::filesystem::path& where);
+
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal; 127: could not be run
   std::string out;  // standard output

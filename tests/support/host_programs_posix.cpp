@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,12 @@ fs::path MakeTempFolder(const std::string& prefix) {
   }
   return pattern;
 }
+
+bool MountTmpfs(const fs::path& where, const char* options) {
+  return mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0;
+}
+
+void Unmount(const fs::path& where) { umount2(where.c_str(), MNT_DETACH); }
 
 namespace {
 

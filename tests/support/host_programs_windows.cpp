@@ -22,8 +22,8 @@ using dos::win32::Narrow;
 using dos::win32::Widen;
 
 fs::path MakeTempFolder(const std::string& prefix) {
-  static std::mt19937_64 random(std::random_device{}() ^
-                                GetCurrentProcessId() ^ GetTickCount64());
+  static std::mt19937_64 random(std::random_device{}() ^ GetCurrentProcessId() ^
+                                GetTickCount64());
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   const fs::path base = fs::temp_directory_path();
   for (int tries = 0; tries < 1000; ++tries) {
@@ -35,6 +35,14 @@ fs::path MakeTempFolder(const std::string& prefix) {
   }
   throw std::runtime_error("cannot make a temporary folder");
 }
+
+bool MountTmpfs(const fs::path& where, const char* options) {
+  (void)where;
+  (void)options;
+  return false;
+}
+
+void Unmount(const fs::path& where) { (void)where; }
 
 namespace {
 
@@ -197,10 +205,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const fs::path& cwd,
   for (int tries = 0; tries < 5 && !started; ++tries) {
     if (tries > 0) Sleep(200);
     std::lock_guard<std::mutex> lock(StartLock());
-    started = CreateProcessW(
-        nullptr, command_line.data(), nullptr, nullptr, TRUE,
-        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-        folder.c_str(), &startup, &process);
+    started =
+        CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                       environment.data(), folder.c_str(), &startup, &process);
     if (!started) error = GetLastError();
   }
   if (!started) {

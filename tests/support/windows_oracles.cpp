@@ -40,9 +40,9 @@ std::string DecodeUuBlock(std::string_view text) {
     if (line.size() < 1 + needed) return "<uudecode failed: short line>";
     std::string bytes;
     for (std::size_t i = 0; i < needed; i += 4) {
-      const unsigned group =
-          SixBits(line[1 + i]) << 18 | SixBits(line[2 + i]) << 12 |
-          SixBits(line[3 + i]) << 6 | SixBits(line[4 + i]);
+      const unsigned group = SixBits(line[1 + i]) << 18 |
+                             SixBits(line[2 + i]) << 12 |
+                             SixBits(line[3 + i]) << 6 | SixBits(line[4 + i]);
       bytes += static_cast<char>(group >> 16);
       bytes += static_cast<char>(group >> 8);
       bytes += static_cast<char>(group);

@@ -30,6 +30,9 @@ import tempfile
 from email.message import EmailMessage
 
 sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import start_binary  # noqa: E402
 
 CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
 FOOTER = b" This file attachment processed by:"
@@ -230,7 +233,7 @@ def other_messages(scratch):
     return out
 
 
-def run(binary, folder, messages, page):
+def run(binary, folder, messages, page, emulator=None):
     for sub in ("SPOOL", "WORK", "BACKUP"):
         os.makedirs(os.path.join(folder, "c", sub))
     with open(os.path.join(folder, "attxfer.cfg"), "wb") as f:
@@ -244,8 +247,7 @@ def run(binary, folder, messages, page):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     if page != "437":
         env["ATTXFER_CODEPAGE"] = page
-    done = subprocess.run([binary], cwd=folder, env=env, capture_output=True,
-                          timeout=300)
+    done = start_binary.run(binary, folder, emulator, timeout=300, env=env)
     if done.returncode != 0:
         raise SystemExit("attxfer ended with status %d: %s" % (
             done.returncode, done.stderr.decode("latin-1")))
@@ -316,6 +318,9 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
     parser.add_argument("--keep")
+    parser.add_argument("--emulator",
+                        help="runs the binary under this (a Windows build: "
+                        "wine)")
     args = parser.parse_args(argv)
     binary = os.path.abspath(args.binary)
     scratch = tempfile.mkdtemp(prefix="attxfer-html-")
@@ -328,7 +333,7 @@ def main(argv):
         arrived = 0
         for page in ("437", "utf-8"):
             folder = os.path.join(scratch, "run-" + page)
-            run(binary, folder, messages, page)
+            run(binary, folder, messages, page, args.emulator)
             readable[page] = 0
             for m in messages:
                 subject = re.search(rb"^Subject: (.*)$", m.raw, re.M)

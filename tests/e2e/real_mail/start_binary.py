@@ -13,10 +13,15 @@ import os
 import subprocess
 
 
-def run(binary, folder, emulator=None, timeout=600):
-    """Runs the binary in `folder`; returns the subprocess.CompletedProcess."""
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-           "ATTXFER_SUPPORT_ADDRESS": "help@example.net"}
+def run(binary, folder, emulator=None, timeout=600, env=None):
+    """Runs the binary in `folder`; returns the subprocess.CompletedProcess.
+
+    `env` is its environment (by default PATH and the support address).
+    """
+    if env is None:
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+               "ATTXFER_SUPPORT_ADDRESS": "help@example.net"}
+    env = dict(env)
     command = [binary]
     if emulator:
         command = emulator.split() + command

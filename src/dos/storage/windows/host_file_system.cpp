@@ -23,33 +23,29 @@
 #include <winioctl.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
-#include <thread>
 
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 #include "dos/host/windows/win32_text.h"
 #include "dos/host_paths.h"
 #include "dos/storage/host_file_system.h"
+#include "dos/storage/windows/flusher.h"
 #include "dos/storage/windows/win32_files.h"
 
 namespace dos {
 namespace {
 
+using win32::kShareAll;
+using win32::Retrying;
 using win32::SystemPath;
 using win32::ThrowForLastError;
 using win32::ThrowForWin32;
 
 constexpr std::size_t kWriteBufferSize = 64 * 1024;
-constexpr DWORD kShareAll =
-    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // A single ReadFile or WriteFile moves at most this much.
 constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
 
@@ -69,36 +65,6 @@ void CheckFileName(const std::string& path, const char* operation) {
                    std::string(operation) + " " + path +
                        ": a device or stream name, not a file",
                    path);
-  }
-}
-
-// Calls `attempt` (true on success, else the reason in GetLastError) until
-// it succeeds, for about a second while another program holds the file:
-// virus scanners and indexers open new files for a moment. `denied_too`:
-// "access denied" may mean that too (a rename over a file open elsewhere
-// or a name whose removal is pending), unless `path` is read-only or a
-// folder, which no waiting changes.
-template <typename Attempt>
-bool Retrying(Attempt attempt, bool denied_too = false,
-              const std::wstring& path = {}) {
-  DWORD pause = 10;
-  for (int tries = 0;; ++tries) {
-    if (attempt()) return true;
-    const DWORD error = GetLastError();
-    bool held =
-        error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-    if (!held && denied_too && error == ERROR_ACCESS_DENIED) {
-      const DWORD attributes = GetFileAttributesW(path.c_str());
-      held = attributes == INVALID_FILE_ATTRIBUTES ||
-             (attributes &
-              (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
-    }
-    if (!held || tries >= 7) {
-      SetLastError(error);
-      return false;
-    }
-    Sleep(pause);
-    pause = std::min<DWORD>(pause * 2, 300);
   }
 }
 
@@ -474,245 +440,11 @@ class HostSpillFile : public SpillFile {
 
 }  // namespace
 
-// The files made since the last flush began, by host path, and those of
-// the flushes under way: a flush writes each through a handle of its own,
-// found by its name when it gets to it, so the run's renames and removals
-// meanwhile are followed (a file renamed is flushed under its new name, one
-// removed needs nothing). Shared by the run's thread and the flusher's.
-class FlushLedger {
- public:
-  struct Entry {
-    std::string path;
-    bool gone = false;
-  };
-  using Batch = std::vector<std::shared_ptr<Entry>>;
-
-  void Made(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!made_.contains(path))
-      made_[path] = std::make_shared<Entry>(Entry{path});
-  }
-
-  void Renamed(const std::string& from, const std::string& to) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Drop(to);
-    auto it = made_.find(from);
-    if (it != made_.end()) {
-      std::shared_ptr<Entry> entry = it->second;
-      made_.erase(it);
-      made_[to] = entry;
-    }
-    for (const std::weak_ptr<Entry>& weak : flushing_) {
-      if (std::shared_ptr<Entry> entry = weak.lock();
-          entry && !entry->gone && entry->path == from) {
-        entry->path = to;
-      }
-    }
-  }
-
-  void Removed(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Drop(path);
-  }
-
-  // The files made since the last call, now the flusher's.
-  Batch Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Batch batch;
-    std::erase_if(flushing_, [](const auto& weak) { return weak.expired(); });
-    for (auto& [path, entry] : made_) {
-      batch.push_back(entry);
-      flushing_.push_back(entry);
-    }
-    made_.clear();
-    return batch;
-  }
-
-  // Where the entry's file is now; nullopt once it is removed.
-  std::optional<std::string> Where(const Entry& entry) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (entry.gone) return std::nullopt;
-    return entry.path;
-  }
-
- private:
-  // The file at `path` is gone (removed, or replaced by another's rename).
-  void Drop(const std::string& path) {
-    if (auto it = made_.find(path); it != made_.end()) {
-      it->second->gone = true;
-      made_.erase(it);
-    }
-    for (const std::weak_ptr<Entry>& weak : flushing_) {
-      if (std::shared_ptr<Entry> entry = weak.lock();
-          entry && entry->path == path) {
-        entry->gone = true;
-      }
-    }
-  }
-
-  std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<Entry>> made_;
-  std::vector<std::weak_ptr<Entry>> flushing_;
-};
-
-// Carries out the flushes on one thread of the run's own, in order, while
-// the run goes on.
-class HostFlusher {
- public:
-  struct Request {
-    FlushLedger::Batch files;
-    std::vector<std::string> folders;
-    bool done = false;  // under the flusher's mutex
-    DWORD error = 0;
-    std::string failed;  // the file it failed on
-  };
-
-  explicit HostFlusher(std::shared_ptr<FlushLedger> ledger)
-      : ledger_(std::move(ledger)), thread_([this] { Run(); }) {}
-  ~HostFlusher() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  HostFlusher(const HostFlusher&) = delete;
-  HostFlusher& operator=(const HostFlusher&) = delete;
-
-  std::shared_ptr<Request> Start(FlushLedger::Batch files,
-                                 std::vector<std::string> folders) {
-    auto request = std::make_shared<Request>();
-    request->files = std::move(files);
-    request->folders = std::move(folders);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(request);
-    }
-    wake_.notify_all();
-    return request;
-  }
-
-  bool Done(const Request& request) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return request.done;
-  }
-
-  void Wait(const Request& request) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&request] { return request.done; });
-  }
-
- private:
-  // Writes one file made since the last flush; false with the reason in
-  // `error` when the system could not. A file removed meanwhile needs
-  // nothing; one renamed is looked for under its new name.
-  bool FlushFile(const FlushLedger::Entry& entry, DWORD& error,
-                 std::string& failed) {
-    for (int tries = 0; tries < 4; ++tries) {
-      const std::optional<std::string> path = ledger_->Where(entry);
-      if (!path) return true;
-      const std::wstring wide = SystemPath(*path);
-      HANDLE handle = INVALID_HANDLE_VALUE;
-      Retrying([&] {
-        handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-        return handle != INVALID_HANDLE_VALUE;
-      });
-      if (handle == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-          continue;  // renamed or removed just now: asked again
-        }
-        failed = *path;
-        return false;
-      }
-      const bool flushed = FlushFileBuffers(handle) != 0;
-      error = flushed ? 0 : GetLastError();
-      CloseHandle(handle);
-      if (!flushed) failed = *path;
-      return flushed;
-    }
-    // Not found under any name it had: removed by another program, or
-    // renamed again and again; it is no file of the run's any more.
-    error = 0;
-    return true;
-  }
-
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      // Every request is carried out, also when the run is ending: a
-      // removal may be waiting for it.
-      if (queue_.empty()) return;
-      std::shared_ptr<Request> request = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      DWORD error = 0;
-      std::string failed;
-      for (const auto& entry : request->files) {
-        DWORD file_error = 0;
-        if (!FlushFile(*entry, file_error, failed) && error == 0) {
-          error = file_error;
-        }
-      }
-      // The folders' entries (the names made in them) too, where the file
-      // system lets a folder be flushed; NTFS writes names through its
-      // journal, which the files' flushes commit.
-      for (const std::string& folder : request->folders) {
-        const Handle handle = OpenForAttributes(folder, GENERIC_WRITE);
-        if (handle.valid()) FlushFileBuffers(handle.get());
-      }
-      lock.lock();
-      request->error = error;
-      request->failed = std::move(failed);
-      request->done = true;
-      finished_.notify_all();
-    }
-  }
-
-  std::shared_ptr<FlushLedger> ledger_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable finished_;
-  std::deque<std::shared_ptr<Request>> queue_;
-  bool stopping_ = false;
-  std::thread thread_;  // last: started once the rest is made
-};
-
-namespace {
-
-class HostFlush : public PendingFlush {
- public:
-  HostFlush(std::shared_ptr<HostFlusher> flusher,
-            std::shared_ptr<HostFlusher::Request> request)
-      : flusher_(std::move(flusher)), request_(std::move(request)) {}
-  ~HostFlush() override { flusher_->Wait(*request_); }
-  HostFlush(const HostFlush&) = delete;
-  HostFlush& operator=(const HostFlush&) = delete;
-
-  bool Done() override { return flusher_->Done(*request_); }
-
-  void Wait() override {
-    flusher_->Wait(*request_);
-    if (request_->error != 0) {
-      ThrowForWin32(request_->error, "flush", request_->failed);
-    }
-  }
-
- private:
-  std::shared_ptr<HostFlusher> flusher_;
-  std::shared_ptr<HostFlusher::Request> request_;
-};
-
-}  // namespace
-
 // What the host keeps between calls: the files to flush, and the flushing
 // thread once the first flush started it.
 struct HostFileSystem::State {
-  std::shared_ptr<FlushLedger> ledger = std::make_shared<FlushLedger>();
-  std::shared_ptr<HostFlusher> flusher;
+  std::shared_ptr<windows::Flusher> flusher =
+      std::make_shared<windows::Flusher>();
   // Whether each volume's file system (by serial number) moves a folder's
   // times with every entry made, renamed or removed (NTFS, ReFS; FAT does
   // not).
@@ -827,7 +559,7 @@ std::unique_ptr<WriteStream> HostFileSystem::OpenWrite(const std::string& path,
     CloseHandle(regular);
     ThrowForWin32(error, "create", path);
   }
-  state_->ledger->Made(path);
+  state_->flusher->Made(path);
   return std::make_unique<HostWriteStream>(regular, path);
 }
 
@@ -857,7 +589,7 @@ std::unique_ptr<WriteStream> HostFileSystem::CreateNew(
     }
     ThrowForWin32(error, "create", path);
   }
-  state_->ledger->Made(path);
+  state_->flusher->Made(path);
   return std::make_unique<HostWriteStream>(handle, path);
 }
 
@@ -981,7 +713,7 @@ void HostFileSystem::Rename(const std::string& from, const std::string& to) {
       /*denied_too=*/true, wide_to);
   if (moved) {
     if (from != to && EqualsIgnoreCase(from, to)) KeepCase(from, to);
-    state_->ledger->Renamed(from, to);
+    state_->flusher->Renamed(from, to);
     return;
   }
   const DWORD error = GetLastError();
@@ -1006,7 +738,7 @@ void HostFileSystem::Remove(const std::string& path) {
   const std::wstring wide = SystemPath(path);
   if (Retrying([&] { return DeleteFileW(wide.c_str()) != 0; },
                /*denied_too=*/true, wide)) {
-    state_->ledger->Removed(path);
+    state_->flusher->Removed(path);
     return;
   }
   ThrowForLastError("remove", path);
@@ -1134,11 +866,7 @@ std::unique_ptr<PendingFlush> HostFileSystem::StartFlush(
       throw DosError(kPathNotFound, "flush " + dir + ": no such folder", dir);
     }
   }
-  std::shared_ptr<HostFlusher>& flusher = state_->flusher;
-  if (flusher == nullptr)
-    flusher = std::make_shared<HostFlusher>(state_->ledger);
-  return std::make_unique<HostFlush>(
-      flusher, flusher->Start(state_->ledger->Take(), dirs));
+  return state_->flusher->Start(dirs);
 }
 
 std::unique_ptr<HeldBytes> HostFileSystem::Keep(

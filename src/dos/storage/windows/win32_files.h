@@ -3,10 +3,48 @@
 // meaning of their own, and Win32 error numbers as DOS ones.
 #pragma once
 
+#include <windows.h>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 namespace dos::win32 {
+
+// Every handle of the storage lets others read, write, rename and remove
+// the file while it is open.
+inline constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Calls `attempt` (true on success, else the reason in GetLastError) until
+// it succeeds, for about a second while another program holds the file:
+// virus scanners and indexers open new files for a moment. `denied_too`:
+// "access denied" may mean that too (a rename over a file open elsewhere
+// or a name whose removal is pending), unless `path` is read-only or a
+// folder, which no waiting changes.
+template <typename Attempt>
+inline bool Retrying(Attempt attempt, bool denied_too = false,
+                     const std::wstring& path = {}) {
+  DWORD pause = 10;
+  for (int tries = 0;; ++tries) {
+    if (attempt()) return true;
+    const DWORD error = GetLastError();
+    bool held =
+        error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    if (!held && denied_too && error == ERROR_ACCESS_DENIED) {
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      held = attributes == INVALID_FILE_ATTRIBUTES ||
+             (attributes &
+              (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+    }
+    if (!held || tries >= 7) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 300);
+  }
+}
 
 // The path for a Win32 call: UTF-16 (win32_text.h), backslashes, and, where
 // it is too long for the classic limit of 260, made absolute and given the
