@@ -161,10 +161,9 @@ void Flusher::Carry(Request& request) {
   // system lets a folder be flushed; NTFS writes names through its
   // journal, which the files' flushes commit.
   for (const std::string& folder : request.folders) {
-    const HANDLE handle =
-        CreateFileW(win32::SystemPath(folder).c_str(), GENERIC_WRITE,
-                    win32::kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(
+        win32::SystemPath(folder).c_str(), GENERIC_WRITE, win32::kShareAll,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       FlushFileBuffers(handle);
       CloseHandle(handle);
