@@ -40,9 +40,16 @@ std::vector<SpoolPair> Backlog() {
   return pairs;
 }
 
-// attxfer under prlimit (util-linux), optionally under strace too.
+// attxfer under prlimit (util-linux), optionally under strace too. Windows
+// has neither, and no open-file limit a run could meet (a process may hold
+// millions of handles): there the run goes without one.
 e2e::RunResult RunLimited(const TempFolder& folder, const std::string& limit,
                           const std::vector<std::string>& tracer = {}) {
+#ifdef _WIN32
+  (void)limit;
+  (void)tracer;
+  return folder.Run();
+#endif
   std::vector<std::string> argv = {"prlimit", limit, "--"};
   argv.insert(argv.end(), tracer.begin(), tracer.end());
   argv.push_back(ATTXFER_BINARY);

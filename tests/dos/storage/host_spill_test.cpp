@@ -13,6 +13,7 @@
 #include "dos/host_platform.h"
 #include "support/host_programs.h"
 #include "support/mail_data.h"
+#include "support/platform_skips.h"
 
 namespace dos {
 namespace {
@@ -112,6 +113,9 @@ TEST(HostSpillTest, ASpillFileInOneRangeCopiesNoMoreThanItsOwnBytes) {
 }
 
 TEST(HostSpillTest, ThousandsOfSpillFilesHoldOneDescriptor) {
+  ATTXFER_SKIP_ON_WINDOWS(
+      "a spill file holds a handle of its own there: Windows sets no "
+      "open-file limit a run could meet");
   TempFolder folder;
   const std::string dir = folder.path().string();
   HostFileSystem fs;
