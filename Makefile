@@ -76,6 +76,12 @@ windows-test:
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	sh scripts/wine_run.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
+# The Windows zip, $(WINDOWS_BUILD)/package/attxfer-VERSION-win64.zip, and
+# the example run from it under wine as the README's Windows section says.
+windows-package: windows
+	sh scripts/windows_package.sh $(WINDOWS_BUILD)
+	sh scripts/wine_run.sh $(WINDOWS_BUILD) sh tests/install/windows_zip_test.sh $$(ls $(WINDOWS_BUILD)/package/attxfer-*-win64.zip) README.md
+
 # The binary, the man page, the documents and the example spool under PREFIX
 # (DESTDIR is honoured for staging). What it installed is listed in
 # $(BUILD)/installed_files.txt, for `make uninstall`.

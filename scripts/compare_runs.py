@@ -11,9 +11,14 @@ each; the exit status, the screen, standard error and every file left in
 the run folder (log, spool, backup, work folder) must be the same bytes.
 
   scripts/compare_runs.py OLD NEW [--rounds N] [--seed S] [--keep DIR]
-                          [--env NAME=VALUE ...]
+                          [--env NAME=VALUE ...] [--emulator CMD] [--example]
 
 --env sets a variable for both runs (ATTXFER_CODEPAGE=utf-8, say).
+--emulator runs NEW under CMD: the Windows build under wine, against the
+Linux one (wine's own variables pass to it; host paths on standard error,
+which a Windows build writes with a drive and backslashes, compare as the
+same folder). --example first runs both on the example spool (examples/,
+its attxfer.cfg and its control files) as it stands.
 
 Exits 1 when a round differs; its messages are kept in DIR (default: a
 folder in the system's temporary folder, named in the output).
@@ -36,6 +41,7 @@ import tempfile
 sys.dont_write_bytecode = True
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXTRA_ENV = {}
+EMULATOR = []
 CONFIG = b"C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\nuser@example.org\r\n"
 
 
@@ -154,7 +160,7 @@ def tree(folder):
     return files
 
 
-def run(binary, folder, messages):
+def run(binary, folder, messages, emulator=()):
     if os.path.exists(folder):
         shutil.rmtree(folder)
     for sub in ("SPOOL", "WORK", "BACKUP"):
@@ -167,14 +173,58 @@ def run(binary, folder, messages):
             f.write(message)
         with open(base + ".x", "wb") as f:
             f.write(control_file(number))
+    return run_in(binary, folder, emulator)
+
+
+def run_in(binary, folder, emulator=()):
+    """Runs the binary in `folder` as it stands; what it left, comparable."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "ATTXFER_DRIVE_C": "c"}
+    if emulator:
+        env.update({name: value for name, value in os.environ.items()
+                    if name.startswith("WINE") or name in ("HOME", "USER")})
     env.update(EXTRA_ENV)
-    proc = subprocess.run([binary], cwd=folder, env=env, capture_output=True)
+    proc = subprocess.run(list(emulator) + [binary], cwd=folder, env=env,
+                          capture_output=True)
     # The two runs stand in folders of their own, and each names its log
     # after the minute it began: neither is a difference of the binaries.
-    stderr = proc.stderr.replace(os.path.abspath(folder).encode(), b"FOLDER")
+    # Nor how a host spells a path: wine's drive Z: is the Linux root, and
+    # Windows separates with backslashes (DOS paths are changed alike on
+    # both sides).
+    here = os.path.abspath(folder)
+    stderr = proc.stderr
+    if emulator:
+        stderr = stderr.replace(("Z:" + here.replace("/", "\\")).encode(),
+                                here.encode())
+    stderr = stderr.replace(here.encode(), b"FOLDER")
     stderr = re.sub(rb"\d{8}\.log", b"LOG", stderr)
+    if EMULATOR:
+        # Either side, when the other is a Windows build.
+        stderr = stderr.replace(b"\\", b"/")
     return proc.returncode, proc.stdout, stderr, tree(folder)
+
+
+def example_outcome(binary, folder, emulator=()):
+    """Both binaries on a copy of examples/ as it stands."""
+    if os.path.exists(folder):
+        shutil.rmtree(folder)
+    shutil.copytree(os.path.join(ROOT, "examples"), folder)
+    for root, _, names in os.walk(folder):
+        for name in names:
+            if name == ".keep":
+                os.remove(os.path.join(root, name))
+    return run_in(binary, folder, emulator)
+
+
+def report(label, old, new):
+    """Prints how two outcomes differ; True when they do."""
+    if old == new:
+        return False
+    what = [name for name in sorted(set(old[3]) | set(new[3]))
+            if old[3].get(name) != new[3].get(name)]
+    print("%s differs (status %d and %d; screen %s; stderr %s; files %s)" % (
+        label, old[0], new[0], "same" if old[1] == new[1] else "differs",
+        "same" if old[2] == new[2] else "differs", ", ".join(what) or "same"))
+    return True
 
 
 def main(argv):
@@ -186,13 +236,26 @@ def main(argv):
     parser.add_argument("--keep", help="folder for the messages of a differing round")
     parser.add_argument("--env", action="append", default=[],
                         help="NAME=VALUE set for both runs")
+    parser.add_argument("--emulator", default="",
+                        help="runs NEW under this (the Windows build: wine)")
+    parser.add_argument("--example", action="store_true",
+                        help="first both on the example spool as it stands")
     args = parser.parse_args(argv)
+    EMULATOR.extend(args.emulator.split())
     for setting in args.env:
         name, _, value = setting.partition("=")
         EXTRA_ENV[name] = value
     rng = random.Random(args.seed)
     scratch = tempfile.mkdtemp(prefix="attxfer-compare-")
     try:
+        if args.example:
+            old = example_outcome(os.path.abspath(args.old),
+                                  os.path.join(scratch, "old"))
+            new = example_outcome(os.path.abspath(args.new),
+                                  os.path.join(scratch, "new"), EMULATOR)
+            if report("the example spool", old, new):
+                return 1
+            print("the example spool: the same")
         sources = real_mail(scratch)
         for folder in ("tests/e2e/real_mail/classic_mail", "fuzz/corpus/scan_fuzz",
                        "fuzz/corpus/decoder_fuzz", "examples/c/SPOOL"):
@@ -204,8 +267,9 @@ def main(argv):
             messages = [mutate(rng, rng.choice(sources)) if rng.random() < 0.8
                         else rng.choice(sources) for _ in range(rng.randint(1, 12))]
             old = run(os.path.abspath(args.old), os.path.join(scratch, "old"), messages)
-            new = run(os.path.abspath(args.new), os.path.join(scratch, "new"), messages)
-            if old == new:
+            new = run(os.path.abspath(args.new), os.path.join(scratch, "new"), messages,
+                      EMULATOR)
+            if not report("round %d" % number, old, new):
                 continue
             differing += 1
             keep = args.keep or tempfile.mkdtemp(prefix="attxfer-differs-")
@@ -213,13 +277,7 @@ def main(argv):
             for index, message in enumerate(messages, 1):
                 with open(os.path.join(keep, "%d.d" % index), "wb") as f:
                     f.write(message)
-            what = [name for name in sorted(set(old[3]) | set(new[3]))
-                    if old[3].get(name) != new[3].get(name)]
-            print("round %d differs (status %d and %d; screen %s; stderr %s; files %s);"
-                  " its messages are in %s" % (number, old[0], new[0],
-                                               "same" if old[1] == new[1] else "differs",
-                                               "same" if old[2] == new[2] else "differs",
-                                               ", ".join(what) or "same", keep))
+            print("its messages are in %s" % keep)
             break
         print("%d rounds, %d differing" % (number + 1, differing))
         return 1 if differing else 0

@@ -33,9 +33,15 @@ void PutUtf8(std::string& out, char32_t c) {
   }
 }
 
+// The characters that stand for the stray bytes 0x80 to 0xFF.
+constexpr char32_t kStrayFirst = 0xF780;
+constexpr char32_t kStrayLast = 0xF7FF;
+constexpr char32_t kStrayBase = 0xF700;
+
 // The length of the well-formed UTF-8 sequence at the start of `s` (its
 // value in `c`), or 0 when there is none: overlong forms, surrogates and
-// values past U+10FFFF are not UTF-8.
+// values past U+10FFFF are not UTF-8, and the characters of stray bytes
+// are taken as bytes.
 std::size_t Sequence(std::string_view s, char32_t& c) {
   const auto b0 = static_cast<unsigned char>(s[0]);
   std::size_t length;
@@ -64,7 +70,10 @@ std::size_t Sequence(std::string_view s, char32_t& c) {
     if ((b & 0xC0) != 0x80) return 0;
     c = (c << 6) | (b & 0x3F);
   }
-  if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
+      (c >= kStrayFirst && c <= kStrayLast)) {
+    return 0;
+  }
   return length;
 }
 
@@ -77,7 +86,7 @@ std::wstring Widen(std::string_view bytes) {
     char32_t c = 0;
     std::size_t length = Sequence(bytes, c);
     if (length == 0) {
-      c = 0xDC00 + static_cast<unsigned char>(bytes[0]);
+      c = kStrayBase + static_cast<unsigned char>(bytes[0]);
       length = 1;
     }
     PutUnit(out, c);
@@ -99,8 +108,8 @@ std::string Narrow(std::wstring_view text) {
         continue;
       }
     }
-    if (c >= 0xDC80 && c <= 0xDCFF) {
-      out += static_cast<char>(c - 0xDC00);
+    if (c >= kStrayFirst && c <= kStrayLast) {
+      out += static_cast<char>(c - kStrayBase);
       continue;
     }
     PutUtf8(out, c);
