@@ -7,8 +7,10 @@
 // status 3.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/spool_checks.h"
 #include "support/mail_data.h"
+#include "support/platform_skips.h"
 
 namespace {
 
@@ -73,7 +76,7 @@ Sequence KillAndFinish(const std::vector<SpoolPair>& spool,
     const e2e::RunResult run =
         folder.Run({}, {{"ATTXFER_TEST_KILL_AFTER", std::to_string(n)}});
     if (run.status == 0) continue;
-    EXPECT_EQ(run.status, 128 + SIGKILL) << run.err;
+    EXPECT_EQ(run.status, 128 + 9 /* SIGKILL */) << run.err;
     ++sequence.kills;
     if (lose_journal) std::filesystem::remove(folder.path() / kJournal);
   }
@@ -157,7 +160,7 @@ TEST(JournalTest, MailNamedLikeANewMessageIsLeftAlone) {
   // Also after a killed run, whose journal names other new messages.
   const e2e::RunResult killed =
       folder.Run({}, {{"ATTXFER_TEST_KILL_AFTER", "12"}});
-  ASSERT_EQ(killed.status, 128 + SIGKILL);
+  ASSERT_EQ(killed.status, 128 + 9 /* SIGKILL */);
   const e2e::RunResult run = folder.Run();
   ASSERT_EQ(run.status, 0) << run.err;
   for (const auto& [path, bytes] : foreign) {
@@ -199,6 +202,7 @@ TEST(JournalTest, ALaterMessagesControlFileIsNotTakenForALeftover) {
   EXPECT_EQ(delivered.count(later.attachments[0]), 1u);
 }
 
+#ifndef _WIN32
 // The process of the attxfer binary working in `folder` (the child of a
 // tracer), or 0.
 pid_t ProgramIn(const TempFolder& folder) {
@@ -234,7 +238,11 @@ bool Stopped(pid_t pid) {
 // original, no longer what the backup holds, stays in the spool for the
 // next run, which rebuilds it whole. The run is stopped (strace injects
 // SIGSTOP) at the flush that comes between the backup and the removal.
+#endif
+
 TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
+  ATTXFER_SKIP_ON_WINDOWS("needs strace to stop a run at its flush");
+#ifndef _WIN32
   if (!e2e::StraceWorks()) GTEST_SKIP() << "strace cannot trace a child here";
   TempFolder folder;
   folder.StandardLayout();
@@ -285,6 +293,7 @@ TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
   EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
   EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
   EXPECT_EQ(e2e::DeliveredAttachments(folder).count(whole.attachments[0]), 1u);
+#endif
 }
 
 // The last flush of a run is the run log's. One that fails (strace makes

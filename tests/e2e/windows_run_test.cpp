@@ -60,7 +60,8 @@ TEST(WindowsRunTest, NamesBeyondAsciiWorkAsOnLinux) {
       testing_support::MimeMessage(
           "names", "Hello.\n",
           {{"r\xE9sum\xE9.doc", "application/msword", data}}),
-      testing_support::ControlFile("0AAAA1"), {data}};
+      testing_support::ControlFile("0AAAA1"),
+      {data}};
   e2e::WritePairs(folder, {pair}, "m\xC3\xA4il/SPOOL");
   const e2e::RunResult r = folder.Run(
       {}, {{"ATTXFER_DRIVE_C", (folder.path() / "m\xC3\xA4il").string()}});

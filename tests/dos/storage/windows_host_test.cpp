@@ -61,11 +61,13 @@ class WindowsHostTest : public ::testing::Test {
 // a write would "succeed" and the bytes be gone. A ':' would write an
 // alternate stream of a file (Windows) or a file of that name (wine).
 TEST_F(WindowsHostTest, DeviceAndStreamNamesAreNoFiles) {
-  for (const char* name : {"NUL", "nul.txt", "aux.doc", "com1.d", "LPT9",
-                           "con", "CONOUT$", "prn .x", "a:b.txt"}) {
+  for (const char* name : {"NUL", "nul.txt", "aux.doc", "com1.d", "LPT9", "con",
+                           "CONOUT$", "prn .x", "a:b.txt"}) {
     SCOPED_TRACE(name);
-    ExpectDosError(kPathFileAccessError, [&] { fs_.OpenWrite(At(name), false); });
-    ExpectDosError(kPathFileAccessError, [&] { fs_.OpenWrite(At(name), true); });
+    ExpectDosError(kPathFileAccessError,
+                   [&] { fs_.OpenWrite(At(name), false); });
+    ExpectDosError(kPathFileAccessError,
+                   [&] { fs_.OpenWrite(At(name), true); });
     ExpectDosError(kPathFileAccessError, [&] { fs_.CreateNew(At(name)); });
     ExpectDosError(kPathFileAccessError, [&] { fs_.OpenRead(At(name)); });
     EXPECT_TRUE(fs_.IsSpecial(At(name)));
@@ -93,8 +95,9 @@ TEST_F(WindowsHostTest, DeviceAndStreamNamesAreNoFiles) {
 // never as a missing file; once it lets go the file can be removed.
 TEST_F(WindowsHostTest, AFileAnotherProgramHoldsIsNotRemovedUnderIt) {
   Put("held.d", "mail");
-  HANDLE held = CreateFileW(win32::Widen(At("held.d")).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE held =
+      CreateFileW(win32::Widen(At("held.d")).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   ExpectDosError(kPermissionDenied, [&] { fs_.Remove(At("held.d")); });
   Put("new.d", "newer");
