@@ -14,6 +14,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/spool_checks.h"
 #include "support/host_programs.h"
+#include "support/platform_skips.h"
 
 namespace {
 
@@ -139,6 +140,9 @@ TEST(BoundedResourcesTest, ARunNeverHoldsAQuarterOfItsOpenFiles) {
 }
 
 TEST(BoundedResourcesTest, TwentyThousandPartsConvertUnderAnAddressSpaceLimit) {
+  ATTXFER_SKIP_ON_WINDOWS(
+      "prlimit is Linux's, and wine takes many minutes for 40,000 new files "
+      "in one folder");
   if (kSanitized) {
     GTEST_SKIP() << "a sanitized binary reserves far more address space "
                     "than the program";
