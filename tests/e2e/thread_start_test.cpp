@@ -7,7 +7,9 @@
 // original kept, every attachment delivered once.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <map>
 #include <string>
@@ -16,6 +18,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/spool_checks.h"
 #include "support/host_programs.h"
+#include "support/platform_skips.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ std::vector<SpoolPair> Spool() {
           e2e::PlainPair("0AB005")};
 }
 
+#ifndef _WIN32
 // What a run leaves in the spool and the backup folder, by name.
 std::map<std::string, std::string> Mail(const TempFolder& folder) {
   std::map<std::string, std::string> mail;
@@ -43,11 +47,14 @@ std::map<std::string, std::string> Mail(const TempFolder& folder) {
   }
   return mail;
 }
+#endif
 
 const std::map<std::string, std::string> kEnv = {
     {"ATTXFER_DRIVE_C", "c"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
 
 TEST(ThreadStartTest, NoThreadCanStartAndTheRunIsTheSame) {
+  ATTXFER_SKIP_ON_WINDOWS("needs root, runuser, prlimit and the user nobody");
+#ifndef _WIN32
   if (geteuid() != 0 ||
       testing_support::RunProgram({"runuser", "--help"}, "/").status != 0 ||
       testing_support::RunProgram({"id", "nobody"}, "/").status != 0) {
@@ -96,9 +103,11 @@ TEST(ThreadStartTest, NoThreadCanStartAndTheRunIsTheSame) {
         {"strace", "-f", "-qq", "-o", "trace.txt", "-e", "trace=clone,clone3"});
     EXPECT_NE(folder.Read("trace.txt").find("EAGAIN"), std::string::npos);
   }
+#endif
 }
 
 TEST(ThreadStartTest, ShortOfMemoryTheRunEndsThroughAnExitAndLosesNothing) {
+  ATTXFER_SKIP_ON_WINDOWS("needs prlimit (an address-space limit)");
 #ifdef ATTXFER_SANITIZED
   GTEST_SKIP() << "a sanitized binary reserves far more address space than "
                   "these limits";
