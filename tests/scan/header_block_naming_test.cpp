@@ -321,6 +321,23 @@ std::vector<Case> Cases() {
        {DumpLine("0ABC01", "a", "pdf", "binary", 2, 10, "a.pdf")},
        {{"a.pdf", "xyz"}},
        {{"a.pdf", "xyz"}}},
+      // The decoder held the first part's header lines back in the body
+      // (no boundary ends it) and, the second header starting on the very
+      // line that decided the first, gave them to the second: prices.csv
+      // was in the table and never written, a missing attachment.
+      {"a header line naming a part, then a marker line naming the next, in "
+       "a body no boundary ends",
+       Lf({"Subject: prices", "MIME-Version: 1.0",
+           "Content-Type: multipart/mixed", "", "See the prices.",
+           "Content-Type: text/csv; name=\"prices.csv\"",
+           "Content-Type: application/vnd.ms-excel;", " name=\"prices.xls\"",
+           "Content-Transfer-Encoding: base64", "", "eHl6"}),
+       Joined({GoodNaming(1, "0ABC01", "prices.csv", "binary"),
+               GoodNaming(2, "0ABC01", "prices.xls", "binary")}),
+       {DumpLine("0ABC01", "prices", "csv", "binary", 1, 4, "prices.csv"),
+        DumpLine("0ABC01", "prices", "xls", "binary", 2, 5, "prices.xls")},
+       {{"prices.csv", ""}, {"prices.xls", "xyz"}},
+       {{"prices.xls", "xyz"}}},
       {"one part never gives two entries",
        Mixed({{"Content-Type: application/pdf; name=\"a.pdf\"",
                "Content-Type: text/csv",

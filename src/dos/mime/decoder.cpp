@@ -163,8 +163,9 @@ void PartWalker::Line(LineSource& lines, Event event, Event block_event) {
   EndForwards(boundary, /*at_end_of_input=*/false);
   fed_forwards_ = forwards_.size();
   // A header the tracker read ahead in is decided: its held lines begin
-  // the named part, or go back to the body they stood in.
-  if (!held_.empty() && !tracker_.holding()) {
+  // the named part, or go back to the body they stood in. This line may
+  // begin the next such header; it is held for that one, below.
+  if (!held_.empty() && tracker_.block_ended()) {
     ResolveHeld(block_event == Event::kGood || tracker_.named_marker_before());
   }
   if (block_event == Event::kGood) NameReadBlock();

@@ -136,6 +136,7 @@ NamingTracker::Event NamingTracker::Step(LineText& line) {
   if (in_top_header_) NoteTopHeaderLine(line.text());
   block_event_ = Event::kNone;
   named_marker_before_ = false;
+  block_ended_ = false;
   const State state = state_;
   bool taken = false;
   if (marker_part_ && marker_part_->open()) {
@@ -152,6 +153,7 @@ NamingTracker::Event NamingTracker::Step(LineText& line) {
     const std::optional<std::string> value = NameParameterValue(line.text());
     state_ = State::kTest;
     if (value && !value->empty()) {
+      block_ended_ = block_.has_value();
       block_.reset();
       event = Name(*value);
       named_marker_before_ = event == Event::kGood;
@@ -168,6 +170,7 @@ NamingTracker::Event NamingTracker::Step(LineText& line) {
   }
   if (block_ && !block_->open() && (!block_classic_ || classic_failed_)) {
     block_event_ = Decide();
+    block_ended_ = true;
   }
   if (state == State::kTest && !taken) {
     const bool was_reading = block_.has_value();
@@ -184,6 +187,7 @@ void NamingTracker::StepPlainLines(std::size_t count) {
   block_event_ = Event::kNone;
   named_marker_before_ = false;
   holding_ = false;
+  block_ended_ = false;
   run_.ClearFor(count);
 }
 

@@ -124,6 +124,14 @@ class NamingTracker {
   // Whether the line just stepped belongs to a part header whose naming is
   // not decided yet (the decoder holds such lines back in a body).
   bool holding() const { return holding_; }
+  // Whether the part header read ahead before the line just stepped is done
+  // with at it: decided (block_event()) or given up for a name on the line
+  // after its marker line (named_marker_before()). The line that decides
+  // one part header may begin the next (a line holding "content-type:"
+  // ends the one and starts the other), so holding() can be true as well:
+  // the lines held so far belong to the header just done with, this line
+  // to the next.
+  bool block_ended() const { return block_ended_; }
   // Whether the line just stepped named the part whose marker line came
   // just before it (the name on the line after the marker line).
   bool named_marker_before() const { return named_marker_before_; }
@@ -184,6 +192,7 @@ class NamingTracker {
   // scan asks it how the part is sent).
   std::optional<PartHeaderLines> marker_part_;
   bool holding_ = false;
+  bool block_ended_ = false;
   bool named_marker_before_ = false;
   // In the body of a message/external-body part (up to a boundary line).
   bool in_external_body_ = false;
