@@ -2,15 +2,17 @@
 // the three folders is put right before the intake, on the word of its
 // journal (run_journal.h) and of nothing else: a file is removed only when
 // the journal shows that a run made it, whatever its name or content.
-// - A new message the journal names, whose files are not what its "make"
-//   line says (the run was killed between its two renames, or the power
-//   failed before the disk got its bytes), goes; so does one the journal
-//   only planned whose files are empty. Its entry is made again.
-// - A new message whose files are what its "make" line says stands whole:
-//   its entry counts as delivered, and the run delivers only the others of
-//   its message (the scan finds the same entries in the same order). A
-//   message all of whose new messages stand whole is only backed up and
-//   removed, not rebuilt.
+// - A new message the journal says a run was making ("make") and never
+//   says was made whole ("made": the run was killed between its two
+//   renames, or the power failed before the disk got its bytes) goes; so
+//   does one the journal only planned whose files are all empty. Its entry
+//   is made again.
+// - A new message with its "made" line stands whole: its entry counts as
+//   delivered while its original is still as the journal's "begin" line
+//   found it, and the run delivers only the other entries of that message
+//   (the scan finds the same entries in the same order). A message all of
+//   whose new messages stand whole is only backed up and removed, not
+//   rebuilt.
 // - An empty backup copy of a planned original still in the spool goes.
 // - A lone file of an original whose removal the journal shows under way
 //   goes, when it is the file that was backed up (size, time, identity)
