@@ -5,7 +5,8 @@
 // changes only the case changes it; a spill file, which has a name there,
 // is seen by no listing of the run; the run lock is a mutex named after the
 // folder; names cross to UTF-16 and back byte for byte; paths past the
-// classic limit of 260 work; and Win32's error numbers become DOS ones.
+// classic limit of 260 work; a dry run is told of a read-only file; and
+// Win32's error numbers become DOS ones.
 // Windows only: the Linux build has none of these.
 #ifdef _WIN32
 
@@ -23,6 +24,7 @@
 #include "dos/dos_paths.h"
 #include "dos/host/windows/win32_text.h"
 #include "dos/host_paths.h"
+#include "dos/permissions.h"
 #include "dos/process_lock.h"
 #include "dos/storage/host_file_system.h"
 #include "dos/storage/windows/win32_files.h"
@@ -275,6 +277,24 @@ TEST_F(WindowsHostTest, PathsPastTheClassicLimitWork) {
   fs_.StartFlush({dir})->Wait();
   fs_.Remove(JoinHostPath(dir, "0C01AA.d"));
   EXPECT_TRUE(fs_.List(dir).empty());
+}
+
+// A dry run asks before it writes what the real run would meet: a file with
+// the read-only attribute is refused (Windows refuses to write or remove
+// it, for every user); a new file in a folder, or a file that may be
+// written, is not.
+TEST_F(WindowsHostTest, ADryRunIsToldOfAReadOnlyFile) {
+  Put("locked.log", "log");
+  Put("open.log", "log");
+  ASSERT_TRUE(SetFileAttributesW(win32::Widen(At("locked.log")).c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+  HostPermissions permissions;
+  ExpectDosError(kPermissionDenied,
+                 [&] { permissions.RequireWrite(At("locked.log")); });
+  permissions.RequireWrite(At("open.log"));
+  permissions.RequireWrite(At("new.log"));
+  SetFileAttributesW(win32::Widen(At("locked.log")).c_str(),
+                     FILE_ATTRIBUTE_NORMAL);
 }
 
 // The 53/76 rule holds whatever Win32 says: "not found" is 53 where the
