@@ -9,11 +9,6 @@
 namespace dos {
 namespace {
 
-void PutLine(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fputc('\n', stream);
-}
-
 // Whether standard output is a console window that takes the terminal's
 // clear sequence (Windows 10 and later, once asked to).
 bool ConsoleTakesSequences() {
@@ -38,26 +33,6 @@ HostConsole::HostConsole(Environment& env) {
   // as on Linux; Windows itself sets no TERM.
   const std::optional<std::string> term = env.Get("TERM");
   may_clear_ = ConsoleTakesSequences() && !(term && *term == "dumb");
-}
-
-void HostConsole::WriteLine(std::string_view text) { PutLine(stdout, text); }
-
-void HostConsole::Clear() {
-  if (may_clear_) {
-    std::fputs("\x1b[H\x1b[2J", stdout);
-    std::fflush(stdout);
-  }
-}
-
-void HostConsole::WriteBytes(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-}
-
-void HostConsole::ErrorLine(std::string_view text) {
-  // Keeps the order of screen lines and the program's own lines when both
-  // reach one console.
-  std::fflush(stdout);
-  PutLine(stderr, text);
 }
 
 }  // namespace dos

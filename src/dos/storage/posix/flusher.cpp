@@ -12,38 +12,8 @@
 
 namespace dos::posix {
 
-// A flush under way; waits for it when dropped, since a removal may be
-// waiting on it.
-class Flusher::Pending : public PendingFlush {
- public:
-  Pending(std::shared_ptr<Flusher> flusher, std::shared_ptr<Request> request)
-      : flusher_(std::move(flusher)), request_(std::move(request)) {}
-  ~Pending() override { flusher_->Wait(*request_); }
-  Pending(const Pending&) = delete;
-  Pending& operator=(const Pending&) = delete;
-
-  bool Done() override { return flusher_->Done(*request_); }
-
-  void Wait() override {
-    flusher_->Wait(*request_);
-    if (request_->error != 0) {
-      const std::error_code ec(request_->error, std::generic_category());
-      throw DosError(ErrorNumberFor(ec, true), "flush: " + ec.message());
-    }
-  }
-
- private:
-  std::shared_ptr<Flusher> flusher_;
-  std::shared_ptr<Request> request_;
-};
-
 Flusher::~Flusher() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  worker_.reset();  // joins
+  queue_->Finish();
   for (const auto& [dir, folder] : folders_) ::close(folder.fd);
 }
 
@@ -74,60 +44,16 @@ std::vector<int> Flusher::FileSystemsOf(const std::vector<std::string>& dirs) {
 }
 
 std::unique_ptr<PendingFlush> Flusher::Start(std::vector<int> fds) {
-  auto request = std::make_shared<Request>();
-  request->fds = std::move(fds);
-  if (!worker_ && !no_thread_) {
-    worker_ = Worker::Start([this] { Run(); });
-    no_thread_ = worker_ == nullptr;
-  }
-  if (no_thread_) {
-    // The plain twin: the flush made now, on this thread.
-    request->error = SyncAll(request->fds);
-    request->done = true;
-  } else {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(request);
+  return queue_->Start([fds = std::move(fds)]() -> std::exception_ptr {
+    int error = 0;
+    for (const int fd : fds) {
+      if (::syncfs(fd) != 0 && error == 0) error = errno;
     }
-    wake_.notify_all();
-  }
-  return std::make_unique<Pending>(shared_from_this(), std::move(request));
-}
-
-int Flusher::SyncAll(const std::vector<int>& fds) {
-  int error = 0;
-  for (const int fd : fds) {
-    if (::syncfs(fd) != 0 && error == 0) error = errno;
-  }
-  return error;
-}
-
-bool Flusher::Done(const Request& request) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return request.done;
-}
-
-void Flusher::Wait(const Request& request) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [&request] { return request.done; });
-}
-
-void Flusher::Run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    // Every request is carried out, also when the run is ending: a
-    // removal may be waiting for it.
-    if (queue_.empty()) return;
-    std::shared_ptr<Request> request = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    const int error = SyncAll(request->fds);
-    lock.lock();
-    request->error = error;
-    request->done = true;
-    finished_.notify_all();
-  }
+    if (error == 0) return nullptr;
+    const std::error_code ec(error, std::generic_category());
+    return std::make_exception_ptr(
+        DosError(ErrorNumberFor(ec, true), "flush: " + ec.message()));
+  });
 }
 
 }  // namespace dos::posix

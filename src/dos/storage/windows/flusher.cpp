@@ -7,38 +7,7 @@
 
 namespace dos::windows {
 
-// A flush under way; waits for it when dropped, since a removal may be
-// waiting on it.
-class Flusher::Pending : public PendingFlush {
- public:
-  Pending(std::shared_ptr<Flusher> flusher, std::shared_ptr<Request> request)
-      : flusher_(std::move(flusher)), request_(std::move(request)) {}
-  ~Pending() override { flusher_->Wait(*request_); }
-  Pending(const Pending&) = delete;
-  Pending& operator=(const Pending&) = delete;
-
-  bool Done() override { return flusher_->Done(*request_); }
-
-  void Wait() override {
-    flusher_->Wait(*request_);
-    if (request_->error != 0) {
-      win32::ThrowForWin32(request_->error, "flush", request_->failed);
-    }
-  }
-
- private:
-  std::shared_ptr<Flusher> flusher_;
-  std::shared_ptr<Request> request_;
-};
-
-Flusher::~Flusher() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  worker_.reset();  // joins
-}
+Flusher::~Flusher() { queue_->Finish(); }
 
 void Flusher::Made(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -87,33 +56,19 @@ std::optional<std::string> Flusher::Where(const File& file) {
 
 std::unique_ptr<PendingFlush> Flusher::Start(
     const std::vector<std::string>& dirs) {
-  auto request = std::make_shared<Request>();
-  request->folders = dirs;
+  Files files;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     std::erase_if(flushing_, [](const auto& weak) { return weak.expired(); });
     for (auto& [path, file] : made_) {
-      request->files.push_back(file);
+      files.push_back(file);
       flushing_.push_back(file);
     }
     made_.clear();
   }
-  if (!worker_ && !no_thread_) {
-    worker_ = Worker::Start([this] { Run(); });
-    no_thread_ = worker_ == nullptr;
-  }
-  if (no_thread_) {
-    // The plain twin: the flush made now, on this thread.
-    Carry(*request);
-    request->done = true;
-  } else {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(request);
-    }
-    wake_.notify_all();
-  }
-  return std::make_unique<Pending>(shared_from_this(), std::move(request));
+  // `this` outlives the work: the destructor finishes the queue first.
+  return queue_->Start(
+      [this, files = std::move(files), dirs] { return Carry(files, dirs); });
 }
 
 bool Flusher::FlushFile(const File& file, unsigned long& error,
@@ -148,19 +103,22 @@ bool Flusher::FlushFile(const File& file, unsigned long& error,
   return true;
 }
 
-void Flusher::Carry(Request& request) {
-  for (const auto& file : request.files) {
+std::exception_ptr Flusher::Carry(const Files& files,
+                                  const std::vector<std::string>& folders) {
+  unsigned long first_error = 0;
+  std::string first_failed;
+  for (const auto& file : files) {
     unsigned long error = 0;
     std::string failed;
-    if (!FlushFile(*file, error, failed) && request.error == 0) {
-      request.error = error;
-      request.failed = std::move(failed);
+    if (!FlushFile(*file, error, failed) && first_error == 0) {
+      first_error = error;
+      first_failed = std::move(failed);
     }
   }
   // The folders' entries (the names made in them) too, where the file
   // system lets a folder be flushed; NTFS writes names through its
   // journal, which the files' flushes commit.
-  for (const std::string& folder : request.folders) {
+  for (const std::string& folder : folders) {
     const HANDLE handle = CreateFileW(
         win32::SystemPath(folder).c_str(), GENERIC_WRITE, win32::kShareAll,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -169,32 +127,11 @@ void Flusher::Carry(Request& request) {
       CloseHandle(handle);
     }
   }
-}
-
-bool Flusher::Done(const Request& request) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return request.done;
-}
-
-void Flusher::Wait(const Request& request) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [&request] { return request.done; });
-}
-
-void Flusher::Run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    // Every request is carried out, also when the run is ending: a
-    // removal may be waiting for it.
-    if (queue_.empty()) return;
-    std::shared_ptr<Request> request = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    Carry(*request);
-    lock.lock();
-    request->done = true;
-    finished_.notify_all();
+  if (first_error == 0) return nullptr;
+  try {
+    win32::ThrowForWin32(first_error, "flush", first_failed);
+  } catch (const DosError&) {
+    return std::current_exception();
   }
 }
 

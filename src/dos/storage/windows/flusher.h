@@ -5,16 +5,14 @@
 // system lets a folder be flushed. A file is found by its name when the
 // flush gets to it, so the run's renames and removals meanwhile are
 // followed: one renamed is flushed under its new name, one removed needs
-// nothing. The flushes run on a thread of the run's own, as on Linux;
-// where no thread can be started, each is made at once, on the calling
-// thread.
+// nothing. The flushes are carried out on the run's flushing thread, as on
+// Linux (flush_queue.h).
 //
 // Threads: Made, Renamed, Removed and Start are called by the run's thread;
-// the worker reads the files' names under the mutex.
+// the flushes' work reads the files' names under the mutex.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,14 +21,14 @@
 #include <vector>
 
 #include "dos/storage/file_system.h"
-#include "dos/storage/worker.h"
+#include "dos/storage/flush_queue.h"
 
 namespace dos::windows {
 
-class Flusher : public std::enable_shared_from_this<Flusher> {
+class Flusher {
  public:
   Flusher() = default;
-  // Carries out every flush asked for, then stops its thread.
+  // Carries out every flush asked for.
   ~Flusher();
   Flusher(const Flusher&) = delete;
   Flusher& operator=(const Flusher&) = delete;
@@ -52,14 +50,7 @@ class Flusher : public std::enable_shared_from_this<Flusher> {
     std::string path;
     bool gone = false;  // under mutex_
   };
-  struct Request {
-    std::vector<std::shared_ptr<File>> files;
-    std::vector<std::string> folders;
-    bool done = false;  // under mutex_
-    unsigned long error = 0;
-    std::string failed;  // the file it failed on
-  };
-  class Pending;
+  using Files = std::vector<std::shared_ptr<File>>;
 
   // Marks the file at `path` gone; under mutex_.
   void Drop(const std::string& path);
@@ -68,20 +59,14 @@ class Flusher : public std::enable_shared_from_this<Flusher> {
   // Writes one file; false with the reason in `error` when the system
   // could not.
   bool FlushFile(const File& file, unsigned long& error, std::string& failed);
-  void Carry(Request& request);
-  void Run();
-  bool Done(const Request& request);
-  void Wait(const Request& request);
+  // One flush's work: the files, then the folders.
+  std::exception_ptr Carry(const Files& files,
+                           const std::vector<std::string>& folders);
 
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<File>> made_;  // since the last flush
   std::vector<std::weak_ptr<File>> flushing_;          // of flushes under way
-  std::condition_variable wake_;
-  std::condition_variable finished_;
-  std::deque<std::shared_ptr<Request>> queue_;
-  bool stopping_ = false;
-  bool no_thread_ = false;          // the worker could not be started
-  std::unique_ptr<Worker> worker_;  // started with the first flush
+  std::shared_ptr<FlushQueue> queue_ = std::make_shared<FlushQueue>();
 };
 
 }  // namespace dos::windows
