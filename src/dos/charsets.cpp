@@ -7,6 +7,7 @@
 
 #include "dos/ascii_case.h"
 #include "dos/charsets_tables.h"
+#include "dos/utf8.h"
 
 namespace dos {
 
@@ -86,35 +87,8 @@ constexpr std::array<std::uint16_t, 32> kWindows1252High = {
 
 // The length of the valid UTF-8 sequence at the start of `text`, 0 if none.
 std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  const unsigned char first = byte(0);
-  if (first < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2;
-    code = first & 0x1F;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3;
-    code = first & 0x0F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4;
-    code = first & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3F);
-  }
-  const bool overlong =
-      (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  if (overlong || surrogate || code > 0x10FFFF) return 0;
-  return length;
+  char32_t code = 0;
+  return Utf8Sequence(text, code);
 }
 
 // Valid sequences kept, every other byte from 128 up made "_".

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "dos/utf8.h"
+
 namespace dos::win32 {
 namespace {
 
@@ -39,42 +41,11 @@ constexpr char32_t kStrayLast = 0xF7FF;
 constexpr char32_t kStrayBase = 0xF700;
 
 // The length of the well-formed UTF-8 sequence at the start of `s` (its
-// value in `c`), or 0 when there is none: overlong forms, surrogates and
-// values past U+10FFFF are not UTF-8, and the characters of stray bytes
+// value in `c`), or 0 when there is none; the characters of stray bytes
 // are taken as bytes.
 std::size_t Sequence(std::string_view s, char32_t& c) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t length;
-  char32_t lowest;
-  if (b0 < 0x80) {
-    c = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    length = 2;
-    lowest = 0x80;
-    c = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3;
-    lowest = 0x800;
-    c = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4;
-    lowest = 0x10000;
-    c = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ||
-      (c >= kStrayFirst && c <= kStrayLast)) {
-    return 0;
-  }
-  return length;
+  const std::size_t length = Utf8Sequence(s, c);
+  return c >= kStrayFirst && c <= kStrayLast ? 0 : length;
 }
 
 }  // namespace
