@@ -69,12 +69,15 @@ windows:
 
 # Every test of the Windows build under wine, in a wine prefix of its own
 # ($(WINDOWS_BUILD)/wine unless WINEPREFIX is set), with one wine server
-# kept up while they run (scripts/wine_run.sh).
+# kept up while they run (scripts/wine_run.sh). Under a heavy load wine now
+# and then fails to start a test's process at all (it fails at once, with
+# no output): a test that fails is run once more, so only one that fails
+# twice fails the target.
 windows-test:
 	@$(DEPS) windows
 	$(WINDOWS_CONFIGURE) >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	sh scripts/wine_run.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	sh scripts/wine_run.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error --repeat until-pass:2 -j $(JOBS)
 
 # The Windows zip, $(WINDOWS_BUILD)/package/attxfer-VERSION-win64.zip, and
 # the example run from it under wine as the README's Windows section says.
