@@ -15,9 +15,10 @@ the run folder (log, spool, backup, work folder) must be the same bytes.
 
 --env sets a variable for both runs (ATTXFER_CODEPAGE=utf-8, say).
 --emulator runs NEW under CMD: the Windows build under wine, against the
-Linux one (wine's own variables pass to it; host paths on standard error,
-which a Windows build writes with a drive and backslashes, compare as the
-same folder). --example first runs both on the example spool (examples/,
+Linux one (wine's own variables pass to it; host paths below the run's
+folder in the log and on standard error, which a Windows build writes on
+drive Z: with backslashes, compare as the same; DOS paths are compared as
+they stand). --example first runs both on the example spool (examples/,
 its attxfer.cfg and its control files) as it stands.
 
 Exits 1 when a round differs; its messages are kept in DIR (default: a
@@ -144,6 +145,14 @@ def control_file(number):
     return b"U user%02d host\nF D.%06d\nI D.%06d\nC rmail user\n" % (number, number, number)
 
 
+def same_spelling(data, here):
+    """Host paths below the run's folder spelled one way: the Windows build
+    under wine names it on drive Z: with backslashes."""
+    data = data.replace(("Z:" + here.replace("/", "\\")).encode(), here.encode())
+    data = data.replace(here.encode(), b"FOLDER")
+    return re.sub(rb"FOLDER[^\s;)'\"]*", lambda m: m.group(0).replace(b"\\", b"/"), data)
+
+
 def tree(folder):
     files = {}
     for root, _, names in os.walk(folder):
@@ -156,6 +165,8 @@ def tree(folder):
                 # Named after the minute it began, and naming itself.
                 rel = "LOG"
                 data = re.sub(rb"\d{8}\.log", b"LOG.log", data)
+                if EMULATOR:
+                    data = same_spelling(data, os.path.abspath(folder))
             files[rel] = data
     return files
 
@@ -192,14 +203,11 @@ def run_in(binary, folder, emulator=()):
     # both sides).
     here = os.path.abspath(folder)
     stderr = proc.stderr
-    if emulator:
-        stderr = stderr.replace(("Z:" + here.replace("/", "\\")).encode(),
-                                here.encode())
-    stderr = stderr.replace(here.encode(), b"FOLDER")
-    stderr = re.sub(rb"\d{8}\.log", b"LOG", stderr)
     if EMULATOR:
         # Either side, when the other is a Windows build.
-        stderr = stderr.replace(b"\\", b"/")
+        stderr = same_spelling(stderr, here)
+    stderr = stderr.replace(here.encode(), b"FOLDER")
+    stderr = re.sub(rb"\d{8}\.log", b"LOG", stderr)
     return proc.returncode, proc.stdout, stderr, tree(folder)
 
 
