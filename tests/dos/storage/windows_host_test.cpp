@@ -11,6 +11,8 @@
 #ifdef _WIN32
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,47 @@ TEST_F(WindowsHostTest, ADryRunIsToldOfAReadOnlyFile) {
   permissions.RequireWrite(At("new.log"));
   SetFileAttributesW(win32::Widen(At("locked.log")).c_str(),
                      FILE_ATTRIBUTE_NORMAL);
+}
+
+// A folder whose access control list denies this user making entries in
+// it: the real run cannot create its files there, so the dry run is told
+// so too. Wine keeps the lists but does not apply them; where the system
+// lets the file be made regardless, nothing can be asked of the check and
+// the test says so.
+TEST_F(WindowsHostTest, ADryRunIsToldOfAFolderItsListDenies) {
+  fs_.MakeDirectory(At("denied"));
+  const std::wstring folder = win32::Widen(At("denied"));
+  // Everyone: denied adding a file (0x2) to this folder, allowed all else.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:(D;;0x2;;;WD)(A;OICI;GA;;;WD)", SDDL_REVISION_1, &descriptor,
+      nullptr));
+  const bool set =
+      SetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+  LocalFree(descriptor);
+  ASSERT_TRUE(set);
+  HANDLE probe = CreateFileW((folder + L"\\probe.d").c_str(), GENERIC_WRITE, 0,
+                             nullptr, CREATE_NEW, 0, nullptr);
+  const bool enforced = probe == INVALID_HANDLE_VALUE;
+  if (!enforced) {
+    CloseHandle(probe);
+    DeleteFileW((folder + L"\\probe.d").c_str());
+  }
+  HostPermissions permissions;
+  if (enforced) {
+    ExpectDosError(kPermissionDenied,
+                   [&] { permissions.RequireWrite(At("denied/new.log")); });
+  }
+  permissions.RequireWrite(At("new.log"));
+  // Give the folder back the rights it inherits, so it can be removed.
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:(A;OICI;GA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+  SetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+  LocalFree(descriptor);
+  if (!enforced) {
+    GTEST_SKIP() << "this system makes files in a folder whose access "
+                    "control list denies it (wine applies no lists)";
+  }
 }
 
 // The 53/76 rule holds whatever Win32 says: "not found" is 53 where the

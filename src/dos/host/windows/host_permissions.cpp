@@ -24,25 +24,51 @@ bool OnReadOnlyVolume(const std::wstring& path) {
          (flags & FILE_READ_ONLY_VOLUME) != 0;
 }
 
+// Whether Windows would give this process `access` to the existing file or
+// folder `path`. An opening that asks for the rights and does nothing with
+// them is the system's own check: the access control lists as they apply
+// to this process's token (its user, groups and integrity level), the
+// read-only attribute and a write-protected medium; and it changes nothing,
+// not even a time. A folder needs FILE_FLAG_BACKUP_SEMANTICS to be opened
+// at all; that flag passes over the lists only where the token has the
+// backup privilege switched on, which no program has unless it asks.
+bool Grants(const std::wstring& path, DWORD access, bool folder) {
+  HANDLE handle = CreateFileW(
+      path.c_str(), access,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return true;
+  }
+  // Anything else (a file another program holds without sharing, a name
+  // that went meanwhile) is no refusal of rights: the real run meets it
+  // itself.
+  const DWORD error = GetLastError();
+  return error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT;
+}
+
 }  // namespace
 
-// What Windows refuses whoever asks: an existing file with the read-only
-// attribute (DeleteFile and an opening for writing meet it), and any file
-// on a read-only volume.
-// TODO: Windows grants by access control lists, which only AccessCheck
-// against the folder's security descriptor answers; until then a dry run
-// on Windows meets no refusal of those the real run would meet.
+// What Windows would refuse the real run: writing an existing file (its
+// access control list, the read-only attribute), making an entry in the
+// folder of a new one (the folder's list), and anything on a read-only
+// volume (a locked SD card, a CD, a share made read-only).
 void HostPermissions::RequireWrite(const std::string& path) {
   const std::wstring wide = win32::SystemPath(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+  const bool is_file = exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (is_file && (attributes & FILE_ATTRIBUTE_READONLY) != 0) Refuse(path);
+  const std::wstring target =
+      is_file ? wide : win32::SystemPath(HostParent(path));
+  if (OnReadOnlyVolume(target)) Refuse(path);
+  // A new file is an entry made in its folder; an existing one is opened
+  // for writing (and replaced through a rename the folder's list allows).
+  if (!(is_file ? Grants(target, FILE_WRITE_DATA, false)
+                : Grants(target, FILE_ADD_FILE | FILE_TRAVERSE, true))) {
     Refuse(path);
   }
-  const std::wstring target =
-      exists ? wide : win32::SystemPath(HostParent(path));
-  if (OnReadOnlyVolume(target)) Refuse(path);
 }
 
 }  // namespace dos
