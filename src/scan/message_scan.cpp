@@ -29,10 +29,13 @@ using Event = dos::mime::NamingTracker::Event;
 // may still name a part that carries a file. Returns false when the classic
 // naming failed: the pass ends there and the line does not reach mime.txt.
 // A naming from the header block ends the pass the same way, so mime.txt
-// holds exactly what the classic rules put there (the decoder reads it by
-// those rules only).
+// holds what the classic rules put there (the decoder reads it by those
+// rules only), but for the lines of an external body's body, which the
+// naming steps passed over untested: there, without the header that made
+// them an external body's, their markers would name parts.
 bool TestMarkers(context::RunContext& context, ScanState& state,
                  AttachmentTable& table) {
+  if (state.naming.passed_over()) return false;
   if (state.line_event != Event::kNone) {
     const dos::mime::MarkerRule& marker =
         dos::mime::RuleOf(state.naming.marker());

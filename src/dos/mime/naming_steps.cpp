@@ -24,9 +24,16 @@ void ReadOn(PartHeaderLines& part, const NamingTracker::LookAhead& ahead) {
 
 NamingTracker::Event NamingTracker::Name(std::string_view value_as_written) {
   found_ = ClassicName(value_as_written, page_);
-  // A value whose encoded words decode to nothing names no file: the part
-  // is named as a nameless part that carries one is.
-  if (found_.name.empty()) found_ = NamelessPart(marker_type_, count_);
+  if (found_.name.empty()) {
+    // A value whose encoded words decode to nothing names no file: the part
+    // is named as a nameless part that carries one is, by its number in
+    // the message. Where the part headers are not read (the scan's
+    // mime.txt), the parts named from them, and every line before the
+    // input, went uncounted: the part is left to the run over the whole
+    // data file.
+    if (!read_headers_) return Event::kBad;
+    found_ = NamelessPart(marker_type_, count_);
+  }
   name_ = names_.Give(ShortNameOf(found_));
   run_.MarkNamed(block_run_id_);
   return Event::kGood;
@@ -35,10 +42,6 @@ NamingTracker::Event NamingTracker::Name(std::string_view value_as_written) {
 NamingTracker::Event NamingTracker::NameWithoutMarker(std::string_view value) {
   ++count_;
   block_run_id_ = run_.id();
-  // The marker line, with the type a name made for a value that decodes to
-  // nothing would need, stood above the input: that part is left to the run
-  // over the whole data file.
-  if (ClassicName(value, page_).name.empty()) return Event::kBad;
   return Name(value);
 }
 
@@ -96,7 +99,10 @@ NamingTracker::Event NamingTracker::TestLine(LineText& line) {
   const std::string_view text = line.text();
   if (in_external_body_) {
     // Up to the boundary that ends the part.
-    if (!text.starts_with("--")) return Event::kNone;
+    if (!text.starts_with("--")) {
+      passed_over_ = true;
+      return Event::kNone;
+    }
     in_external_body_ = false;
   }
   const bool may_begin_type = !text.empty() && LowerAsciiChar(text[0]) == 'c';
@@ -137,6 +143,7 @@ NamingTracker::Event NamingTracker::Step(LineText& line) {
   block_event_ = Event::kNone;
   named_marker_before_ = false;
   block_ended_ = false;
+  passed_over_ = false;
   const State state = state_;
   bool taken = false;
   if (marker_part_ && marker_part_->open()) {
@@ -188,6 +195,7 @@ void NamingTracker::StepPlainLines(std::size_t count) {
   named_marker_before_ = false;
   holding_ = false;
   block_ended_ = false;
+  passed_over_ = false;
   run_.ClearFor(count);
 }
 

@@ -88,7 +88,8 @@ class NamingTracker {
 
   // Names an attachment whose marker line is not in the input (see the
   // decoder's fragment rules): counts a marker and names `value` as the scan
-  // did. kGood or kBad.
+  // did. kGood, or kBad for a value that decodes to nothing (its name would
+  // be made from the part's number).
   Event NameWithoutMarker(std::string_view value);
 
   // The short name of the last kGood line event, and of the last kGood
@@ -112,7 +113,9 @@ class NamingTracker {
 
   // From here on only the classic rule names (the scan's mime.txt holds
   // what the classic rules put there, nothing of the header blocks it read
-  // whole): no part header is read ahead.
+  // whole): no part header is read ahead, and no name is made from a
+  // part's number in the message, which counts the parts named from their
+  // headers.
   void StopReadingHeaders();
 
   // Whether the classic naming of the last marker still reads a further
@@ -139,6 +142,12 @@ class NamingTracker {
   bool reading_ahead() const {
     return state_ != State::kTest || block_.has_value();
   }
+
+  // Whether the line just stepped was passed over untested, as a line of
+  // an external body's body. The scan keeps such lines out of mime.txt:
+  // read there without the header that made them an external body's, they
+  // would name parts the scan never named.
+  bool passed_over() const { return passed_over_; }
 
   // Whether the message's own header is still being read (its end is
   // looked for in every line).
@@ -193,6 +202,7 @@ class NamingTracker {
   std::optional<PartHeaderLines> marker_part_;
   bool holding_ = false;
   bool block_ended_ = false;
+  bool passed_over_ = false;
   bool named_marker_before_ = false;
   // In the body of a message/external-body part (up to a boundary line).
   bool in_external_body_ = false;
