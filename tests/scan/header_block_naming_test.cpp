@@ -367,6 +367,17 @@ std::vector<Case> Cases() {
         DumpLine("0ABC01", "prices", "xls", "binary", 2, 5, "prices.xls")},
        {{"prices.csv", ""}, {"prices.xls", "xyz"}},
        {{"prices.xls", "xyz"}}},
+      // The scan reads "\r\r\n" as a line and an empty line, which ends the
+      // header before its file name; the data file the rebuild decodes
+      // holds it as "\r\n", one line end, and the decoder wrote b.csv:
+      // part1.csv was missing, b.csv left in the work folder for good.
+      {"a doubled CR in a part header",
+       Mixed({{"Content-Type: text/csv", "Content-Disposition: attachment;\r\r",
+               " filename=\"b.csv\"", "", "x,y"}}),
+       GoodNaming(1, "0ABC01", "part1.csv", "binary"),
+       {DumpLine("0ABC01", "part1", "csv", "binary", 1, 8, "part1.csv")},
+       {{"part1.csv", "x,y"}},
+       {}},
       {"one part never gives two entries",
        Mixed({{"Content-Type: application/pdf; name=\"a.pdf\"",
                "Content-Type: text/csv",

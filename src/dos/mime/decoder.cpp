@@ -73,6 +73,9 @@ class PartWalker {
 
   // Whether the plain lines that follow may be taken at once (see Run).
   bool TakesPlainLines() const;
+  // After a line (or plain lines): the empty line the scan read after a
+  // data file's CR LF, for the naming steps.
+  void StepEmptyLineAfterCrLf(LineSource& lines);
   void Line(LineSource& lines, Event event, Event block_event);
   void HeaderLine(LineSource& lines, Event event,
                   const std::optional<BoundaryLine>& boundary);
@@ -99,6 +102,10 @@ class PartWalker {
   NamingTracker tracker_;
   LineText text_;
   bool fragment_ = false;
+  // Whether the input's lines end in LF (a data file) or in CR LF (the
+  // scan's fragment, or a message as it arrived): the first line end that
+  // is either tells.
+  std::optional<bool> lf_ends_;
   State state_ = State::kHeader;
   HeaderBlock block_;
   std::vector<std::string> boundaries_;
@@ -121,6 +128,7 @@ void PartWalker::Run(LineSource& lines) {
       if (plain.count > 0) {
         tracker_.StepPlainLines(plain.count);
         if (writer_) writer_->TakeLines(plain.bytes);
+        StepEmptyLineAfterCrLf(lines);
         continue;
       }
     }
@@ -130,6 +138,11 @@ void PartWalker::Run(LineSource& lines) {
     if (first) {
       first = false;
       const std::optional<std::string> value = NameParameterValue(text_.text());
+      // TODO: a data file whose first line was CR CR LF when the scan read
+      // it holds CR LF there too, and is taken for a fragment (or, without
+      // a name, for CR LF input; see StepEmptyLineAfterCrLf): its header
+      // namings are then not the scan's. Only the input's name tells it
+      // from the scan's mime.txt.
       fragment_ = value && !value->empty() && lines.end() == LineEnd::kCrLf;
       if (fragment_) {
         // The scan wrote mime.txt by the classic rules alone: the part
@@ -139,6 +152,7 @@ void PartWalker::Run(LineSource& lines) {
       }
     }
     Line(lines, event, tracker_.block_event());
+    StepEmptyLineAfterCrLf(lines);
   }
   const Event block_event = tracker_.Finish();
   if (!held_.empty()) ResolveHeld(block_event == Event::kGood);
@@ -155,6 +169,29 @@ bool PartWalker::TakesPlainLines() const {
   // with it.
   return state_ == State::kBody && held_.empty() && forwards_.empty() &&
          tracker_.takes_plain_lines() && (!writer_ || writer_->TakesLines());
+}
+
+void PartWalker::StepEmptyLineAfterCrLf(LineSource& lines) {
+  if (fragment_ || lf_ends_ == false) return;
+  lines.SkipRest();
+  if (!lf_ends_.has_value()) {
+    if (lines.end() == LineEnd::kLf) lf_ends_ = true;
+    if (lines.end() == LineEnd::kCrLf) lf_ends_ = false;
+    return;
+  }
+  if (lines.end() != LineEnd::kCrLf) return;
+  // The data file the rebuild decodes is the message converted back to LF
+  // ends after the scan: each CR LF in it was CR CR LF when the scan read
+  // it, a line and then an empty line (a CR ends a line there). The naming
+  // steps take that empty line too, so they name what the scan named; the
+  // walk through the parts goes on as the input has them. Among plain
+  // lines (StepPlainLines) such an empty line would change nothing.
+  text_.Reset("", /*colon=*/false);
+  tracker_.Step(text_);
+  if (!held_.empty() && tracker_.block_ended()) {
+    ResolveHeld(tracker_.block_event() == Event::kGood);
+  }
+  if (tracker_.block_event() == Event::kGood) NameReadBlock();
 }
 
 void PartWalker::Line(LineSource& lines, Event event, Event block_event) {

@@ -144,7 +144,7 @@ void LineSource::TakeLineEnd() {
 }
 
 bool LineSource::Next() {
-  while (in_rest_) NextRestPiece();
+  SkipRest();
   head_copy_.clear();
   end_ = LineEnd::kNone;
   colon_ = false;
@@ -219,7 +219,7 @@ std::string_view LineSource::NextRestPiece() {
 }
 
 LineSource::PlainLines LineSource::TakePlainLines() {
-  while (in_rest_) NextRestPiece();
+  SkipRest();
   const char* const data = buffer_.get();
   const std::size_t start = pos_;
   std::size_t at = pos_;

@@ -6,7 +6,9 @@
 //
 // A line ends at a line feed, a carriage return and line feed, or a lone
 // carriage return: a lone carriage return ends a line for the message scan
-// too (it reads up to a carriage return), so both see the same lines.
+// too (it reads up to a carriage return), so both see the same lines (but
+// for a data file's CR LF, which the decoder's naming steps follow with
+// the empty line the scan read there).
 #pragma once
 
 #include <cstddef>
@@ -56,6 +58,12 @@ class LineSource {
 
   // How the line ended; known once nothing of the line is left to read.
   LineEnd end() const { return end_; }
+
+  // Skips what is left of the line, as Next would first: afterwards end()
+  // is known.
+  void SkipRest() {
+    while (in_rest_) NextRestPiece();
+  }
 
   // Lines that are plain body text to every matcher: no ':' anywhere in
   // them (so no marker, no header field, no "name=" after a marker), and
