@@ -3,8 +3,14 @@
 // files takes, converts under a low open-file limit, and so does the next
 // run over the rebuilt messages it left; the run never holds a quarter of
 // its open files; and a message of 20,000 parts converts under a limit on
-// the address space, with the mail behind it.
+// the address space, with the mail behind it; and a backlog of 20,000
+// messages peaks at what a run of a few hundred holds, give or take the
+// few hundred bytes a message's records take.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <map>
@@ -161,6 +167,67 @@ TEST(BoundedResourcesTest, TwentyThousandPartsConvertUnderAnAddressSpaceLimit) {
   EXPECT_FALSE(folder.Exists("c/SPOOL/0AAAA2.d"));
   EXPECT_EQ(NewMessages(folder), 20001u);
   EXPECT_TRUE(e2e::LogLinesWith(folder, "error 7").empty());
+}
+
+// Message `i` of the large backlog: one attachment of 3000 bytes, as the
+// benchmark's smaller ones.
+SpoolPair BacklogMessage(int i) {
+  char name[8];
+  std::snprintf(name, sizeof name, "0%05d", i);
+  return e2e::PairWithAttachment(name, "f" + std::to_string(i) + ".bin", 3000,
+                                 static_cast<unsigned>(i));
+}
+
+// Every message of a spool is taken in, then scanned, then rebuilt, so what
+// the run keeps of a message lives from its intake to its rebuild: its work
+// copies, what the scan made of it, its table entry, its names in the
+// folders, and the records of the copies made of it. At about 5 KiB a
+// message, 20,000 of them peaked at 105 MiB.
+TEST(BoundedResourcesTest, TwentyThousandMessagesPeakUnder64MiB) {
+  ATTXFER_SKIP_ON_WINDOWS(
+      "wine takes many minutes for 40,000 new files in one folder");
+  if (kSanitized) {
+    GTEST_SKIP() << "a sanitized binary holds much more than the program";
+  }
+  constexpr int kMessages = 20000;
+  TempFolder folder;
+  folder.StandardLayout();
+  for (int i = 0; i < kMessages; ++i) {
+    e2e::WritePairs(folder, {BacklogMessage(i)});
+  }
+#ifdef __GLIBC__
+  // The run's peak counts what this process held when it forked.
+  malloc_trim(0);
+#endif
+  const e2e::RunResult r = folder.Run();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(r.peak_kib, 64 * 1024) << "peak memory in KiB";
+  EXPECT_EQ(NewMessages(folder), static_cast<std::size_t>(kMessages));
+  EXPECT_TRUE(e2e::LogLinesWith(folder, "error ").empty());
+  // The first and the last message as samples of the rest, each
+  // delivered once and in the backup folder as it arrived.
+  const std::vector<SpoolPair> samples = {BacklogMessage(0),
+                                          BacklogMessage(kMessages - 1)};
+  e2e::ExpectOriginalsKept(folder, samples);
+  for (const SpoolPair& pair : samples) {
+    EXPECT_FALSE(folder.Exists("c/SPOOL/" + pair.name + ".d")) << pair.name;
+  }
+  std::vector<std::vector<std::string>> rebuilt(samples.size());
+  for (const std::string& file : folder.Files("c/SPOOL")) {
+    if (!file.starts_with("0C") || !file.ends_with(".d")) continue;
+    const std::string bytes = folder.Read("c/SPOOL/" + file);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const std::string text =
+          "the file f" + std::to_string(std::stoi(samples[i].name.substr(1))) +
+          ".bin.";
+      if (bytes.find(text) != std::string::npos) rebuilt[i].push_back(bytes);
+    }
+  }
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    ASSERT_EQ(rebuilt[i].size(), 1u) << samples[i].name;
+    EXPECT_EQ(e2e::DecodedBlocks(rebuilt[i].front()), samples[i].attachments)
+        << samples[i].name;
+  }
 }
 
 }  // namespace
