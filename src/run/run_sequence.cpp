@@ -164,7 +164,8 @@ int RunStages(RunState& state, dos::WorkFolderHolder* holder) {
       rebuild::PlanIntake(context, state.settings, state.rebuild);
       scan::ScanMessages(context, state.settings, state.scan, state.table);
       // The scan dump of the table, then the banner before the first entry.
-      for (const std::string& line : state.table.ScanDump()) context.Log(line);
+      state.table.WriteScanDump(
+          [&context](const std::string& line) { context.Log(line); });
       context.ShowBanner();
     });
     if (!ok) return ErrorExit(state);

@@ -28,21 +28,25 @@ AttachmentEntry& AttachmentTable::MutableEntry(int number) {
   return entries_[number - 1];
 }
 
+void AttachmentTable::WriteScanDump(
+    const std::function<void(const std::string&)>& write) const {
+  if (Count() == 0) {
+    write(" No messages with file attachments to process.");
+    return;
+  }
+  write(" Ready to process messages with file attachments.");
+  write(" 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' 'filenam.ext'");
+  for (const AttachmentEntry& e : entries_) {
+    write(" '" + e.MsgName.Written() + "' '" + e.File.Written() + "' '" +
+          e.Ext.Written() + "' '" + e.Type.Written() + "' '" +
+          context::Num(e.AttNo) + "' '" + context::Num(e.TextLines) + "' '" +
+          context::Visible(e.OrigName.Written()) + "'");
+  }
+}
+
 std::vector<std::string> AttachmentTable::ScanDump() const {
   std::vector<std::string> lines;
-  if (Count() == 0) {
-    lines.push_back(" No messages with file attachments to process.");
-    return lines;
-  }
-  lines.push_back(" Ready to process messages with file attachments.");
-  lines.push_back(
-      " 'msg name' 'file    ' 'ext' '-type-' ' # ' ' ## ' 'filenam.ext'");
-  for (const AttachmentEntry& e : entries_) {
-    lines.push_back(" '" + e.MsgName.Written() + "' '" + e.File.Written() +
-                    "' '" + e.Ext.Written() + "' '" + e.Type.Written() + "' '" +
-                    context::Num(e.AttNo) + "' '" + context::Num(e.TextLines) +
-                    "' '" + context::Visible(e.OrigName.Written()) + "'");
-  }
+  WriteScanDump([&lines](const std::string& line) { lines.push_back(line); });
   return lines;
 }
 

@@ -8,12 +8,18 @@
 // field as blanks (Written).
 //
 // The table grows as needed (the sequence codes, not the table, limit a
-// run). The entry after the last one in use always reads as never written
-// (NULs and zeros): the rebuild's next-entry reads rely on it.
+// run), a block at a time, so that a table of many thousand entries is
+// never copied to grow. The entry after the last one in use always reads as
+// never written (NULs and zeros): the rebuild's next-entry reads rely on it.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +29,14 @@ namespace scan {
 template <std::size_t N>
 class FixedField {
  public:
-  FixedField() : bytes_(N, '\0') {}
-  explicit FixedField(std::string_view text) : FixedField() { Assign(text); }
+  FixedField() = default;
+  explicit FixedField(std::string_view text) { Assign(text); }
 
   // Stores the first N bytes of `text`, blank-filled to N.
   void Assign(std::string_view text) {
-    bytes_.assign(text.substr(0, N));
-    bytes_.resize(N, ' ');
+    const std::size_t n = std::min(N, text.size());
+    std::memcpy(bytes_.data(), text.data(), n);
+    std::memset(bytes_.data() + n, ' ', N - n);
     assigned_ = true;
   }
   FixedField& operator=(std::string_view text) {
@@ -37,22 +44,25 @@ class FixedField {
     return *this;
   }
   // All N bytes, fill included.
-  const std::string& Full() const { return bytes_; }
+  std::string Full() const { return std::string(bytes_.data(), N); }
   // All N bytes as the log writes them: Full(), or N blanks for a field
   // never assigned (grep, less and file take a log holding NULs for a
   // binary file).
   std::string Written() const {
-    return assigned_ ? bytes_ : std::string(N, ' ');
+    return assigned_ ? Full() : std::string(N, ' ');
   }
   // Without trailing blanks (code 32 only; NULs stay).
   std::string Trimmed() const {
-    std::size_t end = bytes_.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : bytes_.substr(0, end + 1);
+    std::size_t end = N;
+    while (end > 0 && bytes_[end - 1] == ' ') --end;
+    return std::string(bytes_.data(), end);
   }
   bool operator==(const FixedField&) const = default;
 
  private:
-  std::string bytes_;
+  // The bytes themselves, not a string: a table of many thousand entries
+  // holds nothing else per field.
+  std::array<char, N> bytes_{};
   bool assigned_ = false;
 };
 
@@ -85,13 +95,17 @@ class AttachmentTable {
   const AttachmentEntry& Entry(int number) const;
   AttachmentEntry& MutableEntry(int number);  // 1 to Count()
 
-  // The scan dump lines, for the log.
+  // The scan dump lines, for the log, given to `write` one by one as they
+  // are made (a table of thousands of entries need not be held twice).
+  void WriteScanDump(
+      const std::function<void(const std::string&)>& write) const;
+  // The same lines, all of them.
   std::vector<std::string> ScanDump() const;
   // The summary row of entry `number`.
   std::string SummaryRow(int number) const;
 
  private:
-  std::vector<AttachmentEntry> entries_;
+  std::deque<AttachmentEntry> entries_;
 };
 
 }  // namespace scan
