@@ -77,7 +77,7 @@ void CachingFileSystem::Move(const std::string& from, const std::string& to,
   bool is_directory = false;
   bool is_special = false;
   if (const Listing* source = cache_.Current(from_dir, false)) {
-    if (const DirEntry* moved = source->Find(HostBaseName(from))) {
+    if (const Listing::Kind* moved = source->Find(HostBaseName(from))) {
       is_directory = moved->is_directory;
       is_special = moved->is_special;
     }

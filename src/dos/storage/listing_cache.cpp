@@ -1,6 +1,7 @@
 #include "dos/storage/listing_cache.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dos/host_paths.h"
 
@@ -9,8 +10,10 @@ namespace dos {
 std::vector<DirEntry> Listing::WithPrefix(std::string_view prefix) const {
   std::vector<DirEntry> found;
   if (prefix.empty()) found.reserve(index_.size());
-  index_.ForPrefix(prefix, [&found](const std::string&, const DirEntry& entry) {
-    found.push_back(entry);
+  index_.ForPrefix(prefix, [&found](const std::string& name, const Kind& kind) {
+    DirEntry entry{name, kind.is_directory};
+    entry.is_special = kind.is_special;
+    found.push_back(std::move(entry));
   });
   return found;
 }

@@ -33,21 +33,25 @@ namespace dos {
 // One folder's entries as last seen.
 class Listing {
  public:
+  // What a name is, as listed (the name itself is the index's key).
+  struct Kind {
+    bool is_directory = false;
+    bool is_special = false;
+  };
   // Adds the entry, or sets its kind when the name is already there.
   void Put(std::string_view name, bool is_directory, bool is_special = false) {
-    index_.Put(name, {std::string(name), is_directory, is_special});
+    index_.Put(name, {is_directory, is_special});
   }
   void Erase(std::string_view name) { index_.Erase(name); }
-  // The entry of exactly that name, null when the name is not there.
-  const DirEntry* Find(std::string_view name) const {
-    return index_.Find(name);
-  }
+  // What the entry of exactly that name is, null when the name is not
+  // there.
+  const Kind* Find(std::string_view name) const { return index_.Find(name); }
   // The entries whose names begin with `prefix`, ASCII case ignored (all of
   // them, in name order, for "").
   std::vector<DirEntry> WithPrefix(std::string_view prefix) const;
 
  private:
-  FolderIndex<DirEntry> index_;
+  FolderIndex<Kind> index_;
 };
 
 // How long a kept listing is trusted before its stamp is looked at again:

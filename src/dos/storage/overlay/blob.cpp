@@ -42,12 +42,18 @@ class ToLf : public ByteTransform {
 
 }  // namespace
 
-TransformMaker LineEndsMaker(LineEnds to) {
-  if (to == LineEnds::kCrLf) {
-    return {[] { return std::make_unique<ToCrLf>(); }, /*lines=*/false, {}};
-  }
-  return {[] { return std::make_unique<ToLf>(); }, /*lines=*/false, {}};
+std::shared_ptr<const TransformMaker> LineEndsMaker(LineEnds to) {
+  static const auto* const to_crlf = new std::shared_ptr<const TransformMaker>(
+      std::make_shared<const TransformMaker>(TransformMaker{
+          [] { return std::make_unique<ToCrLf>(); }, /*lines=*/false, {}}));
+  static const auto* const to_lf = new std::shared_ptr<const TransformMaker>(
+      std::make_shared<const TransformMaker>(TransformMaker{
+          [] { return std::make_unique<ToLf>(); }, /*lines=*/false, {}}));
+  return to == LineEnds::kCrLf ? *to_crlf : *to_lf;
 }
+
+const std::shared_ptr<Blob> Blob::kNoBlob;
+const std::vector<Blob::Part> Blob::kNoParts;
 
 bool Store::MakeRoom(std::size_t needed, const Blob* except) {
   while (used + needed > limits.memory_total) {
@@ -66,60 +72,65 @@ bool Store::MakeRoom(std::size_t needed, const Blob* except) {
 
 bool Blob::Reserve(std::size_t more) {
   const OverlayLimits& limits = store_->limits;
-  const std::size_t needed = memory_.size() + more;
+  std::string& memory = std::get<PlainBytes>(bytes_).memory;
+  const std::size_t needed = memory.size() + more;
   if (needed > limits.file_in_memory) return false;
-  const std::size_t capacity = memory_.capacity();
+  const std::size_t capacity = memory.capacity();
   if (needed <= capacity) return true;
   const std::size_t wanted =
       std::min(std::max(needed, capacity * 2), limits.file_in_memory);
   if (!store_->MakeRoom(wanted - capacity, this)) return false;
-  memory_.reserve(wanted);
+  memory.reserve(wanted);
   Track();
   return true;
 }
 
 void Blob::Evict() {
   if (!resident_) return;
-  if (!kept_ && !spill_) {
+  PlainBytes& plain = std::get<PlainBytes>(bytes_);
+  if (!plain.held) {
     std::unique_ptr<SpillFile> spill =
         store_->lower.CreateSpillFile(store_->spill_dir);
-    if (!memory_.empty()) {
-      spill->Appender().Write(memory_);
+    if (!plain.memory.empty()) {
+      spill->Appender().Write(plain.memory);
       spill->Appender().Flush();
     }
-    spill_ = std::move(spill);
+    plain.held = std::move(spill);
+    plain.spilled = true;
   }
   DropMemory();
 }
 
 void Blob::Scanned(std::string_view bytes) {
-  if (!scanning_) {
+  PlainBytes& plain = std::get<PlainBytes>(bytes_);
+  if (!plain.scanning) {
     if (!bytes.empty()) flags_ = {};
     return;
   }
-  scanner_.Scan(bytes);
-  flags_ = scanner_.Flags();
+  plain.scanner.Scan(bytes);
+  flags_ = plain.scanner.Flags();
 }
 
 void Blob::Append(std::string_view bytes) {
   if (bytes.empty()) return;
-  if (kept_) {
+  PlainBytes& plain = std::get<PlainBytes>(bytes_);
+  if (kept()) {
     // The bytes now differ from the kept file's.
+    std::unique_ptr<SpillFile> spill;
     if (!resident_) {
-      std::unique_ptr<SpillFile> spill =
-          store_->lower.CreateSpillFile(store_->spill_dir);
-      std::unique_ptr<ReadStream> in = kept_->ReadFrom(0);
+      spill = store_->lower.CreateSpillFile(store_->spill_dir);
+      std::unique_ptr<ReadStream> in = plain.held->ReadFrom(0);
       store_->lower.Copy(*in, spill->Appender());
-      spill_ = std::move(spill);
     }
-    kept_.reset();
+    plain.held = std::move(spill);
+    plain.spilled = plain.held != nullptr;
   }
   if (resident_ && !Reserve(bytes.size())) Evict();
   if (resident_) {
-    memory_.append(bytes);
+    plain.memory.append(bytes);
     Track();
   } else {
-    spill_->Appender().Write(bytes);
+    spill().Appender().Write(bytes);
   }
   size_ += bytes.size();
   Scanned(bytes);
@@ -127,15 +138,17 @@ void Blob::Append(std::string_view bytes) {
 
 void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
                       std::uint64_t remaining) {
+  PlainBytes& plain = std::get<PlainBytes>(bytes_);
   const bool whole = size_ == 0 && resident_;
-  if (whole) scanning_ = host_copy_ = true;
+  if (whole) plain.scanning = plain.host_copy = true;
   if (whole && remaining > store_->limits.file_in_memory) {
     // Too big for memory: the host keeps the file open instead of a copy.
-    kept_ = store_->Keep(from);
-    if (kept_) {
-      size_ = kept_->Size();
+    plain.held = store_->Keep(from);
+    if (plain.held) {
+      plain.spilled = false;
+      size_ = plain.held->Size();
       DropMemory();
-      scanning_ = false;
+      plain.scanning = false;
       flags_ = {};
       return;
     }
@@ -147,10 +160,10 @@ void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
   if (!resident_) {
     // The host may copy file to file without the bytes passing through.
     const std::uint64_t before = size_;
-    store_->lower.Copy(*from, spill_->Appender());
-    size_ = spill_->Size();
+    store_->lower.Copy(*from, spill().Appender());
+    size_ = spill().Size();
     if (size_ != before) {
-      scanning_ = false;
+      plain.scanning = false;
       flags_ = {};
     }
     return;
@@ -158,25 +171,27 @@ void Blob::AppendFrom(std::unique_ptr<ReadStream>& from,
   // Straight into memory, then whatever the file holds beyond its size.
   // One byte more is asked for than the file should hold: a read that
   // comes back short at the size shows the end without another read.
-  const std::size_t old_size = memory_.size();
+  std::string& memory = plain.memory;
+  const std::size_t old_size = memory.size();
   const std::size_t room = static_cast<std::size_t>(remaining) + 1;
-  memory_.resize(old_size + room);
+  memory.resize(old_size + room);
   std::size_t filled = 0;
   while (filled < room) {
     const std::size_t got =
-        from->Read(memory_.data() + old_size + filled, room - filled);
+        from->Read(memory.data() + old_size + filled, room - filled);
     if (got == 0) break;
     filled += got;
   }
-  memory_.resize(old_size + filled);
+  memory.resize(old_size + filled);
   Track();
   size_ += filled;
-  Scanned(std::string_view(memory_).substr(old_size));
+  Scanned(std::string_view(memory).substr(old_size));
   AppendAll(*from);
   if (whole && resident_ && from->Remaining() == std::uint64_t{0}) {
     // The host may keep the file open, so that these bytes can leave
     // memory later without a copy.
-    kept_ = store_->Keep(from);
+    plain.held = store_->Keep(from);
+    plain.spilled = false;
   }
 }
 

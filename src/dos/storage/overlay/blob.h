@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "dos/storage/file_system.h"
@@ -73,8 +74,68 @@ struct Store {
 };
 
 // The line-end rewrite of a converter command as a transform (unix2dos.com
-// for kCrLf, dos2unix.com for kLf).
-TransformMaker LineEndsMaker(LineEnds to);
+// for kCrLf, dos2unix.com for kLf), one for every view that makes it.
+std::shared_ptr<const TransformMaker> LineEndsMaker(LineEnds to);
+
+// A part of a concatenation: a blob's bytes from `offset`, `length` of them
+// (to its end when none).
+struct BlobPart {
+  std::shared_ptr<Blob> blob;
+  std::uint64_t offset = 0;
+  std::optional<std::uint64_t> length;
+};
+
+// What each kind of blob holds besides what all share. A run holds a few
+// blobs for every message that waits for its rebuild (its work copies, the
+// scan's views of them), so each holds only what its kind needs.
+namespace blob_bytes {
+
+struct PlainBytes {
+  std::string memory;
+  // Where the bytes are when they left memory, or also are: a spill file
+  // (`spilled`), or a file the host keeps open (a copy of a host file).
+  std::unique_ptr<HeldBytes> held;
+  std::size_t accounted = 0;  // memory's room as the Store counts it
+  // A copy of a host file follows its line ends as the bytes arrive (the
+  // work copies are converted and back); other files learn them only
+  // when read whole.
+  LineScanner scanner;
+  bool spilled = false;
+  bool listed = false;  // in one of the Store's sets, under `accounted`
+  bool scanning = false;
+  bool host_copy = false;
+};
+struct ViewBytes {
+  ViewBytes(std::shared_ptr<Blob> source,
+            std::shared_ptr<const TransformMaker> transform,
+            std::optional<LineEnds> line_ends)
+      : source(std::move(source)),
+        transform(std::move(transform)),
+        line_ends(line_ends) {}
+  std::shared_ptr<Blob> source;
+  std::shared_ptr<const TransformMaker> transform;
+  std::optional<LineEnds> line_ends;
+};
+struct ConcatBytes {
+  explicit ConcatBytes(std::vector<BlobPart> parts) : parts(std::move(parts)) {}
+  std::vector<BlobPart> parts;
+  // No part is being written, and none will be: a part is written again
+  // only where nothing else holds it (an append to a file no one
+  // shares), and the concatenation holds each of them. Forgotten when a
+  // part is added.
+  mutable bool written = false;
+  bool sealed = false;  // its writer is closed: no part will be added
+};
+struct DerivedBytes {
+  DerivedBytes(std::shared_ptr<Blob> source,
+               std::shared_ptr<const Derivation> derivation)
+      : source(std::move(source)), derivation(std::move(derivation)) {}
+  std::shared_ptr<Blob> source;
+  std::shared_ptr<const Derivation> derivation;
+  std::shared_ptr<Blob> made;  // the bytes, once made
+};
+
+}  // namespace blob_bytes
 
 // The bytes of a held file. A plain blob holds them in memory, in a spill
 // file, or in a file the host keeps open (a copy of a host file), or in
@@ -86,14 +147,11 @@ TransformMaker LineEndsMaker(LineEnds to);
 // its one writer, and only while no other file holds it.
 class Blob : public std::enable_shared_from_this<Blob> {
  public:
-  enum class Kind { kPlain, kView, kConcat, kDerived };
-  // A part of a concatenation: a blob's bytes from `offset`, `length` of
-  // them (to its end when none).
-  struct Part {
-    std::shared_ptr<Blob> blob;
-    std::uint64_t offset = 0;
-    std::optional<std::uint64_t> length;
-  };
+  using PlainBytes = blob_bytes::PlainBytes;
+  using ViewBytes = blob_bytes::ViewBytes;
+  using ConcatBytes = blob_bytes::ConcatBytes;
+  using DerivedBytes = blob_bytes::DerivedBytes;
+  using Part = BlobPart;
   struct Parts {
     std::vector<Part> parts;
   };
@@ -102,18 +160,23 @@ class Blob : public std::enable_shared_from_this<Blob> {
     std::shared_ptr<const Derivation> derivation;
   };
 
-  explicit Blob(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+  explicit Blob(std::shared_ptr<Store> store)
+      : store_(std::move(store)), bytes_(std::in_place_type<PlainBytes>) {}
   Blob(std::shared_ptr<Store> store, std::shared_ptr<Blob> source,
        TransformMaker transform, std::optional<LineEnds> line_ends)
+      : Blob(std::move(store), std::move(source),
+             std::make_shared<const TransformMaker>(std::move(transform)),
+             line_ends) {}
+  Blob(std::shared_ptr<Store> store, std::shared_ptr<Blob> source,
+       std::shared_ptr<const TransformMaker> transform,
+       std::optional<LineEnds> line_ends)
       : store_(std::move(store)),
-        kind_(Kind::kView),
-        source_(std::move(source)),
-        transform_(std::move(transform)),
-        line_ends_(line_ends),
+        bytes_(std::in_place_type<ViewBytes>, std::move(source),
+               std::move(transform), line_ends),
         resident_(false),
         size_known_(false) {
-    const LineFlags from = source_->Flags(/*compute=*/false);
-    if (line_ends_ == LineEnds::kCrLf && from.known) {
+    const LineFlags from = this->source()->Flags(/*compute=*/false);
+    if (line_ends == LineEnds::kCrLf && from.known) {
       // Every line feed of the source ends up after a carriage return.
       flags_ = {true, from.crlf || from.bare_lf, false};
     } else {
@@ -122,57 +185,74 @@ class Blob : public std::enable_shared_from_this<Blob> {
   }
   Blob(std::shared_ptr<Store> store, Parts parts)
       : store_(std::move(store)),
-        kind_(Kind::kConcat),
-        parts_(std::move(parts.parts)),
+        bytes_(std::in_place_type<ConcatBytes>, std::move(parts.parts)),
         resident_(false),
         size_known_(false),
         flags_() {}
   Blob(std::shared_ptr<Store> store, Derived derived)
       : store_(std::move(store)),
-        kind_(Kind::kDerived),
-        source_(std::move(derived.source)),
-        derivation_(std::move(derived.derivation)),
+        bytes_(std::in_place_type<DerivedBytes>, std::move(derived.source),
+               std::move(derived.derivation)),
         resident_(false),
         size_known_(false),
         flags_() {}
   ~Blob() {
     Unlist();
-    store_->Account(0, accounted_);
+    if (PlainBytes* plain = plain_bytes()) store_->Account(0, plain->accounted);
   }
   Blob(const Blob&) = delete;
   Blob& operator=(const Blob&) = delete;
 
-  bool view() const { return kind_ == Kind::kView; }
-  bool concat() const { return kind_ == Kind::kConcat; }
-  bool plain() const { return kind_ == Kind::kPlain; }
-  bool derived() const { return kind_ == Kind::kDerived; }
-  const std::shared_ptr<Blob>& source() const { return source_; }
-  const TransformMaker& transform() const { return transform_; }
+  bool view() const { return std::holds_alternative<ViewBytes>(bytes_); }
+  bool concat() const { return std::holds_alternative<ConcatBytes>(bytes_); }
+  bool plain() const { return std::holds_alternative<PlainBytes>(bytes_); }
+  bool derived() const { return std::holds_alternative<DerivedBytes>(bytes_); }
+  // The blob a view or a derived blob is made of; null for the others.
+  const std::shared_ptr<Blob>& source() const {
+    if (const ViewBytes* v = std::get_if<ViewBytes>(&bytes_)) return v->source;
+    if (const DerivedBytes* m = std::get_if<DerivedBytes>(&bytes_))
+      return m->source;
+    return kNoBlob;
+  }
+  // A view's transform.
+  const TransformMaker& transform() const {
+    return *std::get<ViewBytes>(bytes_).transform;
+  }
+  // A derived blob's derivation.
   const std::shared_ptr<const Derivation>& derivation() const {
-    return derivation_;
+    return std::get<DerivedBytes>(bytes_).derivation;
   }
   // The line-end rewrite a view is, if it is one.
-  const std::optional<LineEnds>& line_ends() const { return line_ends_; }
-  const std::vector<Part>& parts() const { return parts_; }
-  void Seal() { sealed_ = true; }
+  std::optional<LineEnds> line_ends() const {
+    const ViewBytes* v = std::get_if<ViewBytes>(&bytes_);
+    return v != nullptr ? v->line_ends : std::nullopt;
+  }
+  // A concatenation's parts (none for the others).
+  const std::vector<Part>& parts() const {
+    const ConcatBytes* c = std::get_if<ConcatBytes>(&bytes_);
+    return c != nullptr ? c->parts : kNoParts;
+  }
+  void Seal() { std::get<ConcatBytes>(bytes_).sealed = true; }
   void AddPart(std::shared_ptr<Blob> part) {
-    parts_.push_back({std::move(part), 0, std::nullopt});
-    written_ = false;
+    ConcatBytes& c = std::get<ConcatBytes>(bytes_);
+    c.parts.push_back({std::move(part), 0, std::nullopt});
+    c.written = false;
   }
   // Appends a range of `blob`, joined to the last part where it goes on
   // from it (a run of lines copied one by one).
   void AddRange(std::shared_ptr<Blob> blob, std::uint64_t offset,
                 std::uint64_t length) {
-    if (!parts_.empty()) {
-      Part& last = parts_.back();
+    ConcatBytes& c = std::get<ConcatBytes>(bytes_);
+    if (!c.parts.empty()) {
+      Part& last = c.parts.back();
       if (last.blob == blob && last.length &&
           last.offset + *last.length == offset) {
         *last.length += length;
         return;
       }
     }
-    parts_.push_back({std::move(blob), offset, length});
-    written_ = false;
+    c.parts.push_back({std::move(blob), offset, length});
+    c.written = false;
   }
   // A derived blob's bytes, made when first asked for.
   const std::shared_ptr<Blob>& Made();
@@ -181,18 +261,20 @@ class Blob : public std::enable_shared_from_this<Blob> {
   // them, and they are in a kept or spill file, or they are a view of
   // such bytes.
   bool Detachable() const {
-    if (view()) return source_->Detachable();
-    return plain() && !resident_ && writers_ == 0 && (kept_ || spill_);
+    if (view()) return source_ref().Detachable();
+    const PlainBytes* plain = plain_bytes();
+    return plain != nullptr && !resident_ && writers_ == 0 && plain->held;
   }
   // Whether it is read as it is made on threads (ThreadedReader): a
   // derived blob not made yet whose source is Detachable, or a view of
   // one (the UU encoding of a decoded attachment).
   bool Threaded() const {
     if (view()) {
-      return source_->derived() ? source_->Threaded()
-                                : source_->LargeAndDetachable();
+      return source_ref().derived() ? source_ref().Threaded()
+                                    : source_ref().LargeAndDetachable();
     }
-    return derived() && !made_ && source_->LargeAndDetachable();
+    const DerivedBytes* m = std::get_if<DerivedBytes>(&bytes_);
+    return m != nullptr && !m->made && m->source->LargeAndDetachable();
   }
   // Detachable, and its bytes come from a file of limits::kLargeFile bytes or
   // more (worth a thread; small files go out of memory too, when many
@@ -200,51 +282,66 @@ class Blob : public std::enable_shared_from_this<Blob> {
   bool LargeAndDetachable() const {
     if (!Detachable()) return false;
     const Blob* bytes = this;
-    while (bytes->view()) bytes = bytes->source_.get();
+    while (bytes->view()) bytes = &bytes->source_ref();
     return bytes->size_ >= limits::kLargeFile;
   }
   // Whether the bytes are known to be lines each ended by CR LF and
   // nothing else (a UU encoding).
   bool lines() const {
-    if (view()) return transform_.lines;
-    if (concat()) {
-      return std::all_of(parts_.begin(), parts_.end(), [](const Part& part) {
-        return part.offset == 0 && !part.length && part.blob->lines();
-      });
+    if (const ViewBytes* v = std::get_if<ViewBytes>(&bytes_))
+      return v->transform->lines;
+    if (const ConcatBytes* c = std::get_if<ConcatBytes>(&bytes_)) {
+      return std::all_of(
+          c->parts.begin(), c->parts.end(), [](const Part& part) {
+            return part.offset == 0 && !part.length && part.blob->lines();
+          });
     }
     return false;
   }
   // Whether the bytes are in memory (else in a spill or kept file).
   bool resident() const { return resident_; }
-  bool spilled() const { return spill_ != nullptr; }
-  bool kept() const { return kept_ != nullptr; }
+  bool spilled() const {
+    const PlainBytes* plain = plain_bytes();
+    return plain != nullptr && plain->held && plain->spilled;
+  }
+  bool kept() const {
+    const PlainBytes* plain = plain_bytes();
+    return plain != nullptr && plain->held && !plain->spilled;
+  }
   bool writing() const {
-    if (concat()) {
+    if (const ConcatBytes* c = std::get_if<ConcatBytes>(&bytes_)) {
       // A concatenation its writer may still add to is being written,
       // whatever its parts are. Once closed it is asked once per file made
       // from it: a fragment of hostile mail with a marker on each of a
       // hundred thousand lines has twice as many parts, and walking them
       // each time made such a run take hours.
-      if (!sealed_) return true;
-      if (written_) return false;
-      written_ =
-          std::none_of(parts_.begin(), parts_.end(),
+      if (!c->sealed) return true;
+      if (c->written) return false;
+      c->written =
+          std::none_of(c->parts.begin(), c->parts.end(),
                        [](const Part& part) { return part.blob->writing(); });
-      return !written_;
+      return !c->written;
     }
     return writers_ > 0;
   }
   // A copy of a host file: its line ends are followed, or learned by a
   // reader that sees them all (the work copies are converted and back).
-  bool host_copy() const { return host_copy_; }
+  bool host_copy() const {
+    const PlainBytes* plain = plain_bytes();
+    return plain != nullptr && plain->host_copy;
+  }
   Store& store() { return *store_; }
   const std::shared_ptr<Store>& store_ptr() const { return store_; }
-  std::string_view memory() const { return memory_; }
-  SpillFile& spill() { return *spill_; }
-  // Where the bytes are when they are not in memory.
-  HeldBytes& held() {
-    return spill_ ? static_cast<HeldBytes&>(*spill_) : *kept_;
+  std::string_view memory() const {
+    const PlainBytes* plain = plain_bytes();
+    return plain != nullptr ? std::string_view(plain->memory)
+                            : std::string_view();
   }
+  SpillFile& spill() {
+    return static_cast<SpillFile&>(*std::get<PlainBytes>(bytes_).held);
+  }
+  // Where the bytes are when they are not in memory.
+  HeldBytes& held() { return *std::get<PlainBytes>(bytes_).held; }
   std::uint64_t plain_size() const { return size_; }
 
   // The number of bytes; a view's is counted by reading it once.
@@ -276,7 +373,7 @@ class Blob : public std::enable_shared_from_this<Blob> {
   // to make room for others.
   void EndWrite() {
     if (writers_ > 0) --writers_;
-    if (spill_) spill_->Appender().Flush();
+    if (spilled()) spill().Appender().Flush();
     if (writers_ == 0) List();
   }
   void Append(std::string_view bytes);
@@ -293,69 +390,62 @@ class Blob : public std::enable_shared_from_this<Blob> {
   void Evict();
 
  private:
+  static const std::shared_ptr<Blob> kNoBlob;
+  static const std::vector<Part> kNoParts;
+
+  PlainBytes* plain_bytes() { return std::get_if<PlainBytes>(&bytes_); }
+  const PlainBytes* plain_bytes() const {
+    return std::get_if<PlainBytes>(&bytes_);
+  }
+  const Blob& source_ref() const { return *source(); }
+
   void List() {
-    if (writers_ > 0 || !resident_ || !plain() || memory_.capacity() == 0) {
+    PlainBytes* plain = plain_bytes();
+    if (writers_ > 0 || !resident_ || plain == nullptr ||
+        plain->memory.capacity() == 0) {
       return;
     }
     // Little room left unused, so that what is counted is what is held.
-    if (memory_.capacity() > memory_.size() + memory_.size() / 8 + 64) {
-      memory_.shrink_to_fit();
+    std::string& memory = plain->memory;
+    if (memory.capacity() > memory.size() + memory.size() / 8 + 64) {
+      memory.shrink_to_fit();
       Track();
     }
-    listed_ = memory_.capacity();
-    (kept_ ? store_->kept : store_->evictable).emplace(listed_, this);
+    Unlist();
+    Track();
+    plain->listed = true;
+    (kept() ? store_->kept : store_->evictable).emplace(plain->accounted, this);
   }
   void Unlist() {
-    if (listed_ == 0) return;
-    store_->kept.erase({listed_, this});
-    store_->evictable.erase({listed_, this});
-    listed_ = 0;
+    PlainBytes* plain = plain_bytes();
+    if (plain == nullptr || !plain->listed) return;
+    store_->kept.erase({plain->accounted, this});
+    store_->evictable.erase({plain->accounted, this});
+    plain->listed = false;
   }
   // Room for `more` bytes in memory, or false when they must spill.
   bool Reserve(std::size_t more);
   void Scanned(std::string_view bytes);
   void DropMemory() {
     Unlist();
-    std::string().swap(memory_);
+    std::string().swap(std::get<PlainBytes>(bytes_).memory);
     Track();
     resident_ = false;
   }
-  // Counts the memory the bytes take now (after any change of memory_).
+  // Counts the memory the bytes take now (after any change of memory).
   void Track() {
-    store_->Account(memory_.capacity(), accounted_);
-    accounted_ = memory_.capacity();
+    PlainBytes& plain = std::get<PlainBytes>(bytes_);
+    store_->Account(plain.memory.capacity(), plain.accounted);
+    plain.accounted = plain.memory.capacity();
   }
 
   std::shared_ptr<Store> store_;
-  Kind kind_ = Kind::kPlain;
-  std::shared_ptr<Blob> source_;  // views
-  TransformMaker transform_;
-  std::optional<LineEnds> line_ends_;
-  std::vector<Part> parts_;  // concatenations
-  // No part of a concatenation is being written, and none will be: a part
-  // is written again only where nothing else holds it (an append to a file
-  // no one shares), and the concatenation holds each of them. Forgotten
-  // when a part is added.
-  mutable bool written_ = false;
-  bool sealed_ = false;  // its writer is closed: no part will be added
-  std::shared_ptr<const Derivation> derivation_;  // derived blobs
-  std::shared_ptr<Blob> made_;                    // and their bytes
-  std::string memory_;
-  bool resident_ = true;
-  std::unique_ptr<SpillFile> spill_;
-  std::unique_ptr<HeldBytes> kept_;
+  std::variant<PlainBytes, ViewBytes, ConcatBytes, DerivedBytes> bytes_;
   std::uint64_t size_ = 0;
-  bool size_known_ = true;
-  // A copy of a host file follows its line ends as the bytes arrive (the
-  // work copies are converted and back); other files learn them only when
-  // read whole.
-  LineScanner scanner_;
-  bool scanning_ = false;
-  bool host_copy_ = false;
-  LineFlags flags_{true, false, false};
   int writers_ = 0;
-  std::size_t listed_ = 0;     // the key in the Store's sets, 0 when in none
-  std::size_t accounted_ = 0;  // memory_'s room as the Store counts it
+  bool resident_ = true;
+  bool size_known_ = true;
+  LineFlags flags_{true, false, false};
 };
 
 }  // namespace overlay

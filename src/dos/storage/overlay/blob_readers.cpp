@@ -186,7 +186,8 @@ class ConcatReader : public BlobReader {
 }  // namespace
 
 const std::shared_ptr<Blob>& Blob::Made() {
-  if (!made_) {
+  DerivedBytes& derived = std::get<DerivedBytes>(bytes_);
+  if (!derived.made) {
     // Made whole before anyone reads it, like any file that was written.
     auto made = std::make_shared<Blob>(store_);
     made->BeginWrite();
@@ -197,12 +198,12 @@ const std::shared_ptr<Blob>& Blob::Made() {
       void Close() override {}
       Blob& blob;
     } sink(*made);
-    std::unique_ptr<ReadStream> in = source_->Reader();
-    derivation_->Produce(*in, sink);
+    std::unique_ptr<ReadStream> in = derived.source->Reader();
+    derived.derivation->Produce(*in, sink);
     made->EndWrite();
-    made_ = std::move(made);
+    derived.made = std::move(made);
   }
-  return made_;
+  return derived.made;
 }
 
 std::unique_ptr<ReadStream> Blob::Reader() {
@@ -220,7 +221,7 @@ std::unique_ptr<ReadStream> Blob::UnthreadedReader() {
 std::uint64_t Blob::Size() {
   if (concat()) {
     std::uint64_t total = 0;
-    for (const Part& part : parts_) {
+    for (const Part& part : parts()) {
       const std::uint64_t size = part.blob->Size();
       const std::uint64_t rest = size > part.offset ? size - part.offset : 0;
       total += part.length ? std::min(*part.length, rest) : rest;
@@ -229,7 +230,7 @@ std::uint64_t Blob::Size() {
   }
   if (derived()) {
     // A reader that streamed the bytes to their end counted them.
-    if (!made_ && size_known_) return size_;
+    if (!std::get<DerivedBytes>(bytes_).made && size_known_) return size_;
     return Made()->Size();
   }
   if (!size_known_) {
@@ -243,8 +244,8 @@ std::uint64_t Blob::Size() {
 
 LineFlags Blob::Flags(bool compute) {
   if (!flags_.known && compute) {
-    if (line_ends_ == LineEnds::kCrLf) {
-      const LineFlags from = source_->Flags(true);
+    if (line_ends() == LineEnds::kCrLf) {
+      const LineFlags from = source()->Flags(true);
       flags_ = {true, from.crlf || from.bare_lf, false};
     } else {
       std::unique_ptr<ReadStream> reader = Reader();

@@ -15,6 +15,7 @@
 #include "dos/storage/file_system.h"
 #include "dos/storage/overlay/blob.h"
 #include "dos/storage/overlay/line_scanner.h"
+#include "dos/storage/overlay/path_versions.h"
 
 namespace dos::overlay {
 
@@ -30,8 +31,9 @@ class BlobReader : public ReadStream {
   // whole).
   virtual void SkipToEnd() = 0;
 
-  std::string path;
-  std::uint64_t version = 0;
+  // The held file it was opened for, as it was then; empty for a reader
+  // of bytes alone.
+  HeldVersion opened;
 
  protected:
   std::shared_ptr<Blob> blob_;

@@ -17,15 +17,17 @@
 #include "dos/dos_error.h"
 #include "dos/storage/file_system.h"
 #include "dos/storage/overlay/blob.h"
+#include "dos/storage/overlay/path_versions.h"
 
 namespace dos::overlay {
 
-// A copy the overlay made whole: `source` at `source_version` went into the
-// file at `target_version` (versions count the changes of each path).
+// A copy the overlay made whole: the source, at the version it had, went
+// into the target, at the version it has since (path_versions.h). It holds
+// while neither changed.
 struct Provenance {
-  std::string source;
-  std::uint64_t source_version = 0;
-  std::uint64_t target_version = 0;
+  HeldVersion source;
+  HeldVersion target;
+  bool Current() const { return source.Current() && target.Current(); }
 };
 
 // What the writers tell the overlay (work_files.h).
@@ -47,9 +49,8 @@ class HeldFileEvents {
 // so a whole copy can be remembered.
 class LowerReader : public ReadStream {
  public:
-  LowerReader(std::unique_ptr<ReadStream> inner, std::string path,
-              std::uint64_t version)
-      : inner_(std::move(inner)), path_(std::move(path)), version_(version) {}
+  LowerReader(std::unique_ptr<ReadStream> inner, HeldVersion opened)
+      : inner_(std::move(inner)), opened_(std::move(opened)) {}
   // The inner stream may have been taken (kept by the host): nothing is
   // left to read then.
   std::size_t Read(char* buf, std::size_t n) override {
@@ -61,15 +62,15 @@ class LowerReader : public ReadStream {
   }
   ReadStream& inner() { return *inner_; }
   std::unique_ptr<ReadStream>& inner_ptr() { return inner_; }
-  const std::string& path() const { return path_; }
-  std::uint64_t version() const { return version_; }
+  const std::string& path() const { return opened_.path(); }
+  // The file as it was when the reader was opened.
+  const HeldVersion& opened() const { return opened_; }
   bool at_start() const { return !touched_; }
   void Touch() { touched_ = true; }
 
  private:
   std::unique_ptr<ReadStream> inner_;
-  std::string path_;
-  std::uint64_t version_;
+  HeldVersion opened_;
   bool touched_ = false;
 };
 

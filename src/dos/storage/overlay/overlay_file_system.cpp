@@ -115,7 +115,7 @@ EntryKind OverlayFileSystem::Stat(const std::string& path) {
   const Node* node = folder->nodes.Find(HostBaseName(path));
   if (node == nullptr) return EntryKind::kNone;
   if (node->kind == Kind::kLowerSpecial) {
-    return lower_.Stat(node->lower.empty() ? path : node->lower);
+    return lower_.Stat(node->lower().empty() ? path : node->lower());
   }
   return IsFolderKind(node->kind) ? EntryKind::kDirectory : EntryKind::kFile;
 }
@@ -139,7 +139,7 @@ FileInfo OverlayFileSystem::Info(const std::string& path) {
   if (node == nullptr) Missing(path, "stat");
   if (IsFolderKind(node->kind)) AFolder(path, "stat");
   if (node->kind == Kind::kLowerFile || node->kind == Kind::kLowerSpecial) {
-    FileInfo info = lower_.Info(node->lower.empty() ? path : node->lower);
+    FileInfo info = lower_.Info(node->lower().empty() ? path : node->lower());
     if (node->mtime != 0) info.mtime = node->mtime;
     return info;
   }
@@ -172,7 +172,8 @@ std::unique_ptr<ReadStream> OverlayFileSystem::Open(const std::string& path,
   if (node == nullptr) Missing(path, "open");
   if (IsFolderKind(node->kind)) AFolder(path, "open");
   if (node->kind == Kind::kFile) return work_.ReadNode(*node, path);
-  return work_.ReadLower(lower(node->lower.empty() ? path : node->lower), path);
+  return work_.ReadLower(lower(node->lower().empty() ? path : node->lower()),
+                         path);
 }
 
 std::vector<DirEntry> OverlayFileSystem::List(const std::string& dir) {
@@ -244,12 +245,10 @@ void OverlayFileSystem::Copy(ReadStream& from, WriteStream& to) {
 
   // The source of a whole copy, so that the copy can be known later.
   std::optional<Provenance> whole;
-  if (held_in && held_in->at_start() && !held_in->path.empty() &&
-      work_.Version(held_in->path) == held_in->version) {
-    whole = Provenance{held_in->path, held_in->version, 0};
-  } else if (lower_in && lower_in->at_start() &&
-             work_.Version(lower_in->path()) == lower_in->version()) {
-    whole = Provenance{lower_in->path(), lower_in->version(), 0};
+  if (held_in && held_in->at_start() && held_in->opened.Current()) {
+    whole = Provenance{held_in->opened, {}};
+  } else if (lower_in && lower_in->at_start() && lower_in->opened().Current()) {
+    whole = Provenance{lower_in->opened(), {}};
   }
 
   if (held_out != nullptr) {
@@ -335,9 +334,9 @@ void OverlayFileSystem::Move(const std::string& from, const std::string& to,
         target != nullptr && target->kind == HeldFolder::Kind::kScratch &&
         in_way != nullptr && in_way->kind == Kind::kLowerFile;
     if (target != nullptr && !onto_host_file) {
-      Node moving = *node;
-      if (moving.kind != Kind::kFile && moving.lower.empty()) {
-        moving.lower = from;
+      Node moving = std::move(*node);
+      if (moving.kind != Kind::kFile && moving.lower().empty()) {
+        moving.set_lower(from);
       }
       source->nodes.Erase(from_name);
       target->nodes.Put(to_name, std::move(moving));

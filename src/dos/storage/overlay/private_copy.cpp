@@ -41,7 +41,7 @@ std::unique_ptr<WriteStream> PrivateCopy::WriteOver(Node& node,
   held.blob = std::make_shared<Blob>(work_.store());
   if (append) {
     std::unique_ptr<ReadStream> in =
-        lower_.OpenRead(node.lower.empty() ? path : node.lower);
+        lower_.OpenRead(node.lower().empty() ? path : node.lower());
     held.blob->BeginWrite();
     const std::uint64_t remaining = in->Remaining().value_or(0);
     held.blob->AppendFrom(in, remaining);

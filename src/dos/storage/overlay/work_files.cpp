@@ -1,5 +1,6 @@
 #include "dos/storage/overlay/work_files.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -75,30 +76,31 @@ void WorkFiles::Repoint(const std::string& path, const Blob* old_bytes,
 
 void WorkFiles::LowerFileClosed(const std::string& path,
                                 const Provenance& provenance) {
-  Provenance kept = provenance;
-  kept.target_version = Version(path);
+  Provenance kept{provenance.source, Opened(path)};
   provenance_.insert_or_assign(path, std::move(kept));
+  if (provenance_.size() >= sweep_at_) SweepRecords();
 }
 
-std::uint64_t WorkFiles::Version(const std::string& path) const {
-  auto it = versions_.find(path);
-  return it == versions_.end() ? 0 : it->second;
+void WorkFiles::SweepRecords() {
+  std::erase_if(provenance_,
+                [](const auto& record) { return !record.second.Current(); });
+  sweep_at_ = std::max(kFirstSweep, 2 * provenance_.size());
 }
 
 void WorkFiles::Bump(const std::string& path) {
-  versions_[path] = ++next_version_;
+  versions_->Bump(path);
+  // A record of a whole copy into the path holds no more.
+  provenance_.erase(path);
 }
 
 const Provenance* WorkFiles::CopiedFrom(const std::string& target) {
   auto it = provenance_.find(target);
   if (it == provenance_.end()) return nullptr;
-  const Provenance& record = it->second;
-  if (Version(target) != record.target_version ||
-      Version(record.source) != record.source_version) {
+  if (!it->second.Current()) {
     provenance_.erase(it);
     return nullptr;
   }
-  return &record;
+  return &it->second;
 }
 
 void WorkFiles::Moved(const std::string& from, const std::string& to) {
@@ -107,17 +109,17 @@ void WorkFiles::Moved(const std::string& from, const std::string& to) {
   if (const Provenance* found = CopiedFrom(from)) record = *found;
   Bump(from);
   Bump(to);
-  provenance_.erase(from);
   if (record) {
-    record->target_version = Version(to);
-    provenance_.insert_or_assign(to, *record);
+    record->target = Opened(to);
+    provenance_.insert_or_assign(to, std::move(*record));
+    if (provenance_.size() >= sweep_at_) SweepRecords();
   }
 }
 
 bool WorkFiles::IsCopyOf(const std::string& target, const std::string& source) {
   if (source.find('\0') != std::string::npos) return false;
   const Provenance* record = CopiedFrom(target);
-  return record != nullptr && record->source == source;
+  return record != nullptr && record->source.path() == source;
 }
 
 bool WorkFiles::KnownSame(const std::string& a, const std::string& b) {
@@ -132,7 +134,7 @@ bool WorkFiles::KnownSame(const std::string& a, const std::string& b) {
 
 std::unique_ptr<ReadStream> WorkFiles::ReadLower(
     std::unique_ptr<ReadStream> inner, const std::string& path) {
-  return std::make_unique<LowerReader>(std::move(inner), path, Version(path));
+  return std::make_unique<LowerReader>(std::move(inner), Opened(path));
 }
 
 std::unique_ptr<ReadStream> WorkFiles::ReadNode(const Node& node,
@@ -140,11 +142,10 @@ std::unique_ptr<ReadStream> WorkFiles::ReadNode(const Node& node,
   if (node.kind == Node::Kind::kFile) {
     std::unique_ptr<ReadStream> reader = node.blob->Reader();
     auto* held = static_cast<BlobReader*>(reader.get());
-    held->path = path;
-    held->version = Version(path);
+    held->opened = Opened(path);
     return reader;
   }
-  const std::string& where = node.lower.empty() ? path : node.lower;
+  const std::string& where = node.lower().empty() ? path : node.lower();
   return ReadLower(lower_.OpenRead(where), path);
 }
 
@@ -318,23 +319,24 @@ void WorkFiles::WriteToHost(const std::shared_ptr<Blob>& blob,
 
 std::vector<WorkFiles::Failure> WorkFiles::WriteOut() {
   std::vector<Failure> failures;
-  for (auto& [dir, folder] : folders_) {
+  for (auto& [held_dir, folder] : folders_) {
     if (folder.kind != HeldFolder::Kind::kScratch) continue;
-    for (auto& [name, node] : folder.nodes.names()) {
-      if (node.kind != Node::Kind::kFile) continue;
+    const std::string& dir = held_dir;
+    folder.nodes.ForEach([&](const std::string& name, Node& node) {
+      if (node.kind != Node::Kind::kFile) return;
       const std::string path = HostChild(dir, name);
       try {
         WriteToHost(node.blob, path, node.mtime, /*replace=*/false);
       } catch (const DosError& error) {
         failures.push_back({path, error.number()});
-        continue;
+        return;
       } catch (const std::bad_alloc&) {
         failures.push_back({path, kOutOfMemory});
-        continue;
+        return;
       }
       node = Node{Node::Kind::kLowerFile};
       Bump(path);
-    }
+    });
   }
   return failures;
 }

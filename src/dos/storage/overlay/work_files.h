@@ -29,6 +29,7 @@
 #include "dos/storage/host_extras.h"
 #include "dos/storage/overlay/blob.h"
 #include "dos/storage/overlay/held_streams.h"
+#include "dos/storage/overlay/path_versions.h"
 #include "dos/storage/work_folder_holder.h"
 
 namespace dos::overlay {
@@ -38,13 +39,45 @@ struct Node {
   // kLowerSpecial: an entry of the host that is no regular file and no
   // folder (DirEntry::is_special); the host answers for it. kDir: a folder
   // made in a private copy.
-  enum class Kind { kLowerFile, kLowerDir, kLowerSpecial, kFile, kDir };
+  enum class Kind : std::uint8_t {
+    kLowerFile,
+    kLowerDir,
+    kLowerSpecial,
+    kFile,
+    kDir
+  };
   Node() = default;
   explicit Node(Kind kind) : kind(kind) {}
+  Node(const Node& other)
+      : kind(other.kind), blob(other.blob), mtime(other.mtime) {
+    if (other.lower_) set_lower(*other.lower_);
+  }
+  Node& operator=(Node other) noexcept {
+    kind = other.kind;
+    blob = std::move(other.blob);
+    mtime = other.mtime;
+    lower_ = std::move(other.lower_);
+    return *this;
+  }
+  Node(Node&&) noexcept = default;
+  ~Node() = default;
+
+  // A private copy's host file, where it was renamed; "" when the entry is
+  // at its own path (every entry but those).
+  const std::string& lower() const { return lower_ ? *lower_ : kAtItsPath; }
+  void set_lower(std::string path) {
+    lower_ = std::make_unique<std::string>(std::move(path));
+  }
+
   Kind kind = Kind::kLowerFile;
   std::shared_ptr<Blob> blob;  // kFile
   std::int64_t mtime = 0;      // kFile; a lower file's when set in a copy
-  std::string lower;  // a private copy's host file, where it was renamed
+
+ private:
+  inline static const std::string kAtItsPath;
+  // Apart, and only where there is one: a scratch folder of thousands of
+  // work files has none.
+  std::unique_ptr<std::string> lower_;
 };
 
 bool IsFolderKind(Node::Kind kind);
@@ -74,10 +107,14 @@ class WorkFiles : public HeldFileEvents {
   // The held file at `path`; null when there is none.
   Node* HeldNode(const std::string& path);
 
-  // Each path's changes are counted: a record of a whole copy holds while
-  // neither path changed since.
-  std::uint64_t Version(const std::string& path) const;
+  // Each path's changes are followed while something holds it
+  // (path_versions.h): a record of a whole copy holds while neither path
+  // changed since.
   void Bump(const std::string& path);
+  // `path` as it is now, held while the result lives.
+  HeldVersion Opened(const std::string& path) {
+    return HeldVersion(versions_, path);
+  }
   const Provenance* CopiedFrom(const std::string& target);
   // A rename from `from` to `to`: both paths changed, and a record of a
   // whole copy into `from` now speaks of `to`.
@@ -139,9 +176,15 @@ class WorkFiles : public HeldFileEvents {
   FileSystem& lower_;
   std::shared_ptr<Store> store_;
   std::map<std::string, HeldFolder> folders_;  // by host path
-  std::unordered_map<std::string, std::uint64_t> versions_;
-  std::uint64_t next_version_ = 0;
-  std::unordered_map<std::string, Provenance> provenance_;
+  // Drops the records of whole copies that no longer hold, once there are
+  // twice as many as at the last sweep: a record whose source went (an
+  // original removed after its delivery) is never asked for again.
+  void SweepRecords();
+
+  std::shared_ptr<PathVersions> versions_ = std::make_shared<PathVersions>();
+  std::unordered_map<std::string, Provenance> provenance_;  // by target
+  std::size_t sweep_at_ = kFirstSweep;
+  static constexpr std::size_t kFirstSweep = 64;
 };
 
 }  // namespace dos::overlay
