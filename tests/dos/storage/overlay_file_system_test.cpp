@@ -231,6 +231,40 @@ TEST_F(OverlayTest, AWholeCopyIsKnownWithoutReading) {
   EXPECT_FALSE(SameContent(fs, At("spool/0AB.d"), At("backup/0AB.d")));
 }
 
+// What is known of the whole copies made stays with the files it speaks
+// of: a run copies every message under a hidden name of its own, renames
+// it, and removes the original, and each path touched was followed to the
+// end of the run (of 20,000 messages, hundreds of thousands of paths). A
+// copy whose files are still as they were stays known; the reader of its
+// source is gone before its target takes its name, as in the copy command.
+TEST_F(OverlayTest, WhatIsKnownOfCopiesDoesNotGrowWithTheFilesCopied) {
+  OverlayFileSystem fs(host_);
+  folder_.MakeFolder("backup");
+  const auto copy = [&](const std::string& name, int number) {
+    std::unique_ptr<ReadStream> in = fs.OpenRead(At("spool/" + name));
+    const std::string temp =
+        At("backup/.attxfer-" + std::to_string(100000 + number) + ".tmp");
+    std::unique_ptr<WriteStream> out = fs.CreateNew(temp);
+    ASSERT_NE(nullptr, out);
+    fs.Copy(*in, *out);
+    in.reset();
+    out->Close();
+    fs.Replace(temp, At("backup/" + name));
+  };
+  folder_.Write("spool/0KEEP.d", "kept\n");
+  copy("0KEEP.d", 0);
+  for (int i = 1; i <= 2000; ++i) {
+    const std::string name = "0M" + std::to_string(i) + ".d";
+    folder_.Write("spool/" + name, "message " + std::to_string(i) + "\n");
+    copy(name, i);
+    ASSERT_TRUE(fs.IsCopyOf(At("backup/" + name), At("spool/" + name)));
+    fs.Remove(At("spool/" + name));
+  }
+  EXPECT_LT(fs.FollowedPaths(), 200u);
+  EXPECT_TRUE(fs.IsCopyOf(At("backup/0KEEP.d"), At("spool/0KEEP.d")));
+  EXPECT_FALSE(fs.IsCopyOf(At("backup/0M1.d"), At("spool/0M1.d")));
+}
+
 TEST_F(OverlayTest, APrivateCopyChangesNothingOnTheHost) {
   folder_.Write("spool/0AB.d", "mail\n");
   folder_.Write("spool/0AB.x", "control\n");

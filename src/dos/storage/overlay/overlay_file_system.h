@@ -96,6 +96,8 @@ class OverlayFileSystem : public FileSystem,
   // Bytes held in memory now, and at most so far (for tests).
   std::size_t MemoryInUse() const;
   std::size_t PeakMemory() const;
+  // How many paths the layer follows the changes of now (for tests).
+  std::size_t FollowedPaths() const { return work_.FollowedPaths(); }
 
   EntryKind Stat(const std::string& path) override;
   bool IsSpecial(const std::string& path) override;

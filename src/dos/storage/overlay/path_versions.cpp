@@ -30,9 +30,7 @@ HeldVersion::HeldVersion(std::shared_ptr<PathVersions> versions,
 }
 
 HeldVersion::HeldVersion(const HeldVersion& other)
-    : versions_(other.versions_),
-      path_(other.path_),
-      version_(other.version_) {
+    : versions_(other.versions_), path_(other.path_), version_(other.version_) {
   if (versions_) versions_->Hold(path_);
 }
 

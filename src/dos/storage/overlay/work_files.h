@@ -115,6 +115,7 @@ class WorkFiles : public HeldFileEvents {
   HeldVersion Opened(const std::string& path) {
     return HeldVersion(versions_, path);
   }
+  std::size_t FollowedPaths() const { return versions_->held(); }
   const Provenance* CopiedFrom(const std::string& target);
   // A rename from `from` to `to`: both paths changed, and a record of a
   // whole copy into `from` now speaks of `to`.
