@@ -11,8 +11,10 @@ Profiles:
              of 5-60 lines; a few quoted-printable text/plain attachments
   few-large  20 messages with attachments of 1-8 MiB
   scale      one message with one attachment of --size-mib MiB
+  backlog    --messages messages (20,000 unless given), each with one
+             attachment of 3000 bytes: what a run holds per message
 
-Usage: make_spool.py PROFILE OUT_DIR [--seed N] [--size-mib N]
+Usage: make_spool.py PROFILE OUT_DIR [--seed N] [--size-mib N] [--messages N]
 """
 
 import argparse
@@ -50,7 +52,7 @@ WORDS = ("the of and to in is that for it as was with be by on not he this are "
          "mail spool attachment report meeting weekend friday please thanks "
          "regards budget quarter numbers draft review attached file").split()
 
-PROFILES = ("one-run", "few-large", "scale")
+PROFILES = ("one-run", "few-large", "scale", "backlog")
 
 
 def text_lines(rng, count):
@@ -112,7 +114,7 @@ def control_file(number):
             % (host_job, host_job)).encode("ascii")
 
 
-def plan(profile, rng, size_mib):
+def plan(profile, rng, size_mib, messages):
     """Yields (text_lines, binaries, texts) per message."""
     if profile == "one-run":
         for _ in range(450):
@@ -134,11 +136,14 @@ def plan(profile, rng, size_mib):
             yield rng.randint(5, 60), binaries, []
     elif profile == "scale":
         yield 20, [(size_mib * MIB, ("application", "pdf", "pdf"))], []
+    elif profile == "backlog":
+        for _ in range(messages):
+            yield 5, [(3000, rng.choice(BINARY_TYPES))], []
     else:
         raise ValueError("unknown profile %r" % profile)
 
 
-def generate(profile, out_dir, seed=2026, size_mib=1):
+def generate(profile, out_dir, seed=2026, size_mib=1, messages=20000):
     """Writes the spool into out_dir; returns a summary dict."""
     rng = random.Random("%s/%d/%d" % (profile, seed, size_mib))
     os.makedirs(out_dir, exist_ok=True)
@@ -146,8 +151,8 @@ def generate(profile, out_dir, seed=2026, size_mib=1):
                "attachment_counts": [], "attachments": 0, "attachment_bytes": 0, "spool_bytes": 0,
                "floor_bytes": 0}
     for number, (text_count, binaries, texts) in enumerate(
-            plan(profile, rng, size_mib), start=1):
-        name = "0A%04d" % number
+            plan(profile, rng, size_mib, messages), start=1):
+        name = "0A%04d" % number if number < 10000 else "0%05d" % number
         data, attachment_bytes = build_message(rng, number, text_count, binaries, texts)
         control = control_file(number)
         with open(os.path.join(out_dir, name + ".d"), "wb") as f:
@@ -173,8 +178,11 @@ def main(argv):
     parser.add_argument("--seed", type=int, default=2026)
     parser.add_argument("--size-mib", type=int, default=1,
                         help="attachment size of the scale profile")
+    parser.add_argument("--messages", type=int, default=20000,
+                        help="messages of the backlog profile")
     args = parser.parse_args(argv)
-    summary = generate(args.profile, args.out_dir, args.seed, args.size_mib)
+    summary = generate(args.profile, args.out_dir, args.seed, args.size_mib,
+                       args.messages)
     summary["with_attachments"] = len(summary["with_attachments"])
     del summary["attachment_counts"]
     json.dump(summary, sys.stdout, indent=1)
