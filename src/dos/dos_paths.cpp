@@ -263,6 +263,10 @@ std::string DosPaths::Writable(std::string host_path) {
   return host_path;
 }
 
+void DosPaths::CheckRemoval(const std::string& host_path) {
+  if (permissions_ != nullptr) permissions_->RequireRemove(host_path);
+}
+
 std::string DosPaths::FileToWrite(std::string_view dos_path) {
   bool is_folder = false;
   std::string dir, written;

@@ -100,6 +100,11 @@ class DosPaths {
   // where the real run would. Null (the default): nothing is asked.
   void CheckWritesWith(Permissions* permissions) { permissions_ = permissions; }
 
+  // Throws 70 where the permissions given to CheckWritesWith say the host
+  // would refuse removing or renaming the host file `host_path` (del and
+  // ren ask it before each file); nothing when none were given.
+  void CheckRemoval(const std::string& host_path);
+
  private:
   // The host name in its folder of the file a DOS path names (nullopt when
   // there is none); `dir` is that folder, `written` the last name as the

@@ -20,11 +20,22 @@ class Permissions {
   // read-only). Returns when the host would allow it, and when it cannot
   // tell (a missing folder: the opening itself then says so).
   virtual void RequireWrite(const std::string& path) = 0;
+  // Throws DosError 70 for `path`, a host path, when the host would refuse
+  // removing it or renaming it within its folder: a folder the user may not
+  // change (its write and search permission, a file system mounted
+  // read-only), or, in a folder with the sticky bit (a spool shared by
+  // several users), a file that neither the user nor the folder's owner
+  // owns. Returns when the host would allow it or cannot tell; the
+  // default asks nothing.
+  virtual void RequireRemove(const std::string& path) { (void)path; }
 };
 
 class HostPermissions : public Permissions {
  public:
   void RequireWrite(const std::string& path) override;
+#ifndef _WIN32
+  void RequireRemove(const std::string& path) override;
+#endif
 };
 
 }  // namespace dos

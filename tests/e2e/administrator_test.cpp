@@ -271,14 +271,20 @@ TEST(AdministratorTest, ADryRunAsAnOrdinaryUserEndsAsTheRealRun) {
   struct Case {
     const char* name;
     const char* read_only;  // a folder, or the log, the user may not write
-    int status;             // the real run's
+    // The spool a shared folder with the sticky bit, its mail root's: the
+    // user may add new messages there but not remove the originals.
+    bool sticky_spool;
+    int status;  // the real run's
+    // What it did: originals rebuilt and removed, new messages, staying.
+    int rebuilt, added, stay;
   };
   const Case cases[] = {
-      {"all writable", nullptr, 0},
-      {"read-only backup folder", "c/BACKUP", 1},
-      {"read-only spool", "c/SPOOL", 1},
-      {"read-only work folder", "c/WORK", 1},
-      {"read-only folder for the log", ".", 1},
+      {"all writable", nullptr, false, 0, 2, 2, 1},
+      {"read-only backup folder", "c/BACKUP", false, 1, 0, 0, 3},
+      {"read-only spool", "c/SPOOL", false, 1, 0, 0, 3},
+      {"read-only work folder", "c/WORK", false, 1, 0, 0, 3},
+      {"read-only folder for the log", ".", false, 1, 0, 0, 3},
+      {"sticky spool of another user's mail", nullptr, true, 3, 0, 2, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,6 +298,14 @@ TEST(AdministratorTest, ADryRunAsAnOrdinaryUserEndsAsTheRealRun) {
     ASSERT_EQ(
         testing_support::RunProgram({"chown", "-R", "nobody", top}, "/").status,
         0);
+    if (c.sticky_spool) {
+      const std::string spool = (folder.path() / "c/SPOOL").string();
+      ASSERT_EQ(testing_support::RunProgram({"chown", "-R", "root", spool}, "/")
+                    .status,
+                0);
+      ASSERT_EQ(
+          testing_support::RunProgram({"chmod", "1777", spool}, "/").status, 0);
+    }
     if (c.read_only != nullptr) {
       ASSERT_EQ(
           testing_support::RunProgram(
@@ -312,13 +326,18 @@ TEST(AdministratorTest, ADryRunAsAnOrdinaryUserEndsAsTheRealRun) {
     EXPECT_EQ(dry.status, real.status) << dry.err;
     EXPECT_EQ(Reason(dry), Reason(real));
     EXPECT_EQ(dry.err.find("; see "), std::string::npos) << dry.err;
-    const bool rebuilt = real.status == 0;
     EXPECT_EQ(Prediction(dry),
-              std::string("attxfer --dry-run: 3 messages in the spool: ") +
-                  (rebuilt ? "2" : "0") + " would be rebuilt into " +
-                  (rebuilt ? "2" : "0") +
+              "attxfer --dry-run: 3 messages in the spool: " +
+                  std::to_string(c.rebuilt) + " would be rebuilt into " +
+                  std::to_string(c.added) +
                   " new messages (one an attachment), " +
-                  (rebuilt ? "1" : "3") + " would stay; nothing was changed.");
+                  std::to_string(c.stay) + " would stay; nothing was changed.");
+    int data_files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.path() / "c/SPOOL")) {
+      if (entry.path().extension() == ".d") ++data_files;
+    }
+    EXPECT_EQ(data_files, c.added + c.stay);
   }
 #endif
 }

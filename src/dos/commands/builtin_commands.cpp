@@ -211,7 +211,10 @@ void DelCommand(CommandContext& context, const std::vector<std::string>& args) {
     context.console.CommandMessage("File not found");
     return;
   }
-  for (const std::string& path : matches) context.paths.fs().Remove(path);
+  for (const std::string& path : matches) {
+    context.paths.CheckRemoval(path);
+    context.paths.fs().Remove(path);
+  }
 }
 
 // ren PATH NAME: the one file PATH names (no wildcards) takes the name NAME
@@ -238,6 +241,7 @@ void RenCommand(CommandContext& context, const std::vector<std::string>& args) {
     context.console.CommandMessage("Duplicate file name or file not found");
     return;
   }
+  paths.CheckRemoval(found.front());
   paths.fs().Rename(found.front(), HostChild(HostParent(found.front()), name));
 }
 
