@@ -81,6 +81,7 @@ void PendingRemovals::Advance(context::RunContext& context, Start start) {
       covered_.clear();
       failure_ = failure;
       failure_path_ = failure_path;
+      failure_context_ = failure_context;
       return;
     }
     if (start == Start::kAlways) start = Start::kAny;
@@ -120,9 +121,9 @@ bool PendingRemovals::WaitForFlushAfter(context::RunContext& context,
     if (!Settle(context) && newer) break;
   }
   if (durable_ > begun) return true;
-  context.RecordHostFailure({what,
-                             failure_ != 0 ? failure_ : dos::kDeviceIoError,
-                             failure_path_, "flush " + failure_path_});
+  context.RecordHostFailure(
+      {what, failure_ != 0 ? failure_ : dos::kDeviceIoError, failure_path_,
+       failure_context_.empty() ? "flush" : failure_context_});
   return false;
 }
 
@@ -135,6 +136,7 @@ bool PendingRemovals::Settle(context::RunContext& context) {
   } catch (const dos::DosError& error) {
     failure_ = error.number();
     failure_path_ = error.path();
+    failure_context_ = error.context();
     // What replaces the originals may not be on the disk: they stay, and a
     // later run finishes them.
     for (const Removal& removal : covered) {

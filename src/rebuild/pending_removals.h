@@ -97,6 +97,7 @@ class PendingRemovals {
   // the last one was done).
   int failure_ = 0;
   std::string failure_path_;
+  std::string failure_context_;  // what the host said, for the log line
 };
 
 }  // namespace rebuild

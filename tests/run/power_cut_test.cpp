@@ -369,11 +369,13 @@ TEST(PowerCutTest, AFailedFlushMakesNothing) {
     for (const auto& [name, bytes] : FolderByName(memory, ".")) {
       if (name.ends_with(".LOG")) log = bytes;
     }
+    // The line says what the host said (it once said "flush " and no more).
     for (const char* code : {"0C01AA", "0C01AB"}) {
       EXPECT_NE(log.find(" ERROR: the command 'copy C:\\WORK\\" +
                          std::string(code) + ".? C:\\SPOOL' failed: error " +
-                         std::to_string(at_start ? dos::kPathNotFound
-                                                 : dos::kDeviceIoError)),
+                         (at_start ? "76 (path not found): flush c/spool\r\n"
+                                   : "57 (input/output error): flush: I/O "
+                                     "error\r\n")),
                 std::string::npos)
           << code << "\n"
           << log;
