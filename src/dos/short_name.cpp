@@ -40,6 +40,22 @@ bool LooksLikeSpoolName(const ShortName& name) {
   return !name.file.empty() && name.file[0] == '0' && name.ext.size() <= 1;
 }
 
+// How many bytes of `text` a cut to at most `limit` keeps: `limit` (or the
+// whole), less, for UTF-8, the bytes of a character the cut would split (at
+// most three continuation bytes, so a run of stray ones is cut plainly).
+std::size_t CutLength(std::string_view text, std::size_t limit, bool utf8) {
+  if (limit >= text.size()) return text.size();
+  std::size_t cut = limit;
+  if (utf8) {
+    const auto continues = [&](std::size_t at) {
+      return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    while (cut > 0 && limit - cut < 3 && continues(cut)) --cut;
+    if (continues(cut)) cut = limit;
+  }
+  return cut;
+}
+
 bool IsTaken(const ShortName& name, const std::vector<ShortName>& taken) {
   return std::any_of(taken.begin(), taken.end(), [&](const ShortName& t) {
     return EqualsIgnoreCase(t.file, name.file) &&
@@ -49,14 +65,14 @@ bool IsTaken(const ShortName& name, const std::vector<ShortName>& taken) {
 
 }  // namespace
 
-ShortName SplitShortName(std::string_view name) {
+ShortName SplitShortName(std::string_view name, bool utf8) {
   ShortName split;
   const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) {
-    split.file = Safe(name.substr(0, kBaseWidth));
-  } else {
-    split.file = Safe(name.substr(0, std::min(dot, kBaseWidth)));
-    split.ext = Safe(name.substr(dot + 1, kExtWidth));
+  const std::string_view base = name.substr(0, dot);
+  split.file = Safe(base.substr(0, CutLength(base, kBaseWidth, utf8)));
+  if (dot != std::string_view::npos) {
+    const std::string_view ext = name.substr(dot + 1);
+    split.ext = Safe(ext.substr(0, CutLength(ext, kExtWidth, utf8)));
   }
   // No short name may be empty, a dot alone, or a hidden host file.
   if (split.file.empty()) split.file.push_back('_');
@@ -77,18 +93,18 @@ namespace {
 // The first change of a reserved name, which keeps it recognisable: an
 // encoder output keeps its base and loses the extension the encoder would
 // write; a spool name gets "_" in front of its leading "0".
-ShortName Unreserved(const ShortName& name) {
+ShortName Unreserved(const ShortName& name, bool utf8) {
   ShortName changed = name;
   if (changed.ext == run_files::kEncodedExtension) changed.ext = "_01";
   if (LooksLikeSpoolName(changed)) {
     changed.file.insert(changed.file.begin(), '_');
-    if (changed.file.size() > kBaseWidth) changed.file.resize(kBaseWidth);
+    changed.file.resize(CutLength(changed.file, kBaseWidth, utf8));
   }
   return changed;
 }
 
 // The name with the numbered tail "~n": as much of the base as leaves room.
-ShortName Numbered(const ShortName& changed, unsigned n) {
+ShortName Numbered(const ShortName& changed, unsigned n, bool utf8) {
   std::string tail = std::to_string(n);
   tail.insert(tail.begin(), '~');
   if (tail.size() > kBaseWidth) {
@@ -97,19 +113,23 @@ ShortName Numbered(const ShortName& changed, unsigned n) {
     throw DosError(kOutOfMemory, "no short name left for " + changed.file);
   }
   ShortName numbered = changed;
-  numbered.file = changed.file.substr(0, kBaseWidth - tail.size()) + tail;
+  numbered.file =
+      changed.file.substr(
+          0, CutLength(changed.file, kBaseWidth - tail.size(), utf8)) +
+      tail;
   return numbered;
 }
 
 // UniqueShortName with the numbering started at `n`; `n` is left at the
 // number given. `is_taken` tells the names of the message.
 template <typename IsTaken>
-ShortName Unique(const ShortName& name, IsTaken is_taken, unsigned& n) {
+ShortName Unique(const ShortName& name, IsTaken is_taken, unsigned& n,
+                 bool utf8) {
   if (!IsReservedShortName(name) && !is_taken(name)) return name;
-  const ShortName changed = Unreserved(name);
+  const ShortName changed = Unreserved(name, utf8);
   if (!IsReservedShortName(changed) && !is_taken(changed)) return changed;
   for (;; ++n) {
-    ShortName numbered = Numbered(changed, n);
+    ShortName numbered = Numbered(changed, n, utf8);
     if (!IsReservedShortName(numbered) && !is_taken(numbered)) return numbered;
   }
 }
@@ -121,11 +141,12 @@ std::string Key(const ShortName& name) {
 }  // namespace
 
 ShortName UniqueShortName(const ShortName& name,
-                          const std::vector<ShortName>& taken) {
+                          const std::vector<ShortName>& taken, bool utf8) {
   unsigned n = 1;
   return Unique(
       name,
-      [&](const ShortName& candidate) { return IsTaken(candidate, taken); }, n);
+      [&](const ShortName& candidate) { return IsTaken(candidate, taken); }, n,
+      utf8);
 }
 
 ShortName MessageShortNames::Give(const ShortName& name) {
@@ -136,8 +157,8 @@ ShortName MessageShortNames::Give(const ShortName& name) {
   // stays taken: the next search for the same base starts where this one
   // ended, which keeps a message of many equal names linear.
   unsigned& n =
-      next_number_.try_emplace(Key(Unreserved(name)), 1).first->second;
-  ShortName given = Unique(name, is_taken, n);
+      next_number_.try_emplace(Key(Unreserved(name, utf8_)), 1).first->second;
+  ShortName given = Unique(name, is_taken, n, utf8_);
   taken_.insert(Key(given));
   given_.push_back(given);
   return given;

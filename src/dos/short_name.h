@@ -25,8 +25,12 @@ struct ShortName {
 // after it), every character a DOS file name cannot hold or the interpreter
 // treats specially becomes "_" (bytes 0-31 and 127, blank, tab,
 // " * + , / : ; < = > ? [ \ ] |, and a dot inside the extension), and an
-// empty base becomes "_".
-ShortName SplitShortName(std::string_view name);
+// empty base becomes "_". With `utf8` (the reader's code page is UTF-8) a
+// cut never falls inside a character: the base and extension end at the
+// last character's end within 8 and 3 bytes ("日本語.pdf" gives "日本" and
+// "pdf", not the first two bytes of 語), so the file a decoder makes has a
+// name that is UTF-8 too.
+ShortName SplitShortName(std::string_view name, bool utf8 = false);
 
 // Whether the run itself could use this name in the work folder (its list
 // and work files, a spool name matching 0*.?, an encoder output *.001) or it
@@ -43,8 +47,10 @@ bool IsReservedShortName(const ShortName& name);
 // 8 - len("~N") characters and "~N", for the first N = 1, 2, ... that gives
 // a free name ("longname.pdf" taken: "longna~1.pdf"). Throws DosError 7 in
 // the one case no 8.3 name is left (ten million names of one base).
+// `utf8`: the base is cut at a character's end, as SplitShortName does.
 ShortName UniqueShortName(const ShortName& name,
-                          const std::vector<ShortName>& taken);
+                          const std::vector<ShortName>& taken,
+                          bool utf8 = false);
 
 // The short names given in one message, for a caller that names many
 // attachments: Give(name) returns exactly UniqueShortName(name, given())
@@ -53,12 +59,15 @@ ShortName UniqueShortName(const ShortName& name,
 // name a hundred thousand times).
 class MessageShortNames {
  public:
+  // `utf8`: names in a UTF-8 code page, cut at a character's end.
+  explicit MessageShortNames(bool utf8 = false) : utf8_(utf8) {}
   ShortName Give(const ShortName& name);
   const std::vector<ShortName>& given() const { return given_; }
   // Forgets every name, for the next message.
   void Clear();
 
  private:
+  bool utf8_;
   std::vector<ShortName> given_;
   std::unordered_set<std::string> taken_;  // "FILE.EXT", upper case
   // For each changed name, the first tail number not yet known as taken.

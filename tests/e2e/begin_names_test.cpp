@@ -114,6 +114,9 @@ TEST(BeginNamesTest, DecodedNamesAreInTheReadersCodePage) {
   const std::string resume = "=?UTF-8?Q?R=C3=A9sum=C3=A9.doc?=";
   const std::string report = "=?ISO-8859-1?Q?Pr=FCfbericht.pdf?=";
   const std::string quoted = "=?UTF-8?Q?=E2=80=9Cq=E2=80=9D.pdf?=";
+  // Three characters of three bytes: the short name keeps the two that fit
+  // whole (it once kept two bytes of the third, no UTF-8 name).
+  const std::string japanese = "=?UTF-8?B?5pel5pys6KqeLnBkZg==?=";
   // Code pages 437 and 850 write these names alike.
   const std::vector<Name> one_byte = {
       {resume, "r\x82sum\x82.doc", "r\x82sum\x82.doc"},
@@ -134,7 +137,9 @@ TEST(BeginNamesTest, DecodedNamesAreInTheReadersCodePage) {
          "pr\xc3\xbc"
          "fber.pdf"},
         {quoted, "\xe2\x80\x9cq\xe2\x80\x9d.pdf",
-         "\xe2\x80\x9cq\xe2\x80\x9d.pdf"}}},
+         "\xe2\x80\x9cq\xe2\x80\x9d.pdf"},
+        {japanese, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.pdf",
+         "\xe6\x97\xa5\xe6\x9c\xac.pdf"}}},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.setting);
@@ -159,7 +164,7 @@ TEST(BeginNamesTest, DecodedNamesAreInTheReadersCodePage) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     e2e::ExpectDeliveredOnce(folder, {pair});
 
-    const std::string codes[] = {"C01AA", "C01AB", "C01AC"};
+    const std::string codes[] = {"C01AA", "C01AB", "C01AC", "C01AD"};
     for (std::size_t i = 0; i < page.names.size(); ++i) {
       const Name& name = page.names[i];
       SCOPED_TRACE(name.begin);

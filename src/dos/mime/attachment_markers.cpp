@@ -270,8 +270,8 @@ std::string MarkerContentType(std::string_view lower_line) {
   return FieldValue(lower_line.substr(at + kMarkerStart.size())).token();
 }
 
-ShortName ShortNameOf(const FoundName& found) {
-  ShortName split = SplitShortName(found.name);
+ShortName ShortNameOf(const FoundName& found, CodePage page) {
+  ShortName split = SplitShortName(found.name, page == CodePage::kUtf8);
   if (found.read && split.file.find_first_not_of('_') == std::string::npos) {
     split.file = "attach";
   }

@@ -34,7 +34,7 @@ NamingTracker::Event NamingTracker::Name(std::string_view value_as_written) {
     if (!read_headers_) return Event::kBad;
     found_ = NamelessPart(marker_type_, count_);
   }
-  name_ = names_.Give(ShortNameOf(found_));
+  name_ = names_.Give(ShortNameOf(found_, page_));
   run_.MarkNamed(block_run_id_);
   return Event::kGood;
 }
@@ -90,7 +90,7 @@ NamingTracker::Event NamingTracker::Decide() {
   }
   found_ = std::move(*found);
   block_header_ = header;
-  block_name_ = names_.Give(ShortNameOf(found_));
+  block_name_ = names_.Give(ShortNameOf(found_, page_));
   run_.MarkNamed(block_run_id_);
   return Event::kGood;
 }

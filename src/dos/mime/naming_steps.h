@@ -50,7 +50,8 @@ bool DeclaresMime(std::string_view top_header_line);
 class NamingTracker {
  public:
   // Names the header reading decodes are written in `page`.
-  explicit NamingTracker(CodePage page = CodePage::kCp437) : page_(page) {}
+  explicit NamingTracker(CodePage page = CodePage::kCp437)
+      : page_(page), names_(page == CodePage::kUtf8) {}
 
   enum class Event {
     kNone,     // no marker, or a line naming read and gave up on

@@ -50,6 +50,48 @@ TEST(SplitShortNameTest, Table) {
   }
 }
 
+// In a UTF-8 code page a cut ends at a character's end, so the file a
+// decoder makes is named in UTF-8 too; the one-byte code pages cut bytes.
+TEST(SplitShortNameTest, Utf8CutsWholeCharacters) {
+  struct Case {
+    const char* name;
+    std::string input;
+    ShortName utf8;
+    ShortName bytes;
+  };
+  const Case cases[] = {
+      {"three-byte characters",
+       "\u65e5\u672c\u8a9e.pdf",
+       {"\u65e5\u672c", "pdf"},
+       {"\u65e5\u672c\xe8\xaa", "pdf"}},
+      {"two-byte characters",
+       "a\u00e9\u00e9\u00e9\u00e9.x",
+       {"a\u00e9\u00e9\u00e9", "x"},
+       {"a\u00e9\u00e9\u00e9\xc3", "x"}},
+      {"the extension", "x.\u00fc\u20ac", {"x", "\u00fc"}, {"x", "\u00fc\xe2"}},
+      {"a cut between characters",
+       "r\u00e9sum\u00e91.txt",
+       {"r\u00e9sum\u00e9", "txt"},
+       {"r\u00e9sum\u00e9", "txt"}},
+      {"stray continuation bytes are cut plainly",
+       std::string(10, '\x80'),
+       {std::string(8, '\x80'), ""},
+       {std::string(8, '\x80'), ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.utf8, SplitShortName(c.input, /*utf8=*/true));
+    EXPECT_EQ(c.bytes, SplitShortName(c.input));
+  }
+  // The numbered tail takes its room from whole characters too.
+  const ShortName taken{"a\u00e9\u00e9\u00e9", "x"};
+  EXPECT_EQ((ShortName{"a\u00e9\u00e9~1", "x"}),
+            UniqueShortName(taken, {taken}, /*utf8=*/true));
+  MessageShortNames names(/*utf8=*/true);
+  names.Give(taken);
+  EXPECT_EQ((ShortName{"a\u00e9\u00e9~1", "x"}), names.Give(taken));
+}
+
 TEST(IsReservedShortNameTest, Table) {
   struct Case {
     ShortName name;
