@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/ascii_case.h"
+#include "dos/charsets.h"
 #include "dos/part_header.h"
 #include "dos/short_name.h"
 #include "fuzz_support.h"
@@ -91,6 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
     // The raw bytes as a name, as a decoder reading another header might.
     CheckSplit(dos::SplitShortName(raw));
+    // In a UTF-8 code page a name that is UTF-8 stays UTF-8 when cut.
+    const dos::ShortName utf8 = dos::SplitShortName(raw, /*utf8=*/true);
+    CheckSplit(utf8);
+    if (dos::IsValidUtf8(raw)) {
+      Check(dos::IsValidUtf8(utf8.file) && dos::IsValidUtf8(utf8.ext),
+            "a UTF-8 name cut whole", utf8.FileName());
+    }
 
     const std::string lower = dos::LowerAsciiCopy(raw);
     const std::optional<std::string> value = dos::NameParameterValue(lower);

@@ -187,7 +187,7 @@ std::optional<FoundName> FileOfPart(const PartHeader& header,
 // The short name of a found name: the classic split (SplitShortName); for a
 // name the header reading gave, a base that comes out empty or all "_"
 // becomes "attach". In the UTF-8 code page no cut splits a character.
-ShortName ShortNameOf(const FoundName& found, CodePage page);
+ShortName ShortNameOf(const FoundName& found, CodePage page = CodePage::kCp437);
 
 // Whether the rebuild copies the attachment's lines (Type "-text-") rather
 // than its decoded bytes UU-encoded: a 7bit or 8bit (or unmarked) text/plain
