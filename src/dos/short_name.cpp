@@ -1,5 +1,6 @@
 #include "dos/short_name.h"
 #include "dos/ascii_case.h"
+#include "dos/charsets.h"
 
 #include <algorithm>
 #include <array>
@@ -40,20 +41,11 @@ bool LooksLikeSpoolName(const ShortName& name) {
   return !name.file.empty() && name.file[0] == '0' && name.ext.size() <= 1;
 }
 
-// How many bytes of `text` a cut to at most `limit` keeps: `limit` (or the
-// whole), less, for UTF-8, the bytes of a character the cut would split (at
-// most three continuation bytes, so a run of stray ones is cut plainly).
+// How many bytes of `text` a cut to at most `limit` keeps: for UTF-8, not
+// the bytes of a character the cut would split.
 std::size_t CutLength(std::string_view text, std::size_t limit, bool utf8) {
-  if (limit >= text.size()) return text.size();
-  std::size_t cut = limit;
-  if (utf8) {
-    const auto continues = [&](std::size_t at) {
-      return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
-    };
-    while (cut > 0 && limit - cut < 3 && continues(cut)) --cut;
-    if (continues(cut)) cut = limit;
-  }
-  return cut;
+  if (utf8) return CutUtf8(text, limit).size();
+  return std::min(limit, text.size());
 }
 
 bool IsTaken(const ShortName& name, const std::vector<ShortName>& taken) {
