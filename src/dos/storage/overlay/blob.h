@@ -405,13 +405,13 @@ class Blob : public std::enable_shared_from_this<Blob> {
         plain->memory.capacity() == 0) {
       return;
     }
+    // Listed once, under what it holds now.
+    Unlist();
     // Little room left unused, so that what is counted is what is held.
     std::string& memory = plain->memory;
     if (memory.capacity() > memory.size() + memory.size() / 8 + 64) {
       memory.shrink_to_fit();
-      Track();
     }
-    Unlist();
     Track();
     plain->listed = true;
     (kept() ? store_->kept : store_->evictable).emplace(plain->accounted, this);
