@@ -33,9 +33,7 @@ class Permissions {
 class HostPermissions : public Permissions {
  public:
   void RequireWrite(const std::string& path) override;
-#ifndef _WIN32
   void RequireRemove(const std::string& path) override;
-#endif
 };
 
 }  // namespace dos

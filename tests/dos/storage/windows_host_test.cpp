@@ -299,6 +299,24 @@ TEST_F(WindowsHostTest, ADryRunIsToldOfAReadOnlyFile) {
                      FILE_ATTRIBUTE_NORMAL);
 }
 
+// A read-only file cannot be removed on Windows, whoever asks: the real
+// run's del of it fails, so the dry run is told so before its own del; a
+// file that may be written may be removed.
+TEST_F(WindowsHostTest, ADryRunIsToldThatAReadOnlyFileCannotBeRemoved) {
+  Put("locked.d", "mail");
+  Put("open.d", "mail");
+  const std::wstring locked = win32::Widen(At("locked.d"));
+  ASSERT_TRUE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+  HostPermissions permissions;
+  ExpectDosError(kPermissionDenied,
+                 [&] { permissions.RequireRemove(At("locked.d")); });
+  permissions.RequireRemove(At("open.d"));
+  permissions.RequireRemove(At("gone.d"));
+  // What the check stands for: the system refuses the removal itself.
+  EXPECT_FALSE(DeleteFileW(locked.c_str()));
+  SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // A folder whose access control list denies this user making entries in
 // it: the real run cannot create its files there, so the dry run is told
 // so too. Wine keeps the lists but does not apply them; where the system

@@ -13,6 +13,11 @@ namespace {
                  path);
 }
 
+[[noreturn]] void RefuseRemoval(const std::string& path) {
+  throw DosError(kPermissionDenied, "the host would refuse removing " + path,
+                 path);
+}
+
 // Whether the volume that holds `path` is mounted read-only (a locked SD
 // card, a CD, a share made read-only).
 bool OnReadOnlyVolume(const std::wstring& path) {
@@ -68,6 +73,26 @@ void HostPermissions::RequireWrite(const std::string& path) {
   if (!(is_file ? Grants(target, FILE_WRITE_DATA, false)
                 : Grants(target, FILE_ADD_FILE | FILE_TRAVERSE, true))) {
     Refuse(path);
+  }
+}
+
+// What Windows would refuse the real run's del or ren: a file with the
+// read-only attribute (DeleteFile refuses it, for every user), anything on
+// a read-only volume, and a file that neither its own list lets this
+// process delete nor its folder's list lets it take out of the folder
+// (Windows grants the removal when either does).
+void HostPermissions::RequireRemove(const std::string& path) {
+  const std::wstring wide = win32::SystemPath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;  // the del says so
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    RefuseRemoval(path);
+  }
+  if (OnReadOnlyVolume(wide)) RefuseRemoval(path);
+  if (!Grants(wide, DELETE, false) &&
+      !Grants(win32::SystemPath(HostParent(path)), FILE_DELETE_CHILD, true)) {
+    RefuseRemoval(path);
   }
 }
 
