@@ -22,9 +22,12 @@ runs into the timing), measures:
 
 With --baseline DIR, a second attxfer (DIR/attxfer, another build, say of
 the code before a change) runs in every round too, on its own fresh copy of
-the same spool, before or after ours by turns; the report then gives each
-workload's new/old ratio of the median wall times and of the peak memory,
-read off one run of the bench on one machine in one moment.
+the same spool, right before or after ours by turns, and further rounds of
+the two alone follow until there are --baseline-runs of them (11 unless
+told); the report then gives each workload's new/old: the median over the
+rounds of the ratio within one round, of wall time and of CPU time, and the
+ratio of the peak memory, read off one run of the bench on one machine in
+one moment.
 
 It prints the median wall times and their ratios, MiB/s of attachment data
 and peak memory, then the system calls per attachment of one run over the
@@ -35,13 +38,14 @@ A report, not a test: it always exits 0, and prints a "MISSES TARGET" line
 for every target that is missed.
 
 Usage: run_bench.py [--build DIR] [--baseline DIR] [--runs N]
-                    [--profile NAME ...] [--dir DIR]
+                    [--baseline-runs N] [--profile NAME ...] [--dir DIR]
 """
 
 import argparse
 import json
 import os
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -99,18 +103,23 @@ def fresh_layout(root, spool):
 
 def timed(command, cwd, env):
     """Runs `command` under /usr/bin/time -v; returns (seconds, peak RSS MiB,
-    MiB written, process)."""
+    MiB written, CPU seconds (user and system), process)."""
+    # The CPU time of what the run waited for (/usr/bin/time and the
+    # program), in microseconds, where time -v gives hundredths.
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     proc = subprocess.run(["/usr/bin/time", "-v"] + command, cwd=cwd, env=env,
                           stdin=subprocess.DEVNULL, capture_output=True)
     seconds = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
     err = proc.stderr.decode("latin-1")
     match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", err)
     peak = int(match.group(1)) / 1024.0 if match else float("nan")
     # Bytes the kernel counted as written (512-byte units), page cache or not.
     match = re.search(r"File system outputs: (\d+)", err)
     written = int(match.group(1)) * 512 / MIB if match else float("nan")
-    return seconds, peak, written, proc
+    return seconds, peak, written, cpu, proc
 
 
 def binary_env(drive):
@@ -120,14 +129,14 @@ def binary_env(drive):
 
 def run_binary(binary, root, drive):
     """Runs attxfer in `root`; returns (seconds, peak RSS MiB, MiB written,
-    ok, detail)."""
-    seconds, peak, written, proc = timed([binary], root, binary_env(drive))
+    CPU seconds, ok, detail)."""
+    seconds, peak, written, cpu, proc = timed([binary], root, binary_env(drive))
     out = proc.stdout.decode("latin-1")
     ok = NORMAL_EXIT in out
     detail = "" if ok else ("exit status %d; screen: %s; stderr: %s"
                             % (proc.returncode, out[-400:].strip(),
                                proc.stderr.decode("latin-1")[:600].strip()))
-    return seconds, peak, written, ok, detail
+    return seconds, peak, written, cpu, ok, detail
 
 
 def run_contender(root, spool):
@@ -135,7 +144,7 @@ def run_contender(root, spool):
     (seconds, peak RSS MiB, new data files, error text or None)."""
     drive = fresh_layout(root, spool)
     spool_out = os.path.join(drive, "SPOOL")
-    seconds, peak, _, proc = timed(
+    seconds, peak, _, _, proc = timed(
         [sys.executable, CONTENDER, spool_out, os.path.join(drive, "BACKUP")],
         root, {"PATH": os.environ.get("PATH", "/usr/bin:/bin")})
     if proc.returncode != 0:
@@ -275,8 +284,11 @@ def count_syscalls(binary, root, spool):
 
 
 def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
-                  contender=True, syscalls=False, baseline=None):
-    """Returns a dict of figures, or None when the binary did not work."""
+                  contender=True, syscalls=False, baseline=None,
+                  baseline_runs=0):
+    """Returns a dict of figures, or None when the binary did not work.
+    With a baseline, rounds past `runs` (up to `baseline_runs`) time only
+    the two binaries."""
     spool = os.path.join(tmp, "%s-%d-spool" % (profile, size_mib))
     kind = "one-run" if profile == "crowded" else profile
     summary = make_spool.generate(kind, spool, size_mib=size_mib)
@@ -290,30 +302,39 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
     scratch = os.path.join(tmp, "floor")
     walls, peaks, writes = [], [], []
     floors, flushed, py_walls, py_peaks = [], [], [], []
-    base_walls, base_peaks = [], []
+    base_walls, base_peaks, base_cpus = [], [], []
+    # (our wall, the baseline's, our CPU time, the baseline's) of each round
+    # in which both ran, the one right after the other.
+    pairs = []
     plan, py_note, base_note = None, None, None
+    rounds = max(runs, baseline_runs) if baseline is not None else runs
     # Side by side: each round runs every contender once, so that a slow
     # spell of the machine falls on all of them alike.
-    for round_number in range(runs):
+    for round_number in range(rounds):
+        counted = len(base_walls)
         # The baseline goes first in every other round, so that neither
         # binary always meets the page cache the other one left.
         if baseline is not None and round_number % 2 == 1:
             base_note = run_baseline(baseline, root, spool, base_walls,
-                                     base_peaks, base_note)
+                                     base_peaks, base_cpus, base_note)
         drive = fresh_layout(root, spool)
-        seconds, peak, written, ok, detail = run_binary(binary, root, drive)
+        seconds, peak, written, cpu, ok, detail = run_binary(binary, root, drive)
         if not ok:
             print("  %s: the run did not end normally (%s)" % (profile, detail))
             return None
+        ours = sorted(os.listdir(os.path.join(drive, "SPOOL")))
+        if baseline is not None and round_number % 2 == 0:
+            base_note = run_baseline(baseline, root, spool, base_walls,
+                                     base_peaks, base_cpus, base_note, ours)
+        if len(base_walls) > counted:
+            pairs.append((seconds, base_walls[-1], cpu, base_cpus[-1]))
+        if round_number >= runs:
+            continue  # a round for the comparison with the baseline alone
         walls.append(seconds)
         peaks.append(peak)
         writes.append(written)
-        ours = sorted(os.listdir(os.path.join(drive, "SPOOL")))
         if plan is None:
             plan = delivery_plan(spool, os.path.join(drive, "SPOOL"), summary)
-        if baseline is not None and round_number % 2 == 0:
-            base_note = run_baseline(baseline, root, spool, base_walls,
-                                     base_peaks, base_note, ours)
         if contender:
             seconds, peak, made, error = run_contender(root, spool)
             if error is not None:
@@ -336,7 +357,6 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
     floor = statistics.median(floors)
     flushed_floor = statistics.median(flushed)
     python = statistics.median(py_walls) if py_walls else None
-    base_wall = statistics.median(base_walls) if base_walls else None
     outputs = [data for _, pairs in plan for _, data, _ in pairs]
     controls = [c for _, pairs in plan for _, _, c in pairs if c is not None]
     return {
@@ -354,7 +374,7 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
         "python": python,
         "python_peak": max(py_peaks) if py_peaks else None,
         "python_note": py_note,
-        "base_wall": base_wall,
+        "pairs": pairs,
         "base_peak": max(base_peaks) if base_peaks else None,
         "base_note": base_note,
         "mib_s": summary["attachment_bytes"] / MIB / wall,
@@ -366,44 +386,61 @@ def bench_profile(binary, tmp, profile, runs, size_mib=1, crowd=0,
     }
 
 
-def run_baseline(baseline, root, spool, walls, peaks, note, ours=None):
+def run_baseline(baseline, root, spool, walls, peaks, cpus, note, ours=None):
     """Runs the baseline binary on a fresh copy of `spool`, adding its wall
-    time and peak to `walls` and `peaks`; returns the note to keep (why a
-    run did not count, or that its spool differs from ours, whose names
-    `ours` lists when ours ran first)."""
+    time, peak and CPU time to `walls`, `peaks` and `cpus`; returns the note
+    to keep (why a run did not count, or that its spool differs from ours,
+    whose names `ours` lists when ours ran first)."""
     drive = fresh_layout(root, spool)
-    seconds, peak, _, ok, detail = run_binary(baseline, root, drive)
+    seconds, peak, _, cpu, ok, detail = run_binary(baseline, root, drive)
     if not ok:
         return note or "a baseline run did not end normally (%s)" % detail
     walls.append(seconds)
     peaks.append(peak)
+    cpus.append(cpu)
     if ours is not None and sorted(os.listdir(os.path.join(drive, "SPOOL"))) != ours:
         return note or "the baseline left other files in the spool than attxfer"
     return note
 
 
+def paired_ratio(pairs, new, old):
+    """The median over the rounds of new/old within one round: a slow spell
+    of a shared machine (its disk's flushes) lasts seconds and so mostly
+    falls on both runs of a round, where a ratio of two medians takes it
+    at full weight whenever it falls on one binary's runs more often."""
+    ratios = [p[new] / p[old] for p in pairs if p[old] > 0]
+    return statistics.median(ratios) if ratios else float("nan")
+
+
 def print_baseline(rows):
     """new/old per workload, against the --baseline binary of the same run."""
-    print("%-10s %9s %10s %8s %9s %9s %8s"
-          % ("profile", "attxfer s", "baseline s", "new/old", "peak MiB",
-             "base MiB", "new/old"))
+    print("%-10s %6s %9s %10s %8s %8s %9s %9s %8s"
+          % ("profile", "rounds", "attxfer s", "baseline s", "new/old",
+             "cpu n/o", "peak MiB", "base MiB", "new/old"))
     for r in rows:
-        if r["base_wall"] is None:
-            print("%-10s %9.3f %10s" % (r["profile"], r["wall"], "-"))
+        pairs = r["pairs"]
+        if not pairs:
+            print("%-10s %6d %9.3f %10s" % (r["profile"], 0, r["wall"], "-"))
             continue
-        print("%-10s %9.3f %10.3f %8.2f %9.1f %9.1f %8.2f"
-              % (r["profile"], r["wall"], r["base_wall"],
-                 r["wall"] / r["base_wall"], r["peak"], r["base_peak"],
+        r["base_ratio"] = paired_ratio(pairs, 0, 1)
+        print("%-10s %6d %9.3f %10.3f %8.2f %8.2f %9.1f %9.1f %8.2f"
+              % (r["profile"], len(pairs),
+                 statistics.median(p[0] for p in pairs),
+                 statistics.median(p[1] for p in pairs), r["base_ratio"],
+                 paired_ratio(pairs, 2, 3), r["peak"], r["base_peak"],
                  r["peak"] / r["base_peak"]))
-    print("(new/old: this build's median wall time and peak RSS over the "
-          "baseline's, the two run by turns on fresh copies of one spool)")
+    print("(attxfer s, baseline s: median wall times; new/old: the median "
+          "over the rounds of this build's wall time over the baseline's in "
+          "the same round, the two run one right after the other on fresh "
+          "copies of one spool; cpu n/o: the same for user and system time; "
+          "peak: peak RSS)")
     for r in rows:
         if r["base_note"]:
             print("note: %s: %s" % (r["profile"], r["base_note"]))
-        if r["base_wall"] and not r["wall"] / r["base_wall"] <= BASELINE_SLACK:
+        ratio = r.get("base_ratio")
+        if ratio is not None and not ratio <= BASELINE_SLACK:
             miss("%s takes %.2fx the baseline's time (target within %.0f%%)"
-                 % (r["profile"], r["wall"] / r["base_wall"],
-                    (BASELINE_SLACK - 1) * 100))
+                 % (r["profile"], ratio, (BASELINE_SLACK - 1) * 100))
 
 
 def print_table(rows):
@@ -494,6 +531,9 @@ def main(argv):
                         help="another build folder holding attxfer, run side "
                              "by side with ours; the report gives new/old")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--baseline-runs", type=int, default=11,
+                        help="rounds with the baseline, at least --runs: the "
+                             "rounds past --runs time only the two binaries")
     parser.add_argument("--profile", action="append",
                         choices=("one-run", "few-large", "crowded", "scale"),
                         help="profiles to run (default: all)")
@@ -539,7 +579,8 @@ def main(argv):
             row = bench_profile(binary, tmp, profile, args.runs,
                                 crowd=args.crowd if profile == "crowded" else 0,
                                 syscalls=profile == "one-run",
-                                baseline=baseline)
+                                baseline=baseline,
+                                baseline_runs=args.baseline_runs)
             if row is None:
                 miss("%s: no normal run to measure" % profile)
                 continue
@@ -549,7 +590,8 @@ def main(argv):
             for size in (1, 64):
                 row = bench_profile(binary, tmp, "scale", max(3, args.runs // 2),
                                     size_mib=size, contender=False,
-                                    baseline=baseline)
+                                    baseline=baseline,
+                                    baseline_runs=args.baseline_runs)
                 if row is None:
                     miss("scale-%dM: no normal run to measure" % size)
                     continue
