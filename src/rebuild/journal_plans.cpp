@@ -56,8 +56,9 @@ void PlanCodes(context::RunContext& context, const config::Settings& settings,
   if (PlaceOf(plans.next) < PlaceOf(used)) plans.next = used;
   const std::uint64_t begun = state.Removals.FlushesBegun();
   std::string line = "codes";
+  FreeCodes free(context, settings);
   while (plans.codes.size() < static_cast<std::size_t>(kCodesAhead) &&
-         AdvanceToFreeCode(context, settings, plans.next)) {
+         free.Advance(plans.next)) {
     plans.codes[PlaceOf(plans.next)] = begun;
     line += " " + NewMessageName(plans.next);
   }

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "dos/ascii_case.h"
+#include "dos/dos_error.h"
+#include "dos/dos_names.h"
 #include "dos/host_paths.h"
+#include "dos/wildcard.h"
 
 namespace rebuild {
 
@@ -17,22 +20,14 @@ constexpr int kLetters = 26;
 constexpr int kBlocks = 99;  // C01 to C99
 constexpr int kLastHigh = kBlocks * kLetters - 1;
 
-// Whether the code's "0" name has a data or control file in OriginalPath.
-// Asked for each code tried rather than by listing every "0C" file: the
-// spool fills with the run's own new messages, and a kept listing answers
-// one name at once, where matching all of them for every message made the
-// run slower with each message.
-bool CodeInUse(context::RunContext& context, const std::string& original_path,
-               SequencePosition position) {
-  for (const std::string& host_path : context.paths.Match(
-           InFolder(original_path, NewMessageName(position) + ".?"))) {
-    const std::string name = dos::UpperAsciiCopy(dos::HostBaseName(host_path));
-    const std::size_t dot = name.find('.');
-    if (dot == std::string::npos) continue;
-    const std::string ext = name.substr(dot + 1);
-    if (ext == "D" || ext == "X") return true;
-  }
-  return false;
+// Whether a spool entry that "NAME.?" matches (as DosPaths::Match takes
+// it) is the data or control file of NAME.
+bool IsDataOrControlFile(const std::string& host_path) {
+  const std::string name = dos::UpperAsciiCopy(dos::HostBaseName(host_path));
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = name.substr(dot + 1);
+  return ext == "D" || ext == "X";
 }
 
 }  // namespace
@@ -83,13 +78,46 @@ std::optional<SequencePosition> ParseNewMessageName(std::string_view name) {
   return position;
 }
 
-bool AdvanceToFreeCode(context::RunContext& context,
-                       const config::Settings& settings,
-                       SequencePosition& position) {
+FreeCodes::FreeCodes(context::RunContext& context,
+                     const config::Settings& settings)
+    : context_(context), original_path_(settings.OriginalPath) {
+  try {
+    folder_ = context.paths.Directory(original_path_);
+  } catch (const dos::DosError&) {
+    // Each code is then asked by its whole path, which fails as it did.
+  }
+}
+
+bool FreeCodes::InUse(SequencePosition position) {
+  const std::string pattern = NewMessageName(position) + ".?";
+  if (!folder_) {
+    for (const std::string& path :
+         context_.paths.Match(InFolder(original_path_, pattern))) {
+      if (IsDataOrControlFile(path)) return true;
+    }
+    return false;
+  }
+  // What DosPaths::Match of the whole path takes from the same listing:
+  // files (not folders, nor special files on a drive) with 8.3 names that
+  // the pattern matches.
+  const bool on_drive = original_path_.size() >= 2 && original_path_[1] == ':';
+  const dos::WildcardPattern compiled(pattern);
+  for (const dos::DirEntry& entry : context_.paths.fs().ListPrefix(
+           *folder_, dos::WildcardFixedPrefix(pattern))) {
+    if (entry.is_directory || (on_drive && entry.is_special) ||
+        !compiled.Matches(entry.name) || !dos::IsShortName(entry.name)) {
+      continue;
+    }
+    if (IsDataOrControlFile(entry.name)) return true;
+  }
+  return false;
+}
+
+bool FreeCodes::Advance(SequencePosition& position) {
   SequencePosition next = position;
   do {
     if (!AdvanceSequence(next)) return false;
-  } while (CodeInUse(context, settings.OriginalPath, next));
+  } while (InUse(next));
   position = next;
   return true;
 }
@@ -101,8 +129,9 @@ bool ReserveSequenceCodes(context::RunContext& context,
   state.NextReservedCode = 0;
   std::vector<SequencePosition> codes;
   SequencePosition position{state.SeqHigh, state.SeqLow};
+  FreeCodes free(context, settings);
   while (static_cast<int>(codes.size()) < count) {
-    if (!AdvanceToFreeCode(context, settings, position)) return false;
+    if (!free.Advance(position)) return false;
     codes.push_back(position);
   }
   state.ReservedCodes = std::move(codes);

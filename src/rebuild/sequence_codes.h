@@ -34,12 +34,27 @@ std::string NewMessageName(SequencePosition position);
 // writes it: upper case); nullopt for any other text.
 std::optional<SequencePosition> ParseNewMessageName(std::string_view name);
 
-// Moves `position` to the next code whose name has no data or control
-// file in OriginalPath. Returns false, leaving `position` alone, when none
-// is left before C99ZZ. Throws 76 when OriginalPath does not exist.
-bool AdvanceToFreeCode(context::RunContext& context,
-                       const config::Settings& settings,
-                       SequencePosition& position);
+// The codes whose names have no data or control file in OriginalPath, one
+// after another. The folder is looked up once, and each code asked of its
+// listing: a run looks up a code for every new message and hundreds ahead
+// of them for its journal, and a lookup of the whole path for each was a
+// twentieth of what a run over one message computed.
+class FreeCodes {
+ public:
+  FreeCodes(context::RunContext& context, const config::Settings& settings);
+
+  // Moves `position` to the next free code. Returns false, leaving
+  // `position` alone, when none is left before C99ZZ. Throws 76 when
+  // OriginalPath does not exist.
+  bool Advance(SequencePosition& position);
+
+ private:
+  bool InUse(SequencePosition position);
+
+  context::RunContext& context_;
+  std::string original_path_;
+  std::optional<std::string> folder_;  // its host folder, once found
+};
 
 // Finds `count` free codes after the state's current position (looking
 // each code up in OriginalPath) and keeps them in state.ReservedCodes. Returns

@@ -276,6 +276,8 @@ TEST_F(MultiFileTest, ReservingPassesOverCodesInUseInTheSpool) {
   fixture_.fs.AddFile("c/spool/0C01AD.txt", "other extension");
   fixture_.fs.AddFile("c/spool/0C01AF.d", "mail");
   fixture_.fs.AddFile("c/work/0C01AE.x", "work file");
+  // A folder of a new message's name is no mail waiting there.
+  fixture_.fs.AddDirectory("c/spool/0C01AG.D");
   ASSERT_TRUE(ReserveSequenceCodes(fixture_.context, settings_, 4, state_));
   std::vector<std::string> codes;
   for (const SequencePosition& position : state_.ReservedCodes) {
