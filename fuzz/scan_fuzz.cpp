@@ -147,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     testing_support::ViewReadStream input(bytes);
     NameTarget target;
     testing_support::NullConsole console;
-    dos::mime::DecodeAttachments(input, target, console);
+    dos::mime::DecodeAttachments(input, target, console, dos::CodePage::kCp437,
+                                 dos::mime::DecoderInput::kDataFile);
     const std::set<std::string>& scanned = names[message];
     for (const std::string& name : target.created) {
       Check(scanned.count(name) == 1,

@@ -6,6 +6,7 @@
 // scan's names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -378,6 +379,20 @@ std::vector<Case> Cases() {
        {DumpLine("0ABC01", "part1", "csv", "binary", 1, 8, "part1.csv")},
        {{"part1.csv", "x,y"}},
        {}},
+      // Every line: the data file holds CR LF ends throughout, as a message
+      // that arrived so would, and the decoder read it as one, named the
+      // part and left a.pdf in the work folder for good.
+      {"a doubled CR on every line",
+       Lf({"MIME-Version: 1.0\r\r",
+           "Content-Type: multipart/mixed; boundary=\"b\"\r\r", "\r\r",
+           "--b\r\r", "Content-Type: application/pdf\r\r",
+           "Content-Disposition: attachment; filename=\"a.pdf\"\r\r",
+           "Content-Transfer-Encoding: base64\r\r", "\r\r", "eHl6\r\r",
+           "--b--\r\r"}),
+       BadNaming(1, "application"),
+       {},
+       {},
+       {}},
       {"one part never gives two entries",
        Mixed({{"Content-Type: application/pdf; name=\"a.pdf\"",
                "Content-Type: text/csv",
@@ -399,14 +414,18 @@ TEST(HeaderBlockNamingTest, Table) {
     run.List({"0ABC01"});
     run.Run();
     EXPECT_EQ(run.NamingLines(), c.naming);
+    // The entry lines, after the dump's two heading lines (one line and no
+    // entry when nothing was named).
     const Lines dump = run.table.ScanDump();
-    ASSERT_GE(dump.size(), 2u);
-    EXPECT_EQ(Lines(dump.begin() + 2, dump.end()), c.dump);
+    EXPECT_EQ(
+        Lines(dump.begin() + std::min<std::size_t>(dump.size(), 2), dump.end()),
+        c.dump);
     // The decoder over the scan's mime.txt, then over the whole data file
     // (back in LF form) as the rebuild runs it.
     EXPECT_EQ(WorkFiles(run), c.fragment) << "the decoder over mime.txt";
     EXPECT_EQ(dos::mime::testing::Decode(
-                  run.fixture.fs.FileBytes("c/work/0ABC01.d"), 0, c.page),
+                  run.fixture.fs.FileBytes("c/work/0ABC01.d"), 0, c.page,
+                  dos::mime::DecoderInput::kDataFile),
               c.whole);
   }
 }

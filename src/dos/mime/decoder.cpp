@@ -48,8 +48,12 @@ struct BoundaryLine {
 
 class PartWalker {
  public:
-  PartWalker(DecodeTarget& target, Console& console, CodePage page)
-      : target_(target), console_(console), tracker_(page) {
+  PartWalker(DecodeTarget& target, Console& console, CodePage page,
+             DecoderInput form)
+      : target_(target),
+        console_(console),
+        tracker_(page),
+        data_file_(form == DecoderInput::kDataFile) {
     block_.at_input_start = true;
   }
 
@@ -73,8 +77,8 @@ class PartWalker {
 
   // Whether the plain lines that follow may be taken at once (see Run).
   bool TakesPlainLines() const;
-  // After a line (or plain lines): the empty line the scan read after a
-  // data file's CR LF, for the naming steps.
+  // After a line (or plain lines) of a data file: the empty line the scan
+  // read after a CR LF, for the naming steps.
   void StepEmptyLineAfterCrLf(LineSource& lines);
   void Line(LineSource& lines, Event event, Event block_event);
   void HeaderLine(LineSource& lines, Event event,
@@ -101,11 +105,8 @@ class PartWalker {
   Console& console_;
   NamingTracker tracker_;
   LineText text_;
+  const bool data_file_;
   bool fragment_ = false;
-  // Whether the input's lines end in LF (a data file) or in CR LF (the
-  // scan's fragment, or a message as it arrived): the first line end that
-  // is either tells.
-  std::optional<bool> lf_ends_;
   State state_ = State::kHeader;
   HeaderBlock block_;
   std::vector<std::string> boundaries_;
@@ -138,12 +139,8 @@ void PartWalker::Run(LineSource& lines) {
     if (first) {
       first = false;
       const std::optional<std::string> value = NameParameterValue(text_.text());
-      // TODO: a data file whose first line was CR CR LF when the scan read
-      // it holds CR LF there too, and is taken for a fragment (or, without
-      // a name, for CR LF input; see StepEmptyLineAfterCrLf): its header
-      // namings are then not the scan's. Only the input's name tells it
-      // from the scan's mime.txt.
-      fragment_ = value && !value->empty() && lines.end() == LineEnd::kCrLf;
+      fragment_ = !data_file_ && value && !value->empty() &&
+                  lines.end() == LineEnd::kCrLf;
       if (fragment_) {
         // The scan wrote mime.txt by the classic rules alone: the part
         // headers it read whole are left to the run over the data file.
@@ -172,20 +169,15 @@ bool PartWalker::TakesPlainLines() const {
 }
 
 void PartWalker::StepEmptyLineAfterCrLf(LineSource& lines) {
-  if (fragment_ || lf_ends_ == false) return;
+  if (!data_file_) return;
   lines.SkipRest();
-  if (!lf_ends_.has_value()) {
-    if (lines.end() == LineEnd::kLf) lf_ends_ = true;
-    if (lines.end() == LineEnd::kCrLf) lf_ends_ = false;
-    return;
-  }
   if (lines.end() != LineEnd::kCrLf) return;
-  // The data file the rebuild decodes is the message converted back to LF
-  // ends after the scan: each CR LF in it was CR CR LF when the scan read
-  // it, a line and then an empty line (a CR ends a line there). The naming
-  // steps take that empty line too, so they name what the scan named; the
-  // walk through the parts goes on as the input has them. Among plain
-  // lines (StepPlainLines) such an empty line would change nothing.
+  // A CR LF here was CR CR LF when the scan read the message: a line, then
+  // an empty line (a CR ends a line there), which may end a part header
+  // before its name. The naming steps take that empty line too, so they
+  // name what the scan named; the walk through the parts goes on as the
+  // input has them. Among plain lines (StepPlainLines) such an empty line
+  // would change nothing.
   text_.Reset("", /*colon=*/false);
   tracker_.Step(text_);
   if (!held_.empty() && tracker_.block_ended()) {
@@ -463,9 +455,9 @@ void PartWalker::ApplyBoundary(const BoundaryLine& boundary, Event event) {
 }  // namespace
 
 void DecodeAttachments(ReadStream& input, DecodeTarget& target,
-                       Console& console, CodePage page) {
+                       Console& console, CodePage page, DecoderInput form) {
   LineSource lines(input);
-  PartWalker walker(target, console, page);
+  PartWalker walker(target, console, page, form);
   walker.Run(lines);
 }
 

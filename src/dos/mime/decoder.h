@@ -38,18 +38,29 @@ class DecodeTarget {
   virtual void NotDecoded(const std::string& /*short_name*/) {}
 };
 
-// Decodes every attachment the scan would name from `input` into `target`:
-// a whole message (LF or CR LF ends) or the scan's fragment of one (told by
-// its first line, see decoder.cpp). Messages go to console.CommandMessage (one
-// for each part in an encoding it does not know). Throws DosError only for
-// failures of the input or the target.
+// What the decoder's input is. kMessage: a whole message as it arrived (LF
+// or CR LF ends), or the scan's fragment of one (told by its first line, see
+// decoder.cpp); the scan read either line for line as the decoder does.
+// kDataFile: a message's data file as the rebuild decodes it, converted
+// back to LF ends after the scan read it, so that each CR LF in it was
+// CR CR LF for the scan: a line and then an empty line.
+enum class DecoderInput { kMessage, kDataFile };
+
+// Decodes every attachment the scan would name from `input` into `target`.
+// Messages go to console.CommandMessage (one for each part in an encoding
+// it does not know). Throws DosError only for failures of the input or the
+// target.
 void DecodeAttachments(ReadStream& input, DecodeTarget& target,
-                       Console& console, CodePage page = CodePage::kCp437);
+                       Console& console, CodePage page = CodePage::kCp437,
+                       DecoderInput form = DecoderInput::kMessage);
 
 // The "uudeview" command: uudeview -i INPUT -p DIR. INPUT and DIR are DOS
 // paths; both are checked before anything is written (DosError 53, 76 for
-// the interpreter's message). A file is written under a temporary name in
-// DIR and renamed over its short name when complete.
+// the interpreter's message). An INPUT named as a spool pair's data file
+// (0*.D) is one the scan converted back (DecoderInput::kDataFile): the run
+// decodes no other file of such a name, and mail cannot name one. A file is
+// written under a temporary name in DIR and renamed over its short name
+// when complete.
 // Names are written in `page`, as the scan writes them. `not_decoded`, when
 // given, ends up holding the short names this run wrote with the body as
 // it stands (DecodeTarget::NotDecoded), and nothing else.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/ascii_case.h"
@@ -46,8 +47,8 @@ class ReplacementStream : public WriteStream {
 // named the part, so this one keeps quiet.
 class DecodedPart : public Derivation {
  public:
-  DecodedPart(std::string short_name, CodePage page)
-      : short_name_(std::move(short_name)), page_(page) {}
+  DecodedPart(std::string short_name, CodePage page, DecoderInput form)
+      : short_name_(std::move(short_name)), page_(page), form_(form) {}
 
   void Produce(ReadStream& source, WriteStream& out) const override {
     class Borrowed : public WriteStream {
@@ -82,12 +83,13 @@ class DecodedPart : public Derivation {
       void Clear() override {}
       void ErrorLine(std::string_view) override {}
     } quiet;
-    DecodeAttachments(source, one, quiet, page_);
+    DecodeAttachments(source, one, quiet, page_, form_);
   }
 
  private:
   std::string short_name_;
   CodePage page_;
+  DecoderInput form_;
 };
 
 // DIR addressed by short name, resolved as DOS resolves a name
@@ -106,12 +108,14 @@ class DecodedPart : public Derivation {
 class DirectoryTarget : public DecodeTarget {
  public:
   DirectoryTarget(FileSystem& fs, std::string host_dir, std::string input,
-                  CodePage page, std::vector<std::string>* not_decoded)
+                  CodePage page, DecoderInput form,
+                  std::vector<std::string>* not_decoded)
       : fs_(fs),
         host_dir_(std::move(host_dir)),
         input_(std::move(input)),
         shortcuts_(ShortcutsOf(fs)),
         page_(page),
+        form_(form),
         not_decoded_(not_decoded),
         by_name_(fs.KeepsListings()) {
     if (by_name_) return;
@@ -136,7 +140,8 @@ class DirectoryTarget : public DecodeTarget {
     const std::string path = HostChild(host_dir_, known.names.front());
     if (shortcuts_ != nullptr && deferred_ < kMostDeferred &&
         shortcuts_->WriteDerived(
-            input_, path, std::make_shared<DecodedPart>(short_name, page_))) {
+            input_, path,
+            std::make_shared<DecodedPart>(short_name, page_, form_))) {
       ++deferred_;
       return nullptr;
     }
@@ -204,11 +209,23 @@ class DirectoryTarget : public DecodeTarget {
   std::string input_;
   HeldFileShortcuts* shortcuts_;  // null: the file system offers none
   CodePage page_;
+  DecoderInput form_;
   std::vector<std::string>* not_decoded_;  // null: nobody asks
   int deferred_ = 0;
   const bool by_name_;
   std::map<std::string, Entry> index_;  // upper-case name -> entry
 };
+
+// Whether a DOS path names a spool pair's data file ("0*.D"): the rebuild
+// decodes one after the scan converted it back to LF ends.
+bool NamesDataFile(std::string_view dos_path) {
+  const std::size_t slash = dos_path.find_last_of("\\:");
+  const std::string_view name =
+      slash == std::string_view::npos ? dos_path : dos_path.substr(slash + 1);
+  const std::size_t dot = name.find('.');
+  return dot != std::string_view::npos && name.starts_with('0') &&
+         EqualsIgnoreCase(name.substr(dot + 1), "d");
+}
 
 }  // namespace
 
@@ -234,10 +251,12 @@ void DecoderCommand(CommandContext& context,
   }
   // Both are checked before anything is written.
   const std::string input_path = context.paths.ExistingFile(input);
+  const DecoderInput form =
+      NamesDataFile(input) ? DecoderInput::kDataFile : DecoderInput::kMessage;
   DirectoryTarget target(context.paths.fs(), context.paths.Directory(dir),
-                         input_path, page, not_decoded);
+                         input_path, page, form, not_decoded);
   std::unique_ptr<ReadStream> stream = context.paths.fs().OpenRead(input_path);
-  DecodeAttachments(*stream, target, context.console, page);
+  DecodeAttachments(*stream, target, context.console, page, form);
 }
 
 }  // namespace dos::mime

@@ -7,8 +7,8 @@
 // A line ends at a line feed, a carriage return and line feed, or a lone
 // carriage return: a lone carriage return ends a line for the message scan
 // too (it reads up to a carriage return), so both see the same lines (but
-// for a data file's CR LF, which the decoder's naming steps follow with
-// the empty line the scan read there).
+// for a CR LF of a data file converted back after the scan, see
+// DecoderInput).
 #pragma once
 
 #include <cstddef>

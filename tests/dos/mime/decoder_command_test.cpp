@@ -103,6 +103,39 @@ TEST_F(DecoderCommandTest, OnlyAFewFilesOfOneRunAreMadeAsPartsOfTheInput) {
   EXPECT_EQ(std::vector<std::string>{}, console.messages);
 }
 
+// A spool data file is decoded as the scan read it before converting it
+// back to LF ends: there its CR LF was CR CR LF, a line and an empty line,
+// which ends the part header before its file name. Another input is a
+// message as it arrived, its CR LF one line end. Either way a file made
+// as a part of the input (DerivingFileSystem) is the same.
+TEST_F(DecoderCommandTest, ASpoolDataFilesCrLfWasCrCrLfForTheScan) {
+  const std::string message =
+      "MIME-Version: 1.0\n\n--b\nContent-Type: text/csv\n"
+      "Content-Disposition: attachment;\r\n filename=\"b.csv\"\n\nx,y\n";
+  struct Case {
+    const char* input;
+    bool derived;
+    const char* file;
+  };
+  for (const Case& c :
+       {Case{"0A0001.D", false, "part1.csv"},
+        Case{"0A0001.D", true, "part1.csv"}, Case{"MSG.TXT", false, "b.csv"}}) {
+    SCOPED_TRACE(std::string(c.input) + (c.derived ? ", derived" : ""));
+    testing_support::MemoryFileSystem files;
+    files.AddFile(std::string("c/WORK/") + c.input, message);
+    DerivingFileSystem deriving(files);
+    DosPaths over{c.derived ? static_cast<FileSystem&>(deriving) : files,
+                  DriveMap{{'C', "c"}}, "."};
+    Interpreter run{over, console};
+    RegisterStandardCommands(run);
+    run.Run(std::string("uudeview -i C:\\WORK\\") + c.input + " -p C:\\WORK");
+    EXPECT_EQ((std::map<std::string, std::string>{
+                  {std::string("c/WORK/") + c.input, message},
+                  {std::string("c/WORK/") + c.file, "x,y\r\n"}}),
+              files.Files("c/WORK"));
+  }
+}
+
 // Decoded from a message out of memory, each file is made as it is read,
 // as the part of the message that it is; forwarded messages too (a
 // forward inside a forward, each copied whole), which the walk follows

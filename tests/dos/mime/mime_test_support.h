@@ -63,11 +63,12 @@ using Files = std::map<std::string, std::string>;
 
 // Runs the decoder over `input` and returns the files it wrote.
 inline Files Decode(const std::string& input, std::size_t piece = 0,
-                    CodePage page = CodePage::kCp437) {
+                    CodePage page = CodePage::kCp437,
+                    DecoderInput form = DecoderInput::kMessage) {
   StringReadStream stream(input, piece);
   MapTarget target;
   testing_support::CapturingConsole console;
-  DecodeAttachments(stream, target, console, page);
+  DecodeAttachments(stream, target, console, page, form);
   return target.files;
 }
 
