@@ -14,7 +14,7 @@
 # keeps it, unmounted); MIRROR names another Debian mirror. Exit status 0
 # when both commands pass, 1 when one fails, 75 when the Debian root cannot
 # be made (no mirror), 2 when this machine cannot run it (not root, no
-# debootstrap).
+# debootstrap, no mount namespace).
 set -euo pipefail
 
 say() { echo "fresh machine: $*"; }
@@ -32,6 +32,8 @@ done
 # and none is left on the machine. The trap below also unmounts them itself,
 # before anything is removed.
 if [ -z "${ATTXFER_FRESH_MACHINE_NS:-}" ]; then
+  unshare --mount --propagation private true 2> /dev/null ||
+    { say "cannot make a mount namespace here (a container without the right to mount?)" >&2; exit 2; }
   exec env ATTXFER_FRESH_MACHINE_NS=1 unshare --mount --propagation private bash "$0" "$@"
 fi
 
