@@ -315,7 +315,7 @@ TEST(AdministratorTest, ADryRunAsAnOrdinaryUserEndsAsTheRealRun) {
     }
     const auto as_nobody = [&](std::vector<std::string> args) {
       std::vector<std::string> argv = {"runuser", "-u", "nobody", "--",
-                                       ATTXFER_BINARY};
+                                       e2e::BinaryForAnyUser()};
       argv.insert(argv.end(), args.begin(), args.end());
       return testing_support::RunProgram(argv, folder.path());
     };

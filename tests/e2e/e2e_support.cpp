@@ -20,6 +20,24 @@ void TempFolder::StandardLayout(const std::string& address) const {
         "C:\\SPOOL\r\nC:\\WORK\r\nC:\\BACKUP\r\n" + address + "\r\n");
 }
 
+std::string BinaryForAnyUser() {
+  static const testing_support::TempFolder folder;
+  static const std::string copy = [] {
+    const fs::path binary = fs::path(ATTXFER_BINARY);
+    const fs::path to = folder.path() / binary.filename();
+    fs::permissions(folder.path(),
+                    fs::perms::owner_all | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec);
+    fs::copy_file(binary, to);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+    return to.string();
+  }();
+  return copy;
+}
+
 namespace {
 
 // The environment of a run in `folder` with `args`: on Windows, where a

@@ -46,6 +46,12 @@ inline constexpr bool kLinks = false;
 inline constexpr bool kLinks = true;
 #endif
 
+// The binary as a path that an ordinary user (the tests run some as the
+// user nobody) may run: a copy in a temporary folder anyone may enter,
+// made once a test process, since the build may sit where only its owner
+// can go (a clone below /root).
+std::string BinaryForAnyUser();
+
 // A host path as the program names it to a person: as the system writes
 // paths (on Windows with backslashes).
 std::string ForPerson(const std::filesystem::path& path);

@@ -78,7 +78,7 @@ TEST(ThreadStartTest, NoThreadCanStartAndTheRunIsTheSame) {
         "--",      "prlimit", "--nproc=" + std::to_string(tasks),
         "--"};
     argv.insert(argv.end(), tracer.begin(), tracer.end());
-    argv.push_back(ATTXFER_BINARY);
+    argv.push_back(e2e::BinaryForAnyUser());
     const e2e::RunResult run =
         testing_support::RunProgram(argv, folder.path(), kEnv);
     EXPECT_EQ(run.status, 0) << run.err;
