@@ -351,11 +351,20 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
     // of this one is built; a rename there is the message's first change,
     // so its plan must be on the disk first.
     const auto planned = [&] {
-      return PlanOnDisk(context, settings, table, state, "",
-                        "ren " +
-                            InFolder(settings.BackupPath, context.MessageName) +
-                            ".?") &&
-             state.Journal.WriteOut();
+      if (PlanOnDisk(context, settings, table, state, "",
+                     "ren " +
+                         InFolder(settings.BackupPath, context.MessageName) +
+                         ".?") &&
+          state.Journal.WriteOut()) {
+        return true;
+      }
+      // A message that changed since the run read it has said so.
+      if (!state.ChangedSinceRead) {
+        context.Log(" Message " + context.MessageName +
+                    " stays in the incoming directory as it arrived: the"
+                    " journal of this run could not be put on the disk.");
+      }
+      return false;
     };
     if (!MakeRoomForBackup(context, settings, context.MessageName, planned)) {
       state.NotRebuiltMessage = entry.MsgName.Full();
@@ -439,6 +448,7 @@ void ProcessAttachment(context::RunContext& context,
     state.DeliveredBefore.clear();
     state.Originals.clear();
     state.Begun = false;
+    state.ChangedSinceRead = false;
     state.FinishOnly = false;
     // What an interrupted run delivered of it, when the scan found the
     // same entries it found then.

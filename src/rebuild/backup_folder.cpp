@@ -80,12 +80,7 @@ bool MakeRoomForBackup(context::RunContext& context,
     }
   }
   if (!differs) return true;
-  if (!before_change()) {
-    context.Log(" Message " + name +
-                " stays in the incoming directory as it arrived: the"
-                " journal of this run could not be put on the disk.");
-    return false;
-  }
+  if (!before_change()) return false;
 
   context.Log(" The backup directory holds an earlier message " + name +
               ": it is kept under other names.");

@@ -26,8 +26,8 @@ namespace rebuild {
 // regular file (left alone), no number left, or a "ren" the host failed;
 // the message is then not rebuilt; also when `before_change`, asked right
 // before the first "ren" (the journal's plan must be on the disk before
-// the backup folder changes), answers false. Throws the log's errors and
-// those of reading the files it compares.
+// the backup folder changes), answers false (having logged why). Throws
+// the log's errors and those of reading the files it compares.
 bool MakeRoomForBackup(context::RunContext& context,
                        const config::Settings& settings,
                        const std::string& name,

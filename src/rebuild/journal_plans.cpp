@@ -83,14 +83,60 @@ void Prepare(context::RunContext& context, const config::Settings& settings,
       [&context, &settings, &state] { PlanCodes(context, settings, state); });
 }
 
+// Whether `file` (an upper-case spool name) is a file of the message
+// `key` (upper case): "0AB001" and "0AB001.D" are, "0AB0012.D" is not.
+bool FileOfMessage(const std::string& file, const std::string& key) {
+  return file.starts_with(key) &&
+         (file.size() == key.size() || file[key.size()] == '.');
+}
+
+// A file of a message that is not as the intake found it: its upper-case
+// name, and whether it is still the same file (the host knows its
+// identity, and it is the one it was), only written to since.
+struct Changed {
+  std::string file;  // "" when none changed
+  bool same_file = false;
+};
+
+// The first of the message's files (upper-case names, with their stamps
+// now) that is not as the intake found it. A file that came or went since
+// counts too. The intake's stamps of the message are done with then.
+Changed ChangedSinceIntake(RebuildState& state, const std::string& key,
+                           const std::map<std::string, FileStamp>& now) {
+  std::map<std::string, FileStamp> then;
+  auto it = state.IntakeStamps.lower_bound(key);
+  while (it != state.IntakeStamps.end() && it->first.starts_with(key)) {
+    if (FileOfMessage(it->first, key)) {
+      then.insert(state.IntakeStamps.extract(it++));
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [file, stamp] : now) {
+    auto was = then.find(file);
+    if (was == then.end()) return {file, false};
+    if (was->second != stamp) {
+      return {file, !stamp.identity.empty() &&
+                        stamp.identity == was->second.identity};
+    }
+  }
+  for (const auto& [file, stamp] : then) {
+    if (now.count(file) == 0) return {file, false};
+  }
+  return {};
+}
+
 // The message's files in the spool, each with its stamp now, and the
-// journal's "begin" line that records them and its number of entries.
-void BeginMessage(context::RunContext& context,
+// journal's "begin" line that records them and its number of entries; or,
+// when they are no longer what the intake read, false and the log line.
+bool BeginMessage(context::RunContext& context,
                   const config::Settings& settings,
                   const scan::AttachmentTable& table, RebuildState& state,
                   const std::string& name) {
   state.Originals.clear();
   FileStamp data, control;
+  std::map<std::string, FileStamp> now;  // by upper-case name
+  std::map<std::string, std::string> shown;
   for (const std::string& path :
        context.paths.Match(InFolder(settings.OriginalPath, name + ".?"))) {
     const FileStamp stamp =
@@ -99,6 +145,34 @@ void BeginMessage(context::RunContext& context,
     if (base.ends_with(".D")) data = stamp;
     if (base.ends_with(".X")) control = stamp;
     state.Originals.push_back({path, stamp});
+    now[base] = stamp;
+    shown[base] = dos::HostBaseName(path);
+  }
+  if (state.IntakeStamped) {
+    const Changed changed =
+        ChangedSinceIntake(state, dos::UpperAsciiCopy(name), now);
+    if (!changed.file.empty()) {
+      // What the run read of it (the work copy every entry is built from)
+      // may be cut short: a data file still being written when the intake
+      // copied it. The next run reads it again, whole, and so rebuilds it
+      // whole: the new messages an interrupted run made of it leave the
+      // spool with this message's clean-up. Not where another file took
+      // the name: they are then the only copy of the message they were
+      // made from, and stay.
+      state.Originals.clear();
+      state.ChangedSinceRead = true;
+      if (!changed.same_file) state.DeliveredPairs.clear();
+      // A file that went is named as the message's other files are.
+      auto named = shown.find(changed.file);
+      const std::string file =
+          named != shown.end()
+              ? named->second
+              : name + dos::LowerAsciiCopy(changed.file.substr(name.size()));
+      context.Log(" " + file +
+                  " changed in the incoming directory after this run read"
+                  " it, so it stays there.");
+      return false;
+    }
   }
   const int first =
       state.FirstEntry > 0 ? state.FirstEntry : context.CurrentEntry;
@@ -107,9 +181,28 @@ void BeginMessage(context::RunContext& context,
                     journal::StampField(data, true) + " " +
                     journal::StampField(control, true));
   state.Begun = true;
+  return true;
 }
 
 }  // namespace
+
+void StampIntake(context::RunContext& context, const config::Settings& settings,
+                 RebuildState& state) {
+  state.IntakeStamps.clear();
+  state.IntakeStamped = false;
+  try {
+    // The files the intake copies ("0*.?").
+    for (const std::string& path :
+         context.paths.Match(InFolder(settings.OriginalPath, "0*.?"))) {
+      state.IntakeStamps[dos::UpperAsciiCopy(dos::HostBaseName(path))] =
+          StampOf(context.paths.fs(), path, /*identity=*/true);
+    }
+    state.IntakeStamped = true;
+  } catch (const dos::DosError&) {
+    // The intake meets the folder again and says what is wrong with it.
+    state.IntakeStamps.clear();
+  }
+}
 
 void PlanIntake(context::RunContext& context, const config::Settings& settings,
                 RebuildState& state) {
@@ -185,8 +278,8 @@ bool PlanOnDisk(context::RunContext& context, const config::Settings& settings,
                                   : code->second);
   }
   if (!state.Removals.WaitForFlushAfter(context, needed, what)) return false;
-  if (!state.Begun) BeginMessage(context, settings, table, state, message);
-  return true;
+  if (state.ChangedSinceRead) return false;
+  return state.Begun || BeginMessage(context, settings, table, state, message);
 }
 
 std::vector<std::string> FoldersToFlushBeforeClosing(

@@ -115,7 +115,22 @@ struct RebuildState {
   // are still so. Empty before its first change.
   std::vector<PendingRemovals::File> Originals;
   bool Begun = false;
+  // The spool's files (by upper-case name) as they were right before the
+  // intake copied them, which is what the run reads of each message: a
+  // message comes to its first change only while its files are still so.
+  // Taken by StampIntake (IntakeStamped); a message's leave once it begins.
+  std::map<std::string, FileStamp> IntakeStamps;
+  bool IntakeStamped = false;
+  // Set at the current message's first change when one of its files was
+  // no longer as the intake found it (logged then): nothing of it is made.
+  bool ChangedSinceRead = false;
 };
+
+// Right before the intake copies the spool: the stamps of the spool's
+// files (state.IntakeStamps). Never throws a DosError (a spool that cannot
+// be listed is met again by the intake).
+void StampIntake(context::RunContext& context, const config::Settings& settings,
+                 RebuildState& state);
 
 // After the intake, before the scan: the journal's plan of every message
 // the scan will read and of the first new message names, and the flush
@@ -132,7 +147,10 @@ void PlanIntake(context::RunContext& context, const config::Settings& settings,
 // its files' stamps are taken (state.Originals) and the journal's "begin"
 // line is added, for the caller to hand to the host (RunJournal::WriteOut)
 // before the change. False, with the failure recorded for `what`, when the
-// plan cannot be on the disk: nothing may be made then.
+// plan cannot be on the disk: nothing may be made then. False too, with
+// state.ChangedSinceRead set and its log line written, when a file of the
+// message changed since the intake read it: what the run read of it may
+// be cut short (a file still being written), so nothing may be made of it.
 bool PlanOnDisk(context::RunContext& context, const config::Settings& settings,
                 const scan::AttachmentTable& table, RebuildState& state,
                 const std::string& name, const std::string& what);

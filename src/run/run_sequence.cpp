@@ -160,6 +160,8 @@ int RunStages(RunState& state, dos::WorkFolderHolder* holder) {
       rebuild::RepairInterruptedRun(context, state.settings, state.rebuild);
       state.work_files_before = scan::RemoveLeftovers(context, state.settings);
       HoldWorkFiles(holder, state);
+      // What the intake reads of each message, before it reads it.
+      rebuild::StampIntake(context, state.settings, state.rebuild);
       scan::CollectSpoolFiles(context, state.settings);
       rebuild::PlanIntake(context, state.settings, state.rebuild);
       scan::ScanMessages(context, state.settings, state.scan, state.table);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -233,13 +234,55 @@ bool Stopped(pid_t pid) {
   return false;
 }
 
+// Runs the program in `folder` under strace, which stops it (SIGSTOP) at its
+// `count`-th call of `syscall` ("syncfs": a flush); once it stands still,
+// `change` runs while it does, and then the run goes on. `ready`: what must
+// be there before it counts as stopped where the test wants it (bounded: a
+// run that never gets there is let go after half a minute, and the test's
+// checks fail).
+e2e::RunResult RunStoppedAt(const TempFolder& folder,
+                            const std::string& syscall, int count,
+                            const std::function<bool()>& ready,
+                            const std::function<void()>& change) {
+  e2e::RunResult result;
+  std::thread run([&] {
+    result = testing_support::RunProgram(
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
+         "-e",
+         "inject=" + syscall + ":signal=SIGSTOP:when=" + std::to_string(count),
+         ATTXFER_BINARY},
+        folder.path(),
+        {{"ATTXFER_DRIVE_C", "c"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+  });
+  pid_t pid = 0;
+  for (int i = 0; i < 3000; ++i) {
+    pid = ProgramIn(folder);
+    if (pid != 0 && ready() && Stopped(pid)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  change();
+  // Let it go on; a stop that came after this is let go too.
+  while (pid != 0 && ProgramIn(folder) == pid) {
+    ::kill(pid, SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.join();
+  return result;
+}
+
+// The writer of a data file finishes it in place.
+void FinishWriting(const TempFolder& folder, const std::string& path,
+                   const std::string& rest) {
+  std::ofstream out(folder.path() / path, std::ios::binary | std::ios::app);
+  out << rest;
+}
+#endif
+
 // A data file still being written when the run copies it: its backup holds
 // what was there then; the writer finishes it before the removal, and the
 // original, no longer what the backup holds, stays in the spool for the
-// next run, which rebuilds it whole. The run is stopped (strace injects
-// SIGSTOP) at the flush that comes between the backup and the removal.
-#endif
-
+// next run, which rebuilds it whole. The run is stopped at the flush that
+// comes between the backup and the removal.
 TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
   ATTXFER_SKIP_ON_WINDOWS("needs strace to stop a run at its flush");
 #ifndef _WIN32
@@ -251,35 +294,12 @@ TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
   folder.Write("c/SPOOL/0AB001.x", whole.control);
   folder.Write("c/SPOOL/0AB001.d", written);
 
-  e2e::RunResult first;
-  std::thread run([&] {
-    first = testing_support::RunProgram(
-        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=syncfs", "-e",
-         "inject=syncfs:signal=SIGSTOP:when=2", ATTXFER_BINARY},
-        folder.path(),
-        {{"ATTXFER_DRIVE_C", "c"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-  });
-  // Until the run stands still after its backup (bounded: a run that never
-  // gets there fails below).
-  pid_t pid = 0;
-  for (int i = 0; i < 3000; ++i) {
-    pid = ProgramIn(folder);
-    if (pid != 0 && folder.Exists("c/BACKUP/0AB001.d") && Stopped(pid)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), written);
-  // The writer finishes the file in place.
-  {
-    std::ofstream out(folder.path() / "c/SPOOL/0AB001.d",
-                      std::ios::binary | std::ios::app);
-    out << whole.data.substr(1000);
-  }
-  // Let it go on; a stop that came after this is let go too.
-  while (pid != 0 && ProgramIn(folder) == pid) {
-    ::kill(pid, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  run.join();
+  const e2e::RunResult first = RunStoppedAt(
+      folder, "syncfs", 2, [&] { return folder.Exists("c/BACKUP/0AB001.d"); },
+      [&] {
+        EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), written);
+        FinishWriting(folder, "c/SPOOL/0AB001.d", whole.data.substr(1000));
+      });
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(folder.Read("c/SPOOL/0AB001.d"), whole.data);
   EXPECT_EQ(folder.Read("c/SPOOL/0AB001.x"), whole.control);
@@ -293,6 +313,63 @@ TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
   EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
   EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
   EXPECT_EQ(e2e::DeliveredAttachments(folder).count(whole.attachments[0]), 1u);
+#endif
+}
+
+// A data file still being written when the run reads it (its control file
+// put down first), finished before the run comes to its backup: nothing
+// made of what the run read (it is cut short) stays in the spool, the
+// original stays as it is now, and the next run rebuilds it whole, its
+// attachment once. The run is stopped at its first flush (after the intake
+// read the spool, before anything of the message is made), or at its first
+// rename (its first new message going into the spool, before the backup).
+// A stop counts once the journal shows the run got there: a traced run
+// stands still for its tracer at other calls too.
+TEST(JournalTest, AnOriginalThatChangedAfterTheRunReadItStays) {
+  ATTXFER_SKIP_ON_WINDOWS("needs strace to stop a run at a system call");
+#ifndef _WIN32
+  if (!e2e::StraceWorks()) GTEST_SKIP() << "strace cannot trace a child here";
+  // Where it is stopped, and the journal's line that shows it got there (a
+  // stop of the tracer's own, at any system call, does not count).
+  const std::pair<std::string, std::string> stops[] = {
+      {"syncfs", "plan 0AB001 "}, {"rename", "make 0AB001 "}};
+  for (const auto& [syscall, line] : stops) {
+    SCOPED_TRACE("stopped at the first " + syscall);
+    TempFolder folder;
+    folder.StandardLayout();
+    const SpoolPair whole = e2e::PairWithAttachment("0AB001", "a.bin", 1500, 9);
+    const std::string written = whole.data.substr(0, 1000);
+    folder.Write("c/SPOOL/0AB001.x", whole.control);
+    folder.Write("c/SPOOL/0AB001.d", written);
+
+    const e2e::RunResult first = RunStoppedAt(
+        folder, syscall, 1,
+        [&] {
+          return folder.Exists(kJournal) &&
+                 folder.Read(kJournal).find(line) != std::string::npos;
+        },
+        [&] {
+          EXPECT_FALSE(folder.Exists("c/BACKUP/0AB001.d"));
+          FinishWriting(folder, "c/SPOOL/0AB001.d", whole.data.substr(1000));
+        });
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(folder.Read("c/SPOOL/0AB001.d"), whole.data);
+    EXPECT_EQ(folder.Read("c/SPOOL/0AB001.x"), whole.control);
+    EXPECT_EQ(folder.Files("c/SPOOL"),
+              (std::vector<std::string>{"0AB001.d", "0AB001.x"}));
+    EXPECT_EQ(
+        e2e::LogLinesWith(folder, "changed in the incoming directory").size(),
+        1u);
+
+    const e2e::RunResult second = folder.Run();
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
+    EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
+    const std::multiset<std::string> delivered =
+        e2e::DeliveredAttachments(folder);
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered.count(whole.attachments[0]), 1u);
+  }
 #endif
 }
 
