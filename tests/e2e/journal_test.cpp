@@ -270,11 +270,32 @@ e2e::RunResult RunStoppedAt(const TempFolder& folder,
   return result;
 }
 
-// The writer of a data file finishes it in place.
-void FinishWriting(const TempFolder& folder, const std::string& path,
-                   const std::string& rest) {
-  std::ofstream out(folder.path() / path, std::ios::binary | std::ios::app);
-  out << rest;
+// A message whose writer put its control file down first and has written
+// the first kWritten bytes of its data file so far.
+constexpr std::size_t kWritten = 1000;
+SpoolPair HalfWritten(const TempFolder& folder) {
+  folder.StandardLayout();
+  const SpoolPair whole = e2e::PairWithAttachment("0AB001", "a.bin", 1500, 9);
+  folder.Write("c/SPOOL/0AB001.x", whole.control);
+  folder.Write("c/SPOOL/0AB001.d", whole.data.substr(0, kWritten));
+  return whole;
+}
+
+// ... and finishes it in place.
+void FinishWriting(const TempFolder& folder, const SpoolPair& whole) {
+  std::ofstream out(folder.path() / "c/SPOOL/0AB001.d",
+                    std::ios::binary | std::ios::app);
+  out << whole.data.substr(kWritten);
+}
+
+// After the run that left it, the next run rebuilds the message as it is
+// now, whole; the backup holds it so.
+void ExpectRebuiltWhole(const TempFolder& folder, const SpoolPair& whole) {
+  const e2e::RunResult second = folder.Run();
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
+  EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
+  EXPECT_EQ(e2e::DeliveredAttachments(folder).count(whole.attachments[0]), 1u);
 }
 #endif
 
@@ -288,17 +309,14 @@ TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
 #ifndef _WIN32
   if (!e2e::StraceWorks()) GTEST_SKIP() << "strace cannot trace a child here";
   TempFolder folder;
-  folder.StandardLayout();
-  const SpoolPair whole = e2e::PairWithAttachment("0AB001", "a.bin", 1500, 9);
-  const std::string written = whole.data.substr(0, 1000);
-  folder.Write("c/SPOOL/0AB001.x", whole.control);
-  folder.Write("c/SPOOL/0AB001.d", written);
+  const SpoolPair whole = HalfWritten(folder);
+  const std::string written = whole.data.substr(0, kWritten);
 
   const e2e::RunResult first = RunStoppedAt(
       folder, "syncfs", 2, [&] { return folder.Exists("c/BACKUP/0AB001.d"); },
       [&] {
         EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), written);
-        FinishWriting(folder, "c/SPOOL/0AB001.d", whole.data.substr(1000));
+        FinishWriting(folder, whole);
       });
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(folder.Read("c/SPOOL/0AB001.d"), whole.data);
@@ -308,11 +326,7 @@ TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
       1u);
 
   // The next run rebuilds it as it is now; the backup keeps both.
-  const e2e::RunResult second = folder.Run();
-  ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
-  EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
-  EXPECT_EQ(e2e::DeliveredAttachments(folder).count(whole.attachments[0]), 1u);
+  ExpectRebuiltWhole(folder, whole);
 #endif
 }
 
@@ -336,11 +350,7 @@ TEST(JournalTest, AnOriginalThatChangedAfterTheRunReadItStays) {
   for (const auto& [syscall, line] : stops) {
     SCOPED_TRACE("stopped at the first " + syscall);
     TempFolder folder;
-    folder.StandardLayout();
-    const SpoolPair whole = e2e::PairWithAttachment("0AB001", "a.bin", 1500, 9);
-    const std::string written = whole.data.substr(0, 1000);
-    folder.Write("c/SPOOL/0AB001.x", whole.control);
-    folder.Write("c/SPOOL/0AB001.d", written);
+    const SpoolPair whole = HalfWritten(folder);
 
     const e2e::RunResult first = RunStoppedAt(
         folder, syscall, 1,
@@ -350,7 +360,7 @@ TEST(JournalTest, AnOriginalThatChangedAfterTheRunReadItStays) {
         },
         [&] {
           EXPECT_FALSE(folder.Exists("c/BACKUP/0AB001.d"));
-          FinishWriting(folder, "c/SPOOL/0AB001.d", whole.data.substr(1000));
+          FinishWriting(folder, whole);
         });
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(folder.Read("c/SPOOL/0AB001.d"), whole.data);
@@ -361,14 +371,9 @@ TEST(JournalTest, AnOriginalThatChangedAfterTheRunReadItStays) {
         e2e::LogLinesWith(folder, "changed in the incoming directory").size(),
         1u);
 
-    const e2e::RunResult second = folder.Run();
-    ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
-    EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
-    const std::multiset<std::string> delivered =
-        e2e::DeliveredAttachments(folder);
-    EXPECT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(delivered.count(whole.attachments[0]), 1u);
+    ExpectRebuiltWhole(folder, whole);
+    // Nothing of the cut part was delivered.
+    EXPECT_EQ(e2e::DeliveredAttachments(folder).size(), 1u);
   }
 #endif
 }
