@@ -32,10 +32,13 @@ struct SequencePosition {
 // What an interrupted run left of a message that is still in the spool as
 // it was then: the new messages of its entries that stand whole in the
 // spool (by the entry's place in the message, 1 for the first), so that
-// this run delivers only the others (repair.h).
+// this run delivers only the others (repair.h), and the stamps of the
+// message's files they were made from (its journal's "begin" line): they
+// count only while the intake read the files so.
 struct InheritedMessage {
   int entries = 0;
   std::map<int, std::string> delivered;
+  FileStamp data, control;
 };
 
 // What the run's journal has planned (journal_plans.cpp): each with the

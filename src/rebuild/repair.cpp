@@ -96,7 +96,7 @@ void RepairOriginals(
     context::RunContext& context, const config::Settings& settings,
     const Folders& folders, const JournalHistory& history,
     const std::map<std::pair<std::string, int>, std::string>& delivered,
-    RebuildState& state) {
+    RebuildState& state, std::vector<std::string>& lines) {
   dos::FileSystem& fs = context.paths.fs();
   const std::map<std::string, std::string> files = FilesOf(fs, folders.spool);
   const std::map<std::string, std::string> backups =
@@ -159,14 +159,11 @@ void RepairOriginals(
           " - a backup copy an interrupted run left unfinished; its original"
           " is still in the incoming directory.");
     }
-    // Still the message the journal speaks of, as its first change found
-    // it: what was delivered of it stays delivered.
-    if (stamps == history.begun.end() || data != stamps->second.data ||
-        control != stamps->second.control) {
-      continue;
-    }
+    if (stamps == history.begun.end()) continue;
     InheritedMessage inherited;
     inherited.entries = stamps->second.entries;
+    inherited.data = stamps->second.data;
+    inherited.control = stamps->second.control;
     for (const auto& [entry, code] : delivered) {
       if (entry.first == key && entry.second <= inherited.entries &&
           ParseNewMessageName(code)) {
@@ -174,6 +171,31 @@ void RepairOriginals(
       }
     }
     if (inherited.delivered.empty()) continue;
+    const SinceBegun since =
+        CompareToBegun(inherited.data, inherited.control, data, control);
+    // Written to since that run read it (a data file still being written):
+    // what it made is of bytes the message no longer holds. Not where the
+    // run had come to the removal, which it asks for only once the files
+    // are still what it read: what changed after that may be another file
+    // that took the name and identity of one that went.
+    if (since == SinceBegun::kWrittenTo && history.removing.count(key) == 0) {
+      std::vector<std::string> codes;
+      for (const auto& [place, code] : inherited.delivered) {
+        codes.push_back(code);
+        lines.push_back("drop " + code);
+      }
+      state.Journal.MarkUsed();
+      const std::string shown(dos::HostBaseName(data_path));
+      WithdrawStalePairs(context, settings, shown.substr(0, shown.find('.')),
+                         data != inherited.data
+                             ? shown
+                             : std::string(dos::HostBaseName(control_path)),
+                         codes);
+      continue;
+    }
+    // Still the message the journal speaks of, as its first change found
+    // it: what was delivered of it stays delivered.
+    if (since != SinceBegun::kUnchanged) continue;
     state.Inherited[key] = std::move(inherited);
     // Its new messages stand beside it until this run finishes it.
     state.Journal.Begin(key);
@@ -203,6 +225,22 @@ void RemoveTemporaryFiles(context::RunContext& context,
 
 }  // namespace
 
+void WithdrawStalePairs(context::RunContext& context,
+                        const config::Settings& settings,
+                        const std::string& message, const std::string& file,
+                        const std::vector<std::string>& codes) {
+  context.Log(" " + file +
+              " changed in the incoming directory after an interrupted run"
+              " read it: the new messages that run made of it leave the"
+              " incoming directory again, and message " +
+              message + " is rebuilt as it is now.");
+  for (const std::string& code : codes) {
+    context.LogAndRunCleanUp(
+        "del " + InFolder(settings.OriginalPath, code) + ".?",
+        " - withdrawn from the incoming directory.");
+  }
+}
+
 void RepairInterruptedRun(context::RunContext& context,
                           const config::Settings& settings,
                           RebuildState& state) {
@@ -224,7 +262,8 @@ void RepairInterruptedRun(context::RunContext& context,
   if (history.valid) {
     const auto delivered =
         RepairNewMessages(context, settings, folders, history, lines);
-    RepairOriginals(context, settings, folders, history, delivered, state);
+    RepairOriginals(context, settings, folders, history, delivered, state,
+                    lines);
   }
   std::set<std::string> done;
   for (const auto& [dos_folder, host_folder] :

@@ -13,6 +13,13 @@
 //   (the scan finds the same entries in the same order). A message all of
 //   whose new messages stand whole is only backed up and removed, not
 //   rebuilt.
+//   A message whose files are still the files the journal's "begin" line
+//   found (the same identities) but were written to since (a data file
+//   still being written when that run read it) has its new messages made
+//   of bytes it no longer holds: they leave the spool, logged, and the
+//   message is rebuilt whole from what it holds now. (Where another file
+//   took the name, they are the only copy of the message they came from,
+//   and stay.)
 // - An empty backup copy of a planned original still in the spool goes.
 // - A lone file of an original whose removal the journal shows under way
 //   goes, when it is the file that was backed up (size, time, identity)
@@ -29,6 +36,9 @@
 // settled), else begun anew.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "config/settings.h"
 #include "context/run_context.h"
 #include "rebuild/rebuild.h"
@@ -41,5 +51,13 @@ namespace rebuild {
 void RepairInterruptedRun(context::RunContext& context,
                           const config::Settings& settings,
                           RebuildState& state);
+
+// The new messages `codes` an interrupted run made of message `message`'s
+// files before `file` (the name the host gives it) was written to leave
+// the spool, logged. Throws the log's errors.
+void WithdrawStalePairs(context::RunContext& context,
+                        const config::Settings& settings,
+                        const std::string& message, const std::string& file,
+                        const std::vector<std::string>& codes);
 
 }  // namespace rebuild

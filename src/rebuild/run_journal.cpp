@@ -137,6 +137,23 @@ FileStamp StampOf(dos::FileSystem& fs, const std::string& path, bool identity) {
   return stamp;
 }
 
+SinceBegun CompareToBegun(const FileStamp& data_then,
+                          const FileStamp& control_then,
+                          const FileStamp& data_now,
+                          const FileStamp& control_now) {
+  if (data_then == data_now && control_then == control_now) {
+    return SinceBegun::kUnchanged;
+  }
+  for (const auto& [then, now] : {std::pair{&data_then, &data_now},
+                                  std::pair{&control_then, &control_now}}) {
+    if (!then->present || !now->present || now->identity.empty() ||
+        now->identity != then->identity) {
+      return SinceBegun::kReplaced;
+    }
+  }
+  return SinceBegun::kWrittenTo;
+}
+
 namespace journal {
 
 std::string EncodeLine(std::string_view payload) {

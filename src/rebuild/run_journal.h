@@ -57,6 +57,18 @@ struct FileStamp {
 // present.
 FileStamp StampOf(dos::FileSystem& fs, const std::string& path, bool identity);
 
+// How a message's data and control file stand now against the stamps a run
+// took of them at its first change (its "begin" line): as they were; still
+// the same files (the host knows their identities, and each is the one it
+// was) but written to since, so what that run made of them came of bytes
+// they no longer hold; or not the same files (one came, went, or another
+// file took the name).
+enum class SinceBegun { kUnchanged, kWrittenTo, kReplaced };
+SinceBegun CompareToBegun(const FileStamp& data_then,
+                          const FileStamp& control_then,
+                          const FileStamp& data_now,
+                          const FileStamp& control_now);
+
 namespace journal {
 
 // The journal's name in the work folder: hidden, and no 8.3 name, so no

@@ -378,6 +378,96 @@ TEST(JournalTest, AnOriginalThatChangedAfterTheRunReadItStays) {
 #endif
 }
 
+// A message of two attachments whose writer put its control file down
+// first and has written its data file as far as the middle of the second
+// attachment: the first is whole in what a run reads now.
+SpoolPair TwoAttachmentsWrittenAsFarAsTheSecond(const TempFolder& folder,
+                                                std::size_t& written) {
+  folder.StandardLayout();
+  const std::vector<std::string> bytes = {
+      testing_support::RandomBytes(300, 21),
+      testing_support::RandomBytes(1500, 22)};
+  const SpoolPair whole{"0AB001",
+                        testing_support::MimeMessage(
+                            "0AB001", "Files.\n",
+                            {{"a.bin", "application/octet-stream", bytes[0]},
+                             {"b.bin", "application/octet-stream", bytes[1]}}),
+                        testing_support::ControlFile("0AB001"), bytes};
+  written = whole.data.find("b.bin") + 600;
+  folder.Write("c/SPOOL/0AB001.x", whole.control);
+  folder.Write("c/SPOOL/0AB001.d", whole.data.substr(0, written));
+  return whole;
+}
+
+// The new message a run's journal shows it made whole of the first entry
+// of 0AB001, or "".
+std::string MadeOfFirstEntry(const TempFolder& folder) {
+  if (!folder.Exists(kJournal)) return "";
+  const std::string journal = folder.Read(kJournal);
+  const std::string made = "made 0AB001 1 ";
+  const std::size_t at = journal.find(made);
+  return at == std::string::npos ? "" : journal.substr(at + made.size(), 6);
+}
+
+// A run killed after it delivered a new message made of a data file still
+// being written (its first attachment, whole in what the run read), before
+// it backed the message up; the writer then finishes the data file. Where it
+// is still the same file, only written to, the next run withdraws what the
+// killed run made of the cut part (the journal shows that run made it) and
+// rebuilds the message whole: each attachment arrives once. Where another
+// file took the name (written beside it and renamed over it), the new
+// message is the only copy of the message it came from, and stays.
+TEST(JournalTest, WhatAKilledRunMadeOfAFileStillBeingWrittenLeaves) {
+  for (const bool same_file : {true, false}) {
+    SCOPED_TRACE(same_file ? "written to in place" : "another file");
+    TempFolder folder;
+    std::size_t written = 0;
+    SpoolPair whole;
+    std::string made;
+    // Killed after ever more commands, until one is killed with the new
+    // message of the first entry made (its "made" line is on the disk).
+    for (int n = 1; n < 200 && made.empty(); ++n) {
+      std::filesystem::remove_all(folder.path() / "c");
+      whole = TwoAttachmentsWrittenAsFarAsTheSecond(folder, written);
+      const e2e::RunResult killed =
+          folder.Run({}, {{"ATTXFER_TEST_KILL_AFTER", std::to_string(n)}});
+      ASSERT_EQ(killed.status, 128 + 9 /* SIGKILL */) << killed.err;
+      made = MadeOfFirstEntry(folder);
+    }
+    ASSERT_FALSE(made.empty());
+    ASSERT_TRUE(folder.Exists("c/SPOOL/" + made + ".d"));
+    const std::string made_bytes = folder.Read("c/SPOOL/" + made + ".d");
+    ASSERT_EQ(e2e::DeliveredAttachments(folder).count(whole.attachments[0]),
+              1u);
+    if (same_file) {
+      std::ofstream out(folder.path() / "c/SPOOL/0AB001.d",
+                        std::ios::binary | std::ios::app);
+      out << whole.data.substr(written);
+    } else {
+      folder.Write("c/SPOOL/0AB001.new", whole.data);
+      std::filesystem::rename(folder.path() / "c/SPOOL/0AB001.new",
+                              folder.path() / "c/SPOOL/0AB001.d");
+    }
+
+    const e2e::RunResult next = folder.Run();
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
+    EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
+    const std::vector<std::string> withdrawn = e2e::LogLinesWith(
+        folder, "changed in the incoming directory after an interrupted run");
+    if (same_file) {
+      EXPECT_EQ(withdrawn.size(), 1u);
+      e2e::ExpectDeliveredOnce(folder, {whole});
+    } else {
+      EXPECT_EQ(withdrawn.size(), 0u);
+      ASSERT_TRUE(folder.Exists("c/SPOOL/" + made + ".d"));
+      EXPECT_EQ(folder.Read("c/SPOOL/" + made + ".d"), made_bytes);
+      EXPECT_EQ(e2e::DeliveredAttachments(folder).count(whole.attachments[1]),
+                1u);
+    }
+  }
+}
+
 // The last flush of a run is the run log's. One that fails (strace makes
 // every flush fail with EIO; a spool without attachments has no other)
 // is no success: status 3 and the one line on standard error.
