@@ -16,6 +16,7 @@
 #include "rebuild/header_filter.h"
 #include "rebuild/name_marker.h"
 #include "rebuild/rebuild.h"
+#include "rebuild/repair.h"
 #include "rebuild/sequence_codes.h"
 
 namespace rebuild {
@@ -427,6 +428,57 @@ void BuildEntry(context::RunContext& context, const config::Settings& settings,
   }
 }
 
+// What an interrupted run delivered of the current message (at its first
+// entry), when the intake read its files as that run's first change found
+// them and the scan found the same entries it found then. Files still the
+// same but written to after the repair looked at them, before the intake
+// read them, had their new messages made of bytes they no longer hold:
+// those leave the spool, and the message is rebuilt whole from what the
+// intake read.
+void InheritDelivered(context::RunContext& context,
+                      const config::Settings& settings,
+                      const scan::AttachmentTable& table, RebuildState& state) {
+  const std::string key = dos::UpperAsciiCopy(context.MessageName);
+  auto inherited = state.Inherited.find(key);
+  if (inherited == state.Inherited.end()) return;
+  const InheritedMessage& message = inherited->second;
+  if (state.IntakeStamped) {
+    const auto read = [&](const char* ext) {
+      auto it = state.IntakeStamps.find(key + ext);
+      return it == state.IntakeStamps.end() ? FileStamp{} : it->second;
+    };
+    const FileStamp data = read(".D");
+    const FileStamp control = read(".X");
+    const SinceBegun since =
+        CompareToBegun(message.data, message.control, data, control);
+    if (since != SinceBegun::kUnchanged) {
+      // Where another file took the name, what was delivered is the only
+      // copy of the message it came from, and stays; this one is rebuilt
+      // as any other.
+      if (since == SinceBegun::kWrittenTo) {
+        std::vector<std::string> codes;
+        for (const auto& [place, code] : message.delivered) {
+          codes.push_back(code);
+          state.Journal.Add("drop " + code);
+        }
+        WithdrawStalePairs(
+            context, settings, context.MessageName,
+            context.MessageName + (data != message.data ? ".d" : ".x"), codes);
+      }
+      state.Journal.Settle(key);
+      state.Inherited.erase(inherited);
+      return;
+    }
+  }
+  if (message.entries != EntriesOfMessage(table, context.CurrentEntry)) return;
+  state.DeliveredBefore = message.delivered;
+  state.FinishOnly =
+      static_cast<int>(state.DeliveredBefore.size()) == message.entries;
+  for (const auto& [place, code] : state.DeliveredBefore) {
+    state.DeliveredPairs.push_back(code);
+  }
+}
+
 }  // namespace
 
 void ProcessAttachment(context::RunContext& context,
@@ -450,25 +502,14 @@ void ProcessAttachment(context::RunContext& context,
     state.Begun = false;
     state.ChangedSinceRead = false;
     state.FinishOnly = false;
-    // What an interrupted run delivered of it, when the scan found the
-    // same entries it found then.
-    auto inherited =
-        state.Inherited.find(dos::UpperAsciiCopy(context.MessageName));
-    if (inherited != state.Inherited.end() &&
-        inherited->second.entries ==
-            EntriesOfMessage(table, context.CurrentEntry)) {
-      state.DeliveredBefore = inherited->second.delivered;
-      state.FinishOnly = static_cast<int>(state.DeliveredBefore.size()) ==
-                         inherited->second.entries;
-      for (const auto& [place, code] : state.DeliveredBefore) {
-        state.DeliveredPairs.push_back(code);
-      }
-    }
   }
 
   context.Log(" ");
   context.Log(" Processing Message: " + context.MessageName +
               " Attachment name: " + state.AttachmentFileName);
+  if (IsFirstEntryOfMessage(table, context.CurrentEntry)) {
+    InheritDelivered(context, settings, table, state);
+  }
   try {
     BuildEntry(context, settings, table, state);
   } catch (const CommandFailed&) {

@@ -19,7 +19,9 @@
 //   of bytes it no longer holds: they leave the spool, logged, and the
 //   message is rebuilt whole from what it holds now. (Where another file
 //   took the name, they are the only copy of the message they came from,
-//   and stay.)
+//   and stay.) A change after the repair, before the intake reads the
+//   message, is found at its first entry: InheritedMessage keeps the
+//   "begin" line's stamps for the intake's to be compared with.
 // - An empty backup copy of a planned original still in the spool goes.
 // - A lone file of an original whose removal the journal shows under way
 //   goes, when it is the file that was backed up (size, time, identity)

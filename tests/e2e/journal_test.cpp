@@ -9,6 +9,7 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -235,29 +236,34 @@ bool Stopped(pid_t pid) {
 }
 
 // Runs the program in `folder` under strace, which stops it (SIGSTOP) at its
-// `count`-th call of `syscall` ("syncfs": a flush); once it stands still,
+// `count`-th call of `syscall` ("syncfs": a flush; with `path`, only the
+// calls on that file, relative to the folder, count); once it stands still,
 // `change` runs while it does, and then the run goes on. `ready`: what must
-// be there before it counts as stopped where the test wants it (bounded: a
-// run that never gets there is let go after half a minute, and the test's
-// checks fail).
+// be there before it counts as stopped where the test wants it, asked with
+// the program's process (bounded: a run that never gets there is let go
+// after half a minute, and the test's checks fail).
 e2e::RunResult RunStoppedAt(const TempFolder& folder,
                             const std::string& syscall, int count,
-                            const std::function<bool()>& ready,
-                            const std::function<void()>& change) {
+                            const std::function<bool(pid_t)>& ready,
+                            const std::function<void()>& change,
+                            const std::string& path = "") {
   e2e::RunResult result;
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+  if (!path.empty()) command.insert(command.end(), {"-P", path});
+  command.insert(
+      command.end(),
+      {"-e", "trace=" + syscall, "-e",
+       "inject=" + syscall + ":signal=SIGSTOP:when=" + std::to_string(count),
+       ATTXFER_BINARY});
   std::thread run([&] {
     result = testing_support::RunProgram(
-        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
-         "-e",
-         "inject=" + syscall + ":signal=SIGSTOP:when=" + std::to_string(count),
-         ATTXFER_BINARY},
-        folder.path(),
+        command, folder.path(),
         {{"ATTXFER_DRIVE_C", "c"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
   });
   pid_t pid = 0;
   for (int i = 0; i < 3000; ++i) {
     pid = ProgramIn(folder);
-    if (pid != 0 && ready() && Stopped(pid)) break;
+    if (pid != 0 && ready(pid) && Stopped(pid)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   change();
@@ -268,6 +274,15 @@ e2e::RunResult RunStoppedAt(const TempFolder& folder,
   }
   run.join();
   return result;
+}
+
+// The number of the system call the process stands in (/proc/PID/syscall),
+// or -1 when it runs.
+long SyscallOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(in >> number)) return -1;
+  return number;
 }
 
 // A message whose writer put its control file down first and has written
@@ -313,7 +328,8 @@ TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
   const std::string written = whole.data.substr(0, kWritten);
 
   const e2e::RunResult first = RunStoppedAt(
-      folder, "syncfs", 2, [&] { return folder.Exists("c/BACKUP/0AB001.d"); },
+      folder, "syncfs", 2,
+      [&](pid_t) { return folder.Exists("c/BACKUP/0AB001.d"); },
       [&] {
         EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), written);
         FinishWriting(folder, whole);
@@ -354,7 +370,7 @@ TEST(JournalTest, AnOriginalThatChangedAfterTheRunReadItStays) {
 
     const e2e::RunResult first = RunStoppedAt(
         folder, syscall, 1,
-        [&] {
+        [&](pid_t) {
           return folder.Exists(kJournal) &&
                  folder.Read(kJournal).find(line) != std::string::npos;
         },
@@ -466,6 +482,67 @@ TEST(JournalTest, WhatAKilledRunMadeOfAFileStillBeingWrittenLeaves) {
                 1u);
     }
   }
+}
+
+// A run killed after it delivered every new message of a data file still
+// being written (its first attachment whole in what it read, its second cut
+// short), before it removed the original: the next run's repair finds the
+// file as that run read it, and would have it only backed up and removed.
+// The writer finishes it right after the repair, before the intake reads
+// the spool: the new messages of the cut part leave the spool, and the
+// message is rebuilt whole, each attachment once. The next run is stopped
+// as it opens its journal for appending, the repair's last step (the second
+// opening of the journal, once the repair has removed the temporary file
+// the killed run left in the backup folder).
+TEST(JournalTest, AFileWrittenToBetweenTheRepairAndTheIntakeIsRebuiltWhole) {
+  ATTXFER_SKIP_ON_WINDOWS("needs strace to stop a run at a system call");
+#ifndef _WIN32
+  if (!e2e::StraceWorks()) GTEST_SKIP() << "strace cannot trace a child here";
+  TempFolder folder;
+  std::size_t written = 0;
+  SpoolPair whole;
+  const auto all_made = [&] {
+    return folder.Exists(kJournal) &&
+           folder.Read(kJournal).find("made 0AB001 2 ") != std::string::npos &&
+           folder.Exists("c/SPOOL/0AB001.d");
+  };
+  // Killed after ever more commands, until one is killed with both new
+  // messages made (their "made" lines on the disk) and the original there.
+  // (A message after it has the run make more before the removal.)
+  const SpoolPair after = e2e::PairWithAttachment("0AB002", "c.bin", 700, 23);
+  for (int n = 1; n < 200 && !all_made(); ++n) {
+    std::filesystem::remove_all(folder.path() / "c");
+    whole = TwoAttachmentsWrittenAsFarAsTheSecond(folder, written);
+    e2e::WritePairs(folder, {after});
+    const e2e::RunResult killed =
+        folder.Run({}, {{"ATTXFER_TEST_KILL_AFTER", std::to_string(n)}});
+    ASSERT_EQ(killed.status, 128 + 9 /* SIGKILL */) << killed.err;
+  }
+  ASSERT_TRUE(all_made());
+  const std::string temp = "c/BACKUP/.attxfer-0AB001.d-000001.tmp";
+  folder.Write(temp, "");
+
+  const e2e::RunResult next = RunStoppedAt(
+      folder, "openat", 2,
+      [&](pid_t pid) {
+        return !folder.Exists(temp) && SyscallOf(pid) == SYS_openat;
+      },
+      [&] {
+        std::ofstream out(folder.path() / "c/SPOOL/0AB001.d",
+                          std::ios::binary | std::ios::app);
+        out << whole.data.substr(written);
+      },
+      kJournal);
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
+  EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
+  EXPECT_EQ(
+      e2e::LogLinesWith(
+          folder, "changed in the incoming directory after an interrupted run")
+          .size(),
+      1u);
+  e2e::ExpectDeliveredOnce(folder, {whole, after});
+#endif
 }
 
 // The last flush of a run is the run log's. One that fails (strace makes
