@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/ascii_case.h"
@@ -72,17 +73,17 @@ bool BackupComplete(context::RunContext& context,
   return true;
 }
 
-// The new messages of a message that cannot be finished in this run leave
-// the spool again: the message stays there as it arrived, and the later run
-// that rebuilds it would otherwise deliver them a second time. (A journal
+// The new messages `pairs` of message `key` (upper case) leave the spool
+// again, each logged; with `drop`, each one gone gets the journal's "drop"
+// line. The journal settles the message once they are all gone. (A journal
 // line for a new message that is gone counts for nothing, so a withdrawal
 // cut short leaves nothing the next run takes for delivered.)
-void WithdrawDelivered(context::RunContext& context,
-                       const config::Settings& settings, RebuildState& state,
-                       const std::string& message) {
-  const std::string key = dos::UpperAsciiCopy(message);
-  if (state.DeliveredPairs.empty()) {
-    state.Journal.Settle(key);
+void WithdrawPairs(context::RunContext& context,
+                   const config::Settings& settings, RunJournal& journal,
+                   const std::string& key,
+                   const std::vector<std::string>& pairs, bool drop) {
+  if (pairs.empty()) {
+    journal.Settle(key);
     return;
   }
   // Every pair goes, also when the log cannot take the lines any more; the
@@ -95,7 +96,7 @@ void WithdrawDelivered(context::RunContext& context,
   } catch (const dos::DosError&) {
     log_failure = std::current_exception();
   }
-  for (const std::string& name : state.DeliveredPairs) {
+  for (const std::string& name : pairs) {
     try {
       context.LogAndRunCleanUp(
           "del " + InFolder(settings.OriginalPath, name) + ".?",
@@ -107,18 +108,32 @@ void WithdrawDelivered(context::RunContext& context,
   // One that could not go stays beside its original, and the journal,
   // which shows it made, stays for the next run.
   bool gone = true;
-  for (const std::string& name : state.DeliveredPairs) {
+  for (const std::string& name : pairs) {
+    bool this_gone = false;
     try {
-      gone = gone &&
-             context.paths.Match(InFolder(settings.OriginalPath, name) + ".?")
-                 .empty();
+      this_gone =
+          context.paths.Match(InFolder(settings.OriginalPath, name) + ".?")
+              .empty();
     } catch (const dos::DosError&) {
-      gone = false;
     }
+    if (this_gone && drop) journal.Add("drop " + journal::EscapeField(name));
+    gone = gone && this_gone;
   }
-  if (gone) state.Journal.Settle(key);
-  state.DeliveredPairs.clear();
+  if (drop) journal.WriteOut();
+  if (gone) journal.Settle(key);
   if (log_failure) std::rethrow_exception(log_failure);
+}
+
+// The new messages of a message that cannot be finished in this run leave
+// the spool again: the message stays there as it arrived, and the later run
+// that rebuilds it would otherwise deliver them a second time.
+void WithdrawDelivered(context::RunContext& context,
+                       const config::Settings& settings, RebuildState& state,
+                       const std::string& message) {
+  const std::vector<std::string> pairs =
+      std::exchange(state.DeliveredPairs, {});
+  WithdrawPairs(context, settings, state.Journal, dos::UpperAsciiCopy(message),
+                pairs, /*drop=*/false);
 }
 
 // The entry of a message left in OriginalPath as it arrived: only the work
@@ -218,6 +233,48 @@ bool WrittenToSinceRead(context::RunContext& context, RebuildState& state) {
 }
 
 }  // namespace
+
+void WithdrawWrittenTo(context::RunContext& context,
+                       const config::Settings& settings, RebuildState& state,
+                       const std::string& message,
+                       const std::vector<std::string>& pairs) {
+  // The journal's "remove" line is called off first, and is so on the disk
+  // before any pair goes: a run stopped in the middle (a kill, a power cut)
+  // leaves a journal whose message is written to since its "begin" line and
+  // not being removed, so the next run's repair takes back what is left of
+  // them and the message is rebuilt whole.
+  state.Journal.Add("keep " + journal::EscapeField(message));
+  std::string failed_path = state.Journal.path();
+  std::string failed_context = "write " + state.Journal.path();
+  int failure = 0;
+  if (!state.Journal.WriteOut()) {
+    failure = state.Journal.failure();
+  } else {
+    try {
+      context.paths.fs()
+          .StartFlush({dos::HostParent(state.Journal.path())})
+          ->Wait();
+    } catch (const dos::DosError& error) {
+      failure = error.number();
+      failed_path = error.path();
+      failed_context = error.context();
+    }
+  }
+  if (failure != 0) {
+    // Nothing may go that the next run could not account for: they stay
+    // beside their original, as a journal that cannot be written leaves
+    // them.
+    if (!pairs.empty()) {
+      context.RecordHostFailure(
+          {"del " + InFolder(settings.OriginalPath, pairs.front()) + ".?",
+           failure, failed_path, failed_context});
+    }
+    state.Journal.Settle(message);
+    return;
+  }
+  WithdrawPairs(context, settings, state.Journal, message, pairs,
+                /*drop=*/true);
+}
 
 void RemoveFlushedOriginals(context::RunContext& context, RebuildState& state) {
   state.Removals.Poll(context);
@@ -366,8 +423,8 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
       state.Journal.Add("remove " + journal::EscapeField(message) + " " +
                         journal::StampField(data, true) + " " +
                         journal::StampField(control, true));
-      state.Removals.Add(context, del_old_original, key, state.Originals);
-      state.DeliveredPairs.clear();
+      state.Removals.Add(context, del_old_original, key, state.Originals,
+                         std::exchange(state.DeliveredPairs, {}));
     }
   }
 

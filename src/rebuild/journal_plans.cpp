@@ -80,7 +80,11 @@ void Prepare(context::RunContext& context, const config::Settings& settings,
   }
   state.Removals.Prepare(
       std::move(dirs), &state.Journal,
-      [&context, &settings, &state] { PlanCodes(context, settings, state); });
+      [&context, &settings, &state] { PlanCodes(context, settings, state); },
+      [&context, &settings, &state](const std::string& message,
+                                    std::vector<std::string> pairs) {
+        WithdrawWrittenTo(context, settings, state, message, pairs);
+      });
 }
 
 // Whether `file` (an upper-case spool name) is a file of the message

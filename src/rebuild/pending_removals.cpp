@@ -22,7 +22,8 @@ constexpr std::size_t kRemovalsPerFlush = 8;
 
 void PendingRemovals::Prepare(std::vector<std::string> flush_dirs,
                               RunJournal* journal,
-                              std::function<void()> before_flush) {
+                              std::function<void()> before_flush,
+                              Withdraw withdraw) {
   for (std::string& dir : flush_dirs) {
     if (std::find(flush_dirs_.begin(), flush_dirs_.end(), dir) ==
         flush_dirs_.end()) {
@@ -31,12 +32,15 @@ void PendingRemovals::Prepare(std::vector<std::string> flush_dirs,
   }
   journal_ = journal;
   before_flush_ = std::move(before_flush);
+  withdraw_ = std::move(withdraw);
 }
 
 void PendingRemovals::Add(context::RunContext& context,
                           const std::string& command_line,
-                          const std::string& message, std::vector<File> files) {
-  waiting_.push_back({command_line, message, std::move(files)});
+                          const std::string& message, std::vector<File> files,
+                          std::vector<std::string> pairs) {
+  waiting_.push_back(
+      {command_line, message, std::move(files), std::move(pairs)});
   Poll(context);
 }
 
@@ -154,16 +158,35 @@ bool PendingRemovals::Settle(context::RunContext& context) {
 void PendingRemovals::Remove(context::RunContext& context,
                              const Removal& removal) {
   dos::FileSystem& fs = context.paths.fs();
+  const File* written_to = nullptr;
   for (const File& file : removal.files) {
     const FileStamp now = StampOf(fs, file.host_path, /*identity=*/true);
     if (!now.present || now == file.stamp) continue;
-    // Changed since its backup was copied: whatever it is now (a file
-    // still being written, another message under the name), the backup
-    // does not hold it.
+    if (!now.identity.empty() && now.identity == file.stamp.identity) {
+      // Still the file the run read, written to since (a data file still
+      // being written): the new messages of this run are made of bytes
+      // the backup does not hold, and the next run rebuilds it whole.
+      if (written_to == nullptr) written_to = &file;
+      continue;
+    }
+    // Another file under the name (another message took it): the backup
+    // does not hold it, and the new messages of the message it replaced
+    // are the only copy of that message, so they stay.
     context.Log(" " + std::string(dos::HostBaseName(file.host_path)) +
                 " changed in the incoming directory after it was backed"
                 " up, so it stays there.");
     if (journal_ != nullptr) journal_->Settle(removal.message);
+    return;
+  }
+  if (written_to != nullptr) {
+    context.Log(" " + std::string(dos::HostBaseName(written_to->host_path)) +
+                " changed in the incoming directory after this run read it,"
+                " so it stays there.");
+    if (withdraw_) {
+      withdraw_(removal.message, removal.pairs);
+    } else if (journal_ != nullptr) {
+      journal_->Settle(removal.message);
+    }
     return;
   }
   context.WriteOutLog();

@@ -10,7 +10,10 @@
 // The run log keeps its lines where they always stood; a removal comes after
 // its "del" line, within the run. An original whose size, time or identity
 // changed since its backup was copied (it was still being written, or
-// another message took its name) is left alone, for the next run.
+// another message took its name) is left alone, for the next run; one still
+// the same file but written to since has its new messages of this run
+// taken back (they are made of bytes the backup does not hold, and the next
+// run rebuilds it whole).
 #pragma once
 
 #include <cstdint>
@@ -38,15 +41,22 @@ class PendingRemovals {
   // once), added to those given before; and the journal whose lines each
   // flush must cover: `before_flush` runs right before a flush begins (it
   // may add lines), then the journal's lines are handed to the host.
+  // `withdraw` takes back the new messages `pairs` of `message` (upper
+  // case) whose original was written to since (it settles the message in
+  // the journal when they are gone).
+  using Withdraw = std::function<void(const std::string& message,
+                                      std::vector<std::string> pairs)>;
   void Prepare(std::vector<std::string> flush_dirs, RunJournal* journal,
-               std::function<void()> before_flush);
+               std::function<void()> before_flush, Withdraw withdraw);
 
   // Queues the removal of `files` (what the removal's command line matches
-  // now: the original pair of `message`, upper case), as the effect of
-  // `command_line` (already in the log), once a flush that begins from now
-  // on is done. The journal is told when the message is settled.
+  // now: the original pair of `message`, upper case, whose new messages of
+  // this run are `pairs`), as the effect of `command_line` (already in the
+  // log), once a flush that begins from now on is done. The journal is told
+  // when the message is settled.
   void Add(context::RunContext& context, const std::string& command_line,
-           const std::string& message, std::vector<File> files);
+           const std::string& message, std::vector<File> files,
+           std::vector<std::string> pairs);
 
   // Carries out the removals that a finished flush covers and starts the
   // next flush when enough removals wait. Never waits for the disk.
@@ -76,6 +86,7 @@ class PendingRemovals {
     std::string command_line;
     std::string message;
     std::vector<File> files;
+    std::vector<std::string> pairs;
   };
   enum class Start { kEnough, kAny, kAlways };
 
@@ -91,6 +102,7 @@ class PendingRemovals {
   std::unique_ptr<dos::PendingFlush> flush_;
   RunJournal* journal_ = nullptr;
   std::function<void()> before_flush_;
+  Withdraw withdraw_;
   std::uint64_t begun_ = 0;    // flushes begun
   std::uint64_t durable_ = 0;  // the last flush done without a failure
   // The host failure of the last flush that failed or could not begin (0:

@@ -229,6 +229,16 @@ void ProcessAttachment(context::RunContext& context,
 void Delivery(context::RunContext& context, const config::Settings& settings,
               const scan::AttachmentTable& table, RebuildState& state);
 
+// At the removal of message `message` (upper case), an original still the
+// file the run read but written to since: its new messages of this run
+// (`pairs`) leave the spool again, logged, each with the journal's "drop"
+// line, after a "keep" line on the disk calls off its "remove". Throws the
+// log's errors.
+void WithdrawWrittenTo(context::RunContext& context,
+                       const config::Settings& settings, RebuildState& state,
+                       const std::string& message,
+                       const std::vector<std::string>& pairs);
+
 // Between entries: the originals whose replacements the disk now holds
 // leave the spool. Never waits for the disk. Throws the log's errors.
 void RemoveFlushedOriginals(context::RunContext& context, RebuildState& state);

@@ -175,9 +175,10 @@ void RepairOriginals(
         CompareToBegun(inherited.data, inherited.control, data, control);
     // Written to since that run read it (a data file still being written):
     // what it made is of bytes the message no longer holds. Not where the
-    // run had come to the removal, which it asks for only once the files
-    // are still what it read: what changed after that may be another file
-    // that took the name and identity of one that went.
+    // run had come to the removal (and did not call it off with a "keep"
+    // line), which it asks for only once the files are still what it
+    // read: what changed after that may be another file that took the name
+    // and identity of one that went.
     if (since == SinceBegun::kWrittenTo && history.removing.count(key) == 0) {
       std::vector<std::string> codes;
       for (const auto& [place, code] : inherited.delivered) {

@@ -91,6 +91,9 @@ void Apply(JournalHistory& history, std::string_view payload) {
     it->second.data = *data;
     it->second.control = *control;
     history.removing.insert(key);
+  } else if (f[0] == "keep" && f.size() == 2) {
+    const std::optional<std::string> name = Name(f[1]);
+    if (name) history.removing.erase(dos::UpperAsciiCopy(*name));
   } else if (f[0] == "make" && f.size() == 4) {
     const std::optional<std::string> name = Name(f[1]);
     const std::optional<int> entry = ParseNumber<int>(f[2]);

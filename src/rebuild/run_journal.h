@@ -19,6 +19,8 @@
 //   remove NAME D X <crc>               NAME leaves the spool once the disk
 //                                       holds its replacements (D, X as in
 //                                       its "begin")
+//   keep NAME <crc>                     ... called off: NAME was written to
+//                                       since its "begin" and stays
 //   drop CODE <crc>                     a later run removed CODE's
 //                                       unfinished pair
 //
@@ -120,7 +122,7 @@ struct JournalHistory {
   std::map<std::string, Make> makes;  // by new message name
   // Originals (upper case) planned; those that came to their first change
   // (the latest "begin", with the stamps of a later "remove"); those whose
-  // removal was asked for.
+  // removal was asked for and not called off by a later "keep".
   std::set<std::string> plans;
   std::map<std::string, Begun> begun;
   std::set<std::string> removing;

@@ -304,20 +304,25 @@ void FinishWriting(const TempFolder& folder, const SpoolPair& whole) {
 }
 
 // After the run that left it, the next run rebuilds the message as it is
-// now, whole; the backup holds it so.
+// now, whole; the backup holds it so, and the spool's new messages hold its
+// attachment once, whole, and nothing made of the cut part.
 void ExpectRebuiltWhole(const TempFolder& folder, const SpoolPair& whole) {
   const e2e::RunResult second = folder.Run();
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_FALSE(folder.Exists("c/SPOOL/0AB001.d"));
   EXPECT_EQ(folder.Read("c/BACKUP/0AB001.d"), whole.data);
-  EXPECT_EQ(e2e::DeliveredAttachments(folder).count(whole.attachments[0]), 1u);
+  const std::multiset<std::string> delivered =
+      e2e::DeliveredAttachments(folder);
+  EXPECT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered.count(whole.attachments[0]), 1u);
 }
 #endif
 
 // A data file still being written when the run copies it: its backup holds
-// what was there then; the writer finishes it before the removal, and the
-// original, no longer what the backup holds, stays in the spool for the
-// next run, which rebuilds it whole. The run is stopped at the flush that
+// what was there then; the writer finishes it in place before the removal,
+// and the original, no longer what the backup holds, stays in the spool for
+// the next run, which rebuilds it whole; the new message the run made of
+// the cut part leaves the spool again. The run is stopped at the flush that
 // comes between the backup and the removal.
 TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
   ATTXFER_SKIP_ON_WINDOWS("needs strace to stop a run at its flush");
@@ -337,9 +342,15 @@ TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(folder.Read("c/SPOOL/0AB001.d"), whole.data);
   EXPECT_EQ(folder.Read("c/SPOOL/0AB001.x"), whole.control);
-  EXPECT_EQ(
-      e2e::LogLinesWith(folder, "changed in the incoming directory").size(),
-      1u);
+  EXPECT_EQ(folder.Files("c/SPOOL"),
+            (std::vector<std::string>{"0AB001.d", "0AB001.x"}));
+  EXPECT_EQ(e2e::LogLinesWith(folder, "changed in the incoming directory"),
+            (std::vector<std::string>{
+                " 0AB001.d changed in the incoming directory after this run"
+                " read it, so it stays there."}));
+  EXPECT_EQ(e2e::LogLinesWith(folder, "withdrawn"),
+            (std::vector<std::string>{"del C:\\SPOOL\\0C01AA.? - withdrawn "
+                                      "from the incoming directory."}));
 
   // The next run rebuilds it as it is now; the backup keeps both.
   ExpectRebuiltWhole(folder, whole);
@@ -388,8 +399,6 @@ TEST(JournalTest, AnOriginalThatChangedAfterTheRunReadItStays) {
         1u);
 
     ExpectRebuiltWhole(folder, whole);
-    // Nothing of the cut part was delivered.
-    EXPECT_EQ(e2e::DeliveredAttachments(folder).size(), 1u);
   }
 #endif
 }

@@ -54,18 +54,15 @@ std::string Journal(const std::vector<std::string>& payloads) {
 
 TEST(JournalHistoryTest, LaterLinesSayMoreAndDamagedOnesSayNothing) {
   std::string bytes = Journal({
-      "plan 0AB001",
-      "codes 0C01AA 0C01AB",
-      "make 0AB001 1 0C01AA",
-      "made 0AB001 1 0C01AA",
-      "make 0AB001 2 0C01AB",
+      "plan 0AB001", "codes 0C01AA 0C01AB", "make 0AB001 1 0C01AA",
+      "made 0AB001 1 0C01AA", "make 0AB001 2 0C01AB",
       "made 0AB002 2 0C01AB",  // not the make it names: nothing
-      "codes 0C01AA 0C01AC",
-      "begin 0AB001 3 11/6/% 3/5/%",
-      "begin 0ab003 1 9/1/64768:1 4/1/64768:2",
-      "remove 0ab003 9/1/64768:1 -",
-      "make 0AB004 1 0C01AD",
-      "drop 0C01AD",
+      "codes 0C01AA 0C01AC", "begin 0AB001 3 11/6/% 3/5/%",
+      "begin 0ab003 1 9/1/64768:1 4/1/64768:2", "remove 0ab003 9/1/64768:1 -",
+      "make 0AB004 1 0C01AD", "drop 0C01AD",
+      "begin 0AB006 1 9/1/64768:3 4/1/64768:4",
+      "remove 0AB006 9/1/64768:3 4/1/64768:4",
+      "keep 0ab006",  // its removal called off
   });
   bytes += journal::EncodeLine("make 0AB005 1 0C01AE").substr(0, 7);
   const JournalHistory history = JournalHistory::Parse(bytes);
