@@ -210,28 +210,6 @@ void NotOnDisk(context::RunContext& context, const config::Settings& settings,
   CleanUpNotRebuilt(context, settings, table, state);
 }
 
-// Whether a file of the message, still the file its first change found
-// (same identity), was written to since (state.Originals): a file still
-// being written. Its new messages are made of what the run read, which the
-// backup no longer holds; the message stays, logged, and the next run
-// rebuilds it whole. (Another file under the name is left to the removal's
-// own check: the new messages made of the message it replaced stay.)
-bool WrittenToSinceRead(context::RunContext& context, RebuildState& state) {
-  for (const PendingRemovals::File& file : state.Originals) {
-    const FileStamp now =
-        StampOf(context.paths.fs(), file.host_path, /*identity=*/true);
-    if (!now.present || now == file.stamp || now.identity.empty() ||
-        now.identity != file.stamp.identity) {
-      continue;
-    }
-    context.Log(" " + std::string(dos::HostBaseName(file.host_path)) +
-                " changed in the incoming directory after this run read it,"
-                " so it stays there.");
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void WithdrawWrittenTo(context::RunContext& context,
@@ -401,8 +379,6 @@ void Delivery(context::RunContext& context, const config::Settings& settings,
       context.Log(
           " The old pair stays in the incoming directory for a later"
           " run: a new message of it is missing there.");
-      WithdrawDelivered(context, settings, state, message);
-    } else if (WrittenToSinceRead(context, state)) {
       WithdrawDelivered(context, settings, state, message);
     } else if (!BackupComplete(context, settings, state.OldMessageName)) {
       context.Log(
