@@ -374,7 +374,10 @@ TEST(JournalTest, AnOriginalThatChangedAfterTheRunReadItStays) {
   // stop of the tracer's own, at any system call, does not count).
   const std::pair<std::string, std::string> stops[] = {
       {"syncfs", "plan 0AB001 "}, {"rename", "make 0AB001 "}};
-  for (const auto& [syscall, line] : stops) {
+  for (const auto& stop : stops) {
+    // Named, not a structured binding: clang 14 lets no lambda capture one.
+    const std::string& syscall = stop.first;
+    const std::string& line = stop.second;
     SCOPED_TRACE("stopped at the first " + syscall);
     TempFolder folder;
     const SpoolPair whole = HalfWritten(folder);
