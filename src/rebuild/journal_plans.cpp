@@ -9,6 +9,8 @@
 // that carries its plan is done.
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "dos/ascii_case.h"
 #include "dos/dos_error.h"
 #include "dos/host_paths.h"
+#include "dos/storage/held_file_shortcuts.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/sequence_codes.h"
 
@@ -194,6 +197,22 @@ void StampIntake(context::RunContext& context, const config::Settings& settings,
                  RebuildState& state) {
   state.IntakeStamps.clear();
   state.IntakeStamped = false;
+  state.StampsAtCopy = false;
+  // Where the intake's own opening of each file keeps what the host
+  // learned of it then, the stamps come from there, after the intake
+  // (StampIntakeCopies), for no look of their own.
+  try {
+    if (dos::HeldFileShortcuts* shortcuts =
+            dos::ShortcutsOf(context.paths.fs());
+        shortcuts != nullptr &&
+        shortcuts->KeepsOpenedInfo(
+            context.paths.Directory(settings.WorkPath))) {
+      state.StampsAtCopy = true;
+      return;
+    }
+  } catch (const dos::DosError&) {
+    // A work folder the intake meets again.
+  }
   try {
     // The files the intake copies ("0*.?").
     for (const std::string& path :
@@ -204,6 +223,40 @@ void StampIntake(context::RunContext& context, const config::Settings& settings,
     state.IntakeStamped = true;
   } catch (const dos::DosError&) {
     // The intake meets the folder again and says what is wrong with it.
+    state.IntakeStamps.clear();
+  }
+}
+
+void StampIntakeCopies(context::RunContext& context,
+                       const config::Settings& settings, RebuildState& state) {
+  if (!state.StampsAtCopy) return;
+  state.StampsAtCopy = false;
+  dos::HeldFileShortcuts* shortcuts = dos::ShortcutsOf(context.paths.fs());
+  try {
+    std::map<std::string, std::string> spool;  // by upper-case name
+    for (std::string& path :
+         context.paths.Match(InFolder(settings.OriginalPath, "0*.?"))) {
+      std::string name = dos::UpperAsciiCopy(dos::HostBaseName(path));
+      spool.emplace(std::move(name), std::move(path));
+    }
+    // A file the intake did not copy whole has no stamp: one that is there
+    // at its message's first change came since.
+    for (const std::string& work :
+         context.paths.Match(InFolder(settings.WorkPath, "0*.?"))) {
+      const std::string name = dos::UpperAsciiCopy(dos::HostBaseName(work));
+      auto source = spool.find(name);
+      if (source == spool.end()) continue;
+      const std::optional<dos::FileInfo> opened =
+          shortcuts->TakeSourceAsOpened(work, source->second);
+      if (!opened) continue;
+      FileStamp& stamp = state.IntakeStamps[name];
+      stamp.present = true;
+      stamp.size = opened->size;
+      stamp.mtime = opened->mtime;
+      stamp.identity = opened->identity;
+    }
+    state.IntakeStamped = true;
+  } catch (const dos::DosError&) {
     state.IntakeStamps.clear();
   }
 }

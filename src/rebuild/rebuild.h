@@ -121,19 +121,30 @@ struct RebuildState {
   // The spool's files (by upper-case name) as they were right before the
   // intake copied them, which is what the run reads of each message: a
   // message comes to its first change only while its files are still so.
-  // Taken by StampIntake (IntakeStamped); a message's leave once it begins.
+  // Taken by StampIntake (IntakeStamped), or, where the file system keeps
+  // what the intake's own opening of each file learned (StampsAtCopy), by
+  // StampIntakeCopies; a message's leave once it begins.
   std::map<std::string, FileStamp> IntakeStamps;
   bool IntakeStamped = false;
+  bool StampsAtCopy = false;
   // Set at the current message's first change when one of its files was
   // no longer as the intake found it (logged then): nothing of it is made.
   bool ChangedSinceRead = false;
 };
 
 // Right before the intake copies the spool: the stamps of the spool's
-// files (state.IntakeStamps). Never throws a DosError (a spool that cannot
-// be listed is met again by the intake).
+// files (state.IntakeStamps), unless the file system keeps those its copy
+// learned when it opened each file (then StampIntakeCopies takes them).
+// Never throws a DosError (a spool that cannot be listed is met again by
+// the intake).
 void StampIntake(context::RunContext& context, const config::Settings& settings,
                  RebuildState& state);
+
+// Right after the intake, where StampIntake left the stamps to it: each
+// spool file's stamp as the intake's copy of it opened it. A file copied
+// otherwise has none. Never throws a DosError.
+void StampIntakeCopies(context::RunContext& context,
+                       const config::Settings& settings, RebuildState& state);
 
 // After the intake, before the scan: the journal's plan of every message
 // the scan will read and of the first new message names, and the flush

@@ -163,6 +163,7 @@ int RunStages(RunState& state, dos::WorkFolderHolder* holder) {
       // What the intake reads of each message, before it reads it.
       rebuild::StampIntake(context, state.settings, state.rebuild);
       scan::CollectSpoolFiles(context, state.settings);
+      rebuild::StampIntakeCopies(context, state.settings, state.rebuild);
       rebuild::PlanIntake(context, state.settings, state.rebuild);
       scan::ScanMessages(context, state.settings, state.scan, state.table);
       // The scan dump of the table, then the banner before the first entry.

@@ -61,6 +61,11 @@ class ReadStream {
   virtual std::optional<std::uint64_t> Remaining() const {
     return std::nullopt;
   }
+  // The file's size, time and identity (as FileSystem::Info gives them)
+  // as the host learned them when it opened the file, before any byte was
+  // read, where it learns them with the opening; nullopt otherwise. Never
+  // throws.
+  virtual std::optional<FileInfo> OpenedInfo() const { return std::nullopt; }
 };
 
 // An open file being written. Destroying it without Close() closes the file

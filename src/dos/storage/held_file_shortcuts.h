@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,28 @@ class HeldFileShortcuts {
     (void)target;
     (void)source;
     return false;
+  }
+
+  // Whether every whole copy of a host file this file system makes from
+  // now on into the folder `dir` keeps what the host learned of the source
+  // when it opened it for the copy, so that TakeSourceAsOpened answers for
+  // it. Never throws.
+  virtual bool KeepsOpenedInfo(const std::string& dir) {
+    (void)dir;
+    return false;
+  }
+
+  // The size, time and identity of the host file `source` as the host
+  // learned them when it opened it, before a byte was read, for the whole
+  // copy `target` still is (this file system saw no change of it since);
+  // nullopt when it knows of no such copy. Each is given once, and then
+  // forgotten. A writer outside this file system that went on after the
+  // opening is not in it. Never throws.
+  virtual std::optional<FileInfo> TakeSourceAsOpened(
+      const std::string& target, const std::string& source) {
+    (void)target;
+    (void)source;
+    return std::nullopt;
   }
 
   // Whether the two files are known to hold the same bytes without reading

@@ -38,6 +38,8 @@ class HostExtras {
   // made as if there had been no hint).
   virtual void PrepareCopy(const std::string& source,
                            const std::string& dir) = 0;
+  // Whether every stream OpenRead gives tells ReadStream::OpenedInfo.
+  virtual bool TellsInfoWhenOpened() const { return false; }
 };
 
 }  // namespace dos

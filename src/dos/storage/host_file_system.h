@@ -64,6 +64,10 @@ class HostFileSystem : public FileSystem, public HostExtras {
 
   std::unique_ptr<HeldBytes> Keep(std::unique_ptr<ReadStream>& stream) override;
   void PrepareCopy(const std::string& source, const std::string& dir) override;
+#ifndef _WIN32
+  // The opening's fstat tells them.
+  bool TellsInfoWhenOpened() const override { return true; }
+#endif
 
  private:
   // What the host keeps between calls (its threads, its open folders, the

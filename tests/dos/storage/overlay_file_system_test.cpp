@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -229,6 +230,56 @@ TEST_F(OverlayTest, AWholeCopyIsKnownWithoutReading) {
   Put(fs, At("spool/0AB.d"), "changed\n");
   EXPECT_FALSE(fs.IsCopyOf(At("backup/0AB.d"), At("spool/0AB.d")));
   EXPECT_FALSE(SameContent(fs, At("spool/0AB.d"), At("backup/0AB.d")));
+}
+
+// A whole copy of a host file into a scratch folder keeps the source's
+// size, time and identity as the host learned them at the opening, before
+// any byte was read: a file still being written, grown after that, differs
+// from them, though it is the same file. The record is given once, is no
+// record of the same bytes (the work file is compared with its original as
+// that is now), goes with a rename and ends with a write.
+TEST_F(OverlayTest, AWholeCopyKeepsItsSourceAsOpened) {
+  folder_.Write("spool/0AB.d", "the first part\n");
+  folder_.Write("spool/0AC.d", "another\n");
+  folder_.MakeFolder("work");
+  OverlayFileSystem fs(host_);
+  fs.KeepScratch(At("work"));
+  ASSERT_EQ(host_.TellsInfoWhenOpened(), fs.KeepsOpenedInfo(At("work")));
+  if (!host_.TellsInfoWhenOpened()) {
+    GTEST_SKIP() << "the host learns nothing when it opens a file";
+  }
+  EXPECT_FALSE(fs.KeepsOpenedInfo(At("spool")));  // not held: no record
+  const FileInfo before = host_.Info(At("spool/0AB.d"));
+
+  const std::string work = At("work/0AB.d");
+  {
+    std::unique_ptr<ReadStream> in = fs.OpenRead(At("spool/0AB.d"));
+    // The writer goes on between the opening and the copy's read.
+    std::ofstream(At("spool/0AB.d"), std::ios::app) << "and the rest\n";
+    std::unique_ptr<WriteStream> out = fs.CreateNew(At("work/.attxfer-1.tmp"));
+    ASSERT_NE(nullptr, out);
+    fs.Copy(*in, *out);
+    in.reset();
+    out->Close();
+    fs.Replace(At("work/.attxfer-1.tmp"), work);
+  }
+  const FileInfo now = host_.Info(At("spool/0AB.d"));
+  EXPECT_FALSE(fs.IsCopyOf(work, At("spool/0AB.d")));
+  EXPECT_FALSE(fs.TakeSourceAsOpened(work, At("spool/0AC.d")));
+  const std::optional<FileInfo> opened =
+      fs.TakeSourceAsOpened(work, At("spool/0AB.d"));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(before.size, opened->size);
+  EXPECT_EQ(before.mtime, opened->mtime);
+  EXPECT_FALSE(opened->identity.empty());
+  EXPECT_EQ(before.identity, opened->identity);
+  EXPECT_EQ(now.identity, opened->identity);
+  EXPECT_NE(now.size, opened->size);
+  EXPECT_FALSE(fs.TakeSourceAsOpened(work, At("spool/0AB.d")));
+
+  CopyAsTheCommandDoes(fs, At("spool/0AC.d"), At("work/0AC.d"));
+  Put(fs, At("work/0AC.d"), "rewritten\n");
+  EXPECT_FALSE(fs.TakeSourceAsOpened(At("work/0AC.d"), At("spool/0AC.d")));
 }
 
 // What is known of the whole copies made stays with the files it speaks

@@ -30,12 +30,25 @@ struct Provenance {
   bool Current() const { return source.Current() && target.Current(); }
 };
 
+// A held file made as a whole copy of a host file: the source (its folder,
+// shared by the copies from there, and its name), and what the host
+// learned of it when it opened it for the copy (ReadStream::OpenedInfo). It
+// vouches for no bytes: the run compares a work file with its original as
+// that is now, which a writer outside the run may have changed unseen.
+struct OpenedSource {
+  std::shared_ptr<const std::string> dir;
+  std::string name;
+  FileInfo opened;
+};
+
 // What the writers tell the overlay (work_files.h).
 class HeldFileEvents {
  public:
   virtual ~HeldFileEvents() = default;
-  // The held file's writer closed (the file's time is now).
-  virtual void HeldFileClosed(const std::string& path, const Blob* blob) = 0;
+  // The held file's writer closed (the file's time is now); `copied`, when
+  // not null, the whole copy it holds.
+  virtual void HeldFileClosed(const std::string& path, const Blob* blob,
+                              const OpenedSource* copied) = 0;
   // The held file's bytes are now `bytes` (a whole copy shares them; a
   // write to shared bytes makes them the file's own).
   virtual void Repoint(const std::string& path, const Blob* old_bytes,
@@ -50,7 +63,9 @@ class HeldFileEvents {
 class LowerReader : public ReadStream {
  public:
   LowerReader(std::unique_ptr<ReadStream> inner, HeldVersion opened)
-      : inner_(std::move(inner)), opened_(std::move(opened)) {}
+      : inner_(std::move(inner)),
+        opened_(std::move(opened)),
+        opened_info_(inner_->OpenedInfo()) {}
   // The inner stream may have been taken (kept by the host): nothing is
   // left to read then.
   std::size_t Read(char* buf, std::size_t n) override {
@@ -60,6 +75,8 @@ class LowerReader : public ReadStream {
   std::optional<std::uint64_t> Remaining() const override {
     return inner_ ? inner_->Remaining() : std::uint64_t{0};
   }
+  // Kept from the opening: the host's stream may be taken.
+  std::optional<FileInfo> OpenedInfo() const override { return opened_info_; }
   ReadStream& inner() { return *inner_; }
   std::unique_ptr<ReadStream>& inner_ptr() { return inner_; }
   const std::string& path() const { return opened_.path(); }
@@ -71,6 +88,7 @@ class LowerReader : public ReadStream {
  private:
   std::unique_ptr<ReadStream> inner_;
   HeldVersion opened_;
+  std::optional<FileInfo> opened_info_;
   bool touched_ = false;
 };
 
@@ -99,6 +117,7 @@ class BlobWriter : public WriteStream {
   void Write(std::string_view bytes) override {
     if (closed_) throw std::logic_error("write to a closed stream " + path_);
     if (bytes.empty()) return;
+    copied_.reset();
     Own();
     blob_->Append(bytes);
   }
@@ -111,7 +130,8 @@ class BlobWriter : public WriteStream {
     if (closed_) return;
     closed_ = true;
     Finish();
-    fs_.HeldFileClosed(path_, file_bytes().get());
+    fs_.HeldFileClosed(path_, file_bytes().get(),
+                       copied_ ? &*copied_ : nullptr);
   }
 
   // Nothing written yet: the file may take another file's bytes as they
@@ -120,13 +140,18 @@ class BlobWriter : public WriteStream {
     return !closed_ && !shared_ && !whole_ && blob_->plain() &&
            blob_->plain_size() == 0;
   }
+  // What was appended so far is a whole copy (it holds until the next
+  // write).
+  void Copied(OpenedSource source) { copied_ = std::move(source); }
   void Take(std::shared_ptr<Blob> bytes) {
+    copied_.reset();
     blob_->EndWrite();
     fs_.Repoint(path_, blob_.get(), bytes);
     blob_ = std::move(bytes);
     shared_ = true;
   }
   void AppendFrom(std::unique_ptr<ReadStream>& from, std::uint64_t remaining) {
+    copied_.reset();
     Own();
     blob_->AppendFrom(from, remaining);
   }
@@ -138,6 +163,7 @@ class BlobWriter : public WriteStream {
   void AppendRange(std::shared_ptr<Blob> part, std::uint64_t offset,
                    std::optional<std::uint64_t> length) {
     if (closed_) throw std::logic_error("write to a closed stream " + path_);
+    copied_.reset();
     if (!whole_) {
       EndPart();
       std::vector<Blob::Part> parts;
@@ -196,6 +222,7 @@ class BlobWriter : public WriteStream {
   std::shared_ptr<Blob> whole_;  // the concatenation, once there is one
   bool shared_ = false;
   bool closed_ = false;
+  std::optional<OpenedSource> copied_;
 };
 
 // Writes a host file for the layer, and remembers a whole copy into it.

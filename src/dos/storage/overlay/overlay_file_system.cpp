@@ -260,12 +260,17 @@ void OverlayFileSystem::Copy(ReadStream& from, WriteStream& to) {
       return;
     }
     if (lower_in != nullptr) {
+      const bool was_empty = held_out->empty();
       lower_in->Touch();
       const std::uint64_t remaining = lower_in->Remaining().value_or(0);
       if (remaining >= limits::kLargeFile) {
         large_copied_.insert(lower_in->path());
       }
       held_out->AppendFrom(lower_in->inner_ptr(), remaining);
+      if (std::optional<FileInfo> opened = lower_in->OpenedInfo();
+          was_empty && whole && opened) {
+        held_out->Copied(work_.SourceOf(lower_in->path(), std::move(*opened)));
+      }
       return;
     }
     FileSystem::Copy(from, to);
@@ -439,6 +444,18 @@ std::unique_ptr<PendingFlush> OverlayFileSystem::StartFlush(
 bool OverlayFileSystem::IsCopyOf(const std::string& target,
                                  const std::string& source) {
   return work_.IsCopyOf(target, source);
+}
+
+bool OverlayFileSystem::KeepsOpenedInfo(const std::string& dir) {
+  // Outside a private copy every file but those of the scratch folders is
+  // the host's, opened by it.
+  return !Private() && work_.Folder(dir) != nullptr &&
+         host_extras_ != nullptr && host_extras_->TellsInfoWhenOpened();
+}
+
+std::optional<FileInfo> OverlayFileSystem::TakeSourceAsOpened(
+    const std::string& target, const std::string& source) {
+  return work_.TakeSourceAsOpened(target, source);
 }
 
 bool OverlayFileSystem::KnownSame(const std::string& a, const std::string& b) {

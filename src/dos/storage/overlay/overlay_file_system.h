@@ -134,6 +134,9 @@ class OverlayFileSystem : public FileSystem,
   // The shortcuts (held_file_shortcuts.h).
   bool IsCopyOf(const std::string& target, const std::string& source) override;
   bool KnownSame(const std::string& a, const std::string& b) override;
+  bool KeepsOpenedInfo(const std::string& dir) override;
+  std::optional<FileInfo> TakeSourceAsOpened(
+      const std::string& target, const std::string& source) override;
   bool RewriteLineEnds(const std::string& path, LineEnds to) override;
   bool WriteTransformed(const std::string& source, const std::string& target,
                         const TransformMaker& transform) override;

@@ -58,11 +58,16 @@ Node* WorkFiles::HeldNode(const std::string& path) {
   return node != nullptr && node->kind == Node::Kind::kFile ? node : nullptr;
 }
 
-void WorkFiles::HeldFileClosed(const std::string& path, const Blob* blob) {
+void WorkFiles::HeldFileClosed(const std::string& path, const Blob* blob,
+                               const OpenedSource* copied) {
   Node* node = HeldNode(path);
   if (node != nullptr && node->blob.get() == blob) {
     node->mtime = Now();
     Bump(path);
+    if (copied != nullptr) {
+      node->opened_source = std::make_unique<OpenedSource>(*copied);
+      ++opened_sources_;
+    }
   }
 }
 
@@ -91,6 +96,12 @@ void WorkFiles::Bump(const std::string& path) {
   versions_->Bump(path);
   // A record of a whole copy into the path holds no more.
   provenance_.erase(path);
+  if (opened_sources_ > 0) {
+    if (Node* node = HeldNode(path); node != nullptr && node->opened_source) {
+      node->opened_source.reset();
+      --opened_sources_;
+    }
+  }
 }
 
 const Provenance* WorkFiles::CopiedFrom(const std::string& target) {
@@ -107,8 +118,13 @@ void WorkFiles::Moved(const std::string& from, const std::string& to) {
   // A record of a whole copy goes with the file.
   std::optional<Provenance> record;
   if (const Provenance* found = CopiedFrom(from)) record = *found;
+  // So does the record of a copy from the host, which the file took along.
+  Node* moved = HeldNode(to);
+  std::unique_ptr<OpenedSource> opened =
+      moved != nullptr ? std::move(moved->opened_source) : nullptr;
   Bump(from);
   Bump(to);
+  if (opened) moved->opened_source = std::move(opened);
   if (record) {
     record->target = Opened(to);
     provenance_.insert_or_assign(to, std::move(*record));
@@ -120,6 +136,30 @@ bool WorkFiles::IsCopyOf(const std::string& target, const std::string& source) {
   if (source.find('\0') != std::string::npos) return false;
   const Provenance* record = CopiedFrom(target);
   return record != nullptr && record->source.path() == source;
+}
+
+OpenedSource WorkFiles::SourceOf(const std::string& source, FileInfo opened) {
+  std::string dir = HostParent(source);
+  if (source_dir_ == nullptr || *source_dir_ != dir) {
+    source_dir_ = std::make_shared<const std::string>(std::move(dir));
+  }
+  return {source_dir_, std::string(HostBaseName(source)), std::move(opened)};
+}
+
+std::optional<FileInfo> WorkFiles::TakeSourceAsOpened(
+    const std::string& target, const std::string& source) {
+  if (source.find('\0') != std::string::npos) return std::nullopt;
+  Node* node = HeldNode(target);
+  if (node == nullptr || !node->opened_source) return std::nullopt;
+  const OpenedSource& record = *node->opened_source;
+  if (*record.dir != HostParent(source) ||
+      record.name != HostBaseName(source)) {
+    return std::nullopt;
+  }
+  FileInfo opened = std::move(node->opened_source->opened);
+  node->opened_source.reset();
+  --opened_sources_;
+  return opened;
 }
 
 bool WorkFiles::KnownSame(const std::string& a, const std::string& b) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,12 +51,14 @@ struct Node {
   explicit Node(Kind kind) : kind(kind) {}
   Node(const Node& other)
       : kind(other.kind), blob(other.blob), mtime(other.mtime) {
+    // A copy of the picture is no copy of a host file.
     if (other.lower_) set_lower(*other.lower_);
   }
   Node& operator=(Node other) noexcept {
     kind = other.kind;
     blob = std::move(other.blob);
     mtime = other.mtime;
+    opened_source = std::move(other.opened_source);
     lower_ = std::move(other.lower_);
     return *this;
   }
@@ -72,6 +75,9 @@ struct Node {
   Kind kind = Kind::kLowerFile;
   std::shared_ptr<Blob> blob;  // kFile
   std::int64_t mtime = 0;      // kFile; a lower file's when set in a copy
+  // A kFile that is a whole copy of a host file, as it was made, until it
+  // is asked for or changes (HeldFileShortcuts::TakeSourceAsOpened).
+  std::unique_ptr<OpenedSource> opened_source;
 
  private:
   inline static const std::string kAtItsPath;
@@ -121,6 +127,11 @@ class WorkFiles : public HeldFileEvents {
   // whole copy into `from` now speaks of `to`.
   void Moved(const std::string& from, const std::string& to);
   bool IsCopyOf(const std::string& target, const std::string& source);
+  // The record of a whole copy of the host file `source` opened so.
+  OpenedSource SourceOf(const std::string& source, FileInfo opened);
+  // HeldFileShortcuts::TakeSourceAsOpened.
+  std::optional<FileInfo> TakeSourceAsOpened(const std::string& target,
+                                             const std::string& source);
   bool KnownSame(const std::string& a, const std::string& b);
 
   // A new held file at `path` in `folder`.
@@ -163,7 +174,8 @@ class WorkFiles : public HeldFileEvents {
   std::vector<Failure> WriteOut();
 
   // HeldFileEvents.
-  void HeldFileClosed(const std::string& path, const Blob* blob) override;
+  void HeldFileClosed(const std::string& path, const Blob* blob,
+                      const OpenedSource* copied) override;
   void Repoint(const std::string& path, const Blob* old_bytes,
                std::shared_ptr<Blob> bytes) override;
   void LowerFileClosed(const std::string& path,
@@ -184,6 +196,11 @@ class WorkFiles : public HeldFileEvents {
 
   std::shared_ptr<PathVersions> versions_ = std::make_shared<PathVersions>();
   std::unordered_map<std::string, Provenance> provenance_;  // by target
+  // The folder of the last OpenedSource made, shared by the next ones from
+  // there; and how many were made and not asked for (while none is, a
+  // change of a path looks for none to end).
+  std::shared_ptr<const std::string> source_dir_;
+  std::size_t opened_sources_ = 0;
   std::size_t sweep_at_ = kFirstSweep;
   static constexpr std::size_t kFirstSweep = 64;
 };

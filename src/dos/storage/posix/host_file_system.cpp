@@ -32,22 +32,13 @@
 
 namespace dos {
 
-namespace {
-
-// A file's identity as Identity and Info give it: device and inode.
-std::string IdentityOf(const struct stat& st) {
-  return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
-         std::to_string(static_cast<unsigned long long>(st.st_ino));
-}
-
-}  // namespace
-
 using posix::CheckName;
 using posix::Classify;
 using posix::HostKeptFile;
 using posix::HostReadStream;
 using posix::HostSpillFile;
 using posix::HostWriteStream;
+using posix::IdentityOf;
 using posix::LastError;
 using posix::OpenNoFollow;
 using posix::OpenUnnamed;

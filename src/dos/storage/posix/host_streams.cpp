@@ -10,6 +10,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/storage/posix/host_errors.h"
+#include "dos/storage/posix/special_files.h"
 #include "dos/storage/posix/writeback.h"
 #include "dos/storage/storage_limits.h"
 
@@ -62,6 +63,18 @@ std::size_t HostReadStream::Read(char* buf, std::size_t n) {
 std::optional<std::uint64_t> HostReadStream::Remaining() const {
   if (!size_ || consumed_ > *size_) return std::nullopt;
   return *size_ - consumed_;
+}
+
+std::optional<FileInfo> HostReadStream::OpenedInfo() const {
+  if (!identity_known_ || !size_) return std::nullopt;
+  struct stat st {};
+  st.st_dev = dev_;
+  st.st_ino = ino_;
+  FileInfo info;
+  info.size = *size_;
+  info.mtime = static_cast<std::int64_t>(mtime_.tv_sec);
+  info.identity = IdentityOf(st);
+  return info;
 }
 
 void HostReadStream::Advanced(std::size_t got, std::size_t asked) {

@@ -57,6 +57,15 @@ class HostReadStream : public ReadStream {
 
   std::size_t Read(char* buf, std::size_t n) override;
   std::optional<std::uint64_t> Remaining() const override;
+  std::optional<FileInfo> OpenedInfo() const override;
+  // What the opening's fstat told of the file (OpenedInfo): the size and
+  // time the stream has, and `st`'s identity. (Kept small: a kept spool
+  // file holds its stream for the run.)
+  void SetOpenedIdentity(const struct stat& st) {
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    identity_known_ = true;
+  }
 
   // Counts `got` bytes moved of `asked`. A regular file that gave less than
   // asked, exactly at the size it had when opened, has ended: the read of
@@ -73,6 +82,9 @@ class HostReadStream : public ReadStream {
   std::uint64_t consumed_;  // the offset reached
   bool at_end_ = false;
   struct timespec mtime_;  // when opened
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool identity_known_ = false;
 };
 
 class HostWriteStream : public WriteStream {

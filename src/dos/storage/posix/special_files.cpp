@@ -61,9 +61,16 @@ int RequireRegular(int fd, const char* operation, const std::string& path,
 std::unique_ptr<ReadStream> ReadStreamOn(int fd, const std::string& path) {
   struct stat st;
   RequireRegular(fd, "open", path, &st);
-  return std::make_unique<HostReadStream>(
+  auto stream = std::make_unique<HostReadStream>(
       fd, path, static_cast<std::uint64_t>(st.st_size), std::nullopt,
       st.st_mtim);
+  stream->SetOpenedIdentity(st);
+  return stream;
+}
+
+std::string IdentityOf(const struct stat& st) {
+  return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(st.st_ino));
 }
 
 // What a listed entry is, from lstat and, for a link, what it leads to.

@@ -30,7 +30,12 @@ int OpenNoFollow(const std::string& path);
 int RequireRegular(int fd, const char* operation, const std::string& path,
                    struct stat* seen = nullptr);
 
-// A read stream on the regular file `fd` was opened on (75 otherwise).
+// A file's identity as FileSystem::Identity and Info give it: device and
+// inode.
+std::string IdentityOf(const struct stat& st);
+
+// A read stream on the regular file `fd` was opened on (75 otherwise),
+// which tells what the fstat of the opening saw (OpenedInfo).
 std::unique_ptr<ReadStream> ReadStreamOn(int fd, const std::string& path);
 
 // What a listed entry is, from lstat and, for a link, what it leads to.
