@@ -444,8 +444,9 @@ void InheritDelivered(context::RunContext& context,
   const InheritedMessage& message = inherited->second;
   if (state.IntakeStamped) {
     const auto read = [&](const char* ext) {
-      auto it = state.IntakeStamps.find(key + ext);
-      return it == state.IntakeStamps.end() ? FileStamp{} : it->second;
+      const RebuildState::IntakeStamp* found =
+          FindIntakeStamp(state, key + ext);
+      return found == nullptr ? FileStamp{} : found->stamp;
     };
     const FileStamp data = read(".D");
     const FileStamp control = read(".X");

@@ -111,12 +111,14 @@ struct Changed {
 Changed ChangedSinceIntake(RebuildState& state, const std::string& key,
                            const std::map<std::string, FileStamp>& now) {
   std::map<std::string, FileStamp> then;
-  auto it = state.IntakeStamps.lower_bound(key);
-  while (it != state.IntakeStamps.end() && it->first.starts_with(key)) {
-    if (FileOfMessage(it->first, key)) {
-      then.insert(state.IntakeStamps.extract(it++));
-    } else {
-      ++it;
+  auto it = std::lower_bound(state.IntakeStamps.begin(),
+                             state.IntakeStamps.end(), key,
+                             [](const RebuildState::IntakeStamp& a,
+                                const std::string& b) { return a.name < b; });
+  for (; it != state.IntakeStamps.end() && it->name.starts_with(key); ++it) {
+    if (!it->taken && FileOfMessage(it->name, key)) {
+      then.emplace(it->name, std::move(it->stamp));
+      it->taken = true;
     }
   }
   for (const auto& [file, stamp] : now) {
@@ -193,6 +195,39 @@ bool BeginMessage(context::RunContext& context,
 
 }  // namespace
 
+namespace {
+
+// Sorts the stamps by name, the last of a name kept (a host that tells
+// names apart by case alone has two files for one DOS name).
+void SortIntakeStamps(RebuildState& state) {
+  auto& stamps = state.IntakeStamps;
+  std::stable_sort(
+      stamps.begin(), stamps.end(),
+      [](const RebuildState::IntakeStamp& a,
+         const RebuildState::IntakeStamp& b) { return a.name < b.name; });
+  std::vector<RebuildState::IntakeStamp> unique;
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    if (i + 1 < stamps.size() && stamps[i + 1].name == stamps[i].name) continue;
+    unique.push_back(std::move(stamps[i]));
+  }
+  unique.shrink_to_fit();
+  stamps.swap(unique);
+}
+
+}  // namespace
+
+RebuildState::IntakeStamp* FindIntakeStamp(RebuildState& state,
+                                           const std::string& name) {
+  auto it = std::lower_bound(state.IntakeStamps.begin(),
+                             state.IntakeStamps.end(), name,
+                             [](const RebuildState::IntakeStamp& a,
+                                const std::string& b) { return a.name < b; });
+  if (it == state.IntakeStamps.end() || it->name != name || it->taken) {
+    return nullptr;
+  }
+  return &*it;
+}
+
 void StampIntake(context::RunContext& context, const config::Settings& settings,
                  RebuildState& state) {
   state.IntakeStamps.clear();
@@ -217,9 +252,11 @@ void StampIntake(context::RunContext& context, const config::Settings& settings,
     // The files the intake copies ("0*.?").
     for (const std::string& path :
          context.paths.Match(InFolder(settings.OriginalPath, "0*.?"))) {
-      state.IntakeStamps[dos::UpperAsciiCopy(dos::HostBaseName(path))] =
-          StampOf(context.paths.fs(), path, /*identity=*/true);
+      state.IntakeStamps.push_back(
+          {dos::UpperAsciiCopy(dos::HostBaseName(path)),
+           StampOf(context.paths.fs(), path, /*identity=*/true)});
     }
+    SortIntakeStamps(state);
     state.IntakeStamped = true;
   } catch (const dos::DosError&) {
     // The intake meets the folder again and says what is wrong with it.
@@ -233,28 +270,28 @@ void StampIntakeCopies(context::RunContext& context,
   state.StampsAtCopy = false;
   dos::HeldFileShortcuts* shortcuts = dos::ShortcutsOf(context.paths.fs());
   try {
-    std::map<std::string, std::string> spool;  // by upper-case name
-    for (std::string& path :
-         context.paths.Match(InFolder(settings.OriginalPath, "0*.?"))) {
-      std::string name = dos::UpperAsciiCopy(dos::HostBaseName(path));
-      spool.emplace(std::move(name), std::move(path));
-    }
+    // The copy keeps each name as the spool spells it, so a work file's
+    // source is the spool's file of its name (no listing of the spool, whose
+    // 40,000 paths a large backlog would hold at once).
+    const std::string spool =
+        context.paths.Directory(settings.OriginalPath) + "/";
     // A file the intake did not copy whole has no stamp: one that is there
     // at its message's first change came since.
     for (const std::string& work :
          context.paths.Match(InFolder(settings.WorkPath, "0*.?"))) {
-      const std::string name = dos::UpperAsciiCopy(dos::HostBaseName(work));
-      auto source = spool.find(name);
-      if (source == spool.end()) continue;
+      const std::string_view base = dos::HostBaseName(work);
+      const std::string name = dos::UpperAsciiCopy(base);
       const std::optional<dos::FileInfo> opened =
-          shortcuts->TakeSourceAsOpened(work, source->second);
+          shortcuts->TakeSourceAsOpened(work, spool + std::string(base));
       if (!opened) continue;
-      FileStamp& stamp = state.IntakeStamps[name];
+      FileStamp stamp;
       stamp.present = true;
       stamp.size = opened->size;
       stamp.mtime = opened->mtime;
       stamp.identity = opened->identity;
+      state.IntakeStamps.push_back({name, std::move(stamp)});
     }
+    SortIntakeStamps(state);
     state.IntakeStamped = true;
   } catch (const dos::DosError&) {
     state.IntakeStamps.clear();

@@ -123,8 +123,15 @@ struct RebuildState {
   // message comes to its first change only while its files are still so.
   // Taken by StampIntake (IntakeStamped), or, where the file system keeps
   // what the intake's own opening of each file learned (StampsAtCopy), by
-  // StampIntakeCopies; a message's leave once it begins.
-  std::map<std::string, FileStamp> IntakeStamps;
+  // StampIntakeCopies; a message's are taken once it begins. One sorted
+  // array (IntakeStampsTaken sorts it), not a tree: a backlog of 20,000
+  // messages holds 40,000 of them at once.
+  struct IntakeStamp {
+    std::string name;
+    FileStamp stamp;
+    bool taken = false;
+  };
+  std::vector<IntakeStamp> IntakeStamps;
   bool IntakeStamped = false;
   bool StampsAtCopy = false;
   // Set at the current message's first change when one of its files was
@@ -137,6 +144,11 @@ struct RebuildState {
 // learned when it opened each file (then StampIntakeCopies takes them).
 // Never throws a DosError (a spool that cannot be listed is met again by
 // the intake).
+// The intake's stamp of the spool file `name` (upper case) not yet taken,
+// or null.
+RebuildState::IntakeStamp* FindIntakeStamp(RebuildState& state,
+                                           const std::string& name);
+
 void StampIntake(context::RunContext& context, const config::Settings& settings,
                  RebuildState& state);
 
