@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -125,8 +126,13 @@ RunResult RunProgram(const std::vector<std::string>& argv, const fs::path& cwd,
     _exit(127);
   }
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid)
+  // wait4 tells the child's peak resident memory: the larger of what this
+  // process held when it forked and what the program held after its exec.
+  struct rusage usage {};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
     result.status = StatusOf(status);
+    result.peak_kib = usage.ru_maxrss;
+  }
   result.out = out.ReadBack();
   result.err = err.ReadBack();
   return result;
