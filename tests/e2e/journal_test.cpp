@@ -303,6 +303,16 @@ void FinishWriting(const TempFolder& folder, const SpoolPair& whole) {
   out << whole.data.substr(kWritten);
 }
 
+// The run that met the file changed left it in the spool, whole, and
+// nothing beside it.
+void ExpectOnlyTheOriginalStays(const TempFolder& folder,
+                                const SpoolPair& whole) {
+  EXPECT_EQ(folder.Read("c/SPOOL/0AB001.d"), whole.data);
+  EXPECT_EQ(folder.Read("c/SPOOL/0AB001.x"), whole.control);
+  EXPECT_EQ(folder.Files("c/SPOOL"),
+            (std::vector<std::string>{"0AB001.d", "0AB001.x"}));
+}
+
 // After the run that left it, the next run rebuilds the message as it is
 // now, whole; the backup holds it so, and the spool's new messages hold its
 // attachment once, whole, and nothing made of the cut part.
@@ -340,10 +350,7 @@ TEST(JournalTest, AnOriginalThatChangedAfterItsBackupStays) {
         FinishWriting(folder, whole);
       });
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(folder.Read("c/SPOOL/0AB001.d"), whole.data);
-  EXPECT_EQ(folder.Read("c/SPOOL/0AB001.x"), whole.control);
-  EXPECT_EQ(folder.Files("c/SPOOL"),
-            (std::vector<std::string>{"0AB001.d", "0AB001.x"}));
+  ExpectOnlyTheOriginalStays(folder, whole);
   EXPECT_EQ(e2e::LogLinesWith(folder, "changed in the incoming directory"),
             (std::vector<std::string>{
                 " 0AB001.d changed in the incoming directory after this run"
@@ -393,10 +400,7 @@ TEST(JournalTest, AnOriginalThatChangedAfterTheRunReadItStays) {
           FinishWriting(folder, whole);
         });
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(folder.Read("c/SPOOL/0AB001.d"), whole.data);
-    EXPECT_EQ(folder.Read("c/SPOOL/0AB001.x"), whole.control);
-    EXPECT_EQ(folder.Files("c/SPOOL"),
-              (std::vector<std::string>{"0AB001.d", "0AB001.x"}));
+    ExpectOnlyTheOriginalStays(folder, whole);
     EXPECT_EQ(
         e2e::LogLinesWith(folder, "changed in the incoming directory").size(),
         1u);
